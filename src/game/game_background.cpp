@@ -318,20 +318,22 @@ void CBackgroundTile::Step()
         Release();
         return;
     }
+    --_cycles_left;
+    if (_twin) {
+        // The twin, one span behind, now covers the picture and leads; the sprite that left goes
+        // one span behind it, so the pair never leaves a gap.
+        std::swap(_sprite, _twin);
+        _x = _sprite->GetX();
+        _y = _sprite->GetY();
+        PlaceTwin();
+        return;
+    }
     const FRect& pic = _layer.GetPicture();
     switch (_layer.GetScrollType()) {
     case stVerticalUp: Move(0.0f, 2.0f * pic.Height()); break;
     case stVerticalDown: Move(0.0f, -2.0f * pic.Height()); break;
     case stHorizontalLeft: Move(2.0f * pic.Width(), 0.0f); break;
     default: Move(-2.0f * pic.Width(), 0.0f); break;
-    }
-    --_cycles_left;
-    if (_twin) {
-        // The twin, one span ahead of the moved sprite, leads from now on.
-        std::swap(_sprite, _twin);
-        _x = _sprite->GetX();
-        _y = _sprite->GetY();
-        PlaceTwin();
     }
 }
 

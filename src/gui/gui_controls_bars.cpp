@@ -394,19 +394,31 @@ CSpritePtr CMenuProgressBar::MakePiece(const GraphicsDesc& desc, const FRect& re
 void CMenuProgressBar::GenerateLinear()
 {
     const ProgressDiscrete& d = _pb_desc.discretes.front();
-    FRect tex = TexRect(d.graphics);
+    const FRect full_tex = TexRect(d.graphics);
     const bool h = _pb_desc.orientation == orHorizontal;
-    const float full = h ? tex.Width() : tex.Height();
+    // The fill spans the control between equal margins at both ends (the discrete's offset), so a
+    // picture wider or taller than the control is squeezed into it instead of running past the
+    // frame; a control without a size shows the picture at its own size.
+    const float tex_along = h ? full_tex.Width() : full_tex.Height();
+    const float tex_across = h ? full_tex.Height() : full_tex.Width();
+    const float room_along = h ? _width - 2.0f * d.dis_x : _height - 2.0f * d.dis_y;
+    const float room_across = h ? _height - 2.0f * d.dis_y : _width - 2.0f * d.dis_x;
+    const float full = room_along > 0.0f ? std::floor(room_along) : tex_along;
+    const float across = room_across > 0.0f ? std::min(tex_across, std::floor(room_across)) : tex_across;
     const int filled = int(full * GetPercent() / 100.0f);
-    if (filled <= 0) return;
+    if (filled <= 0 || !(full > 0.0f)) return;
+    const float cut = tex_along * float(filled) / full;
     const float left = _x + d.dis_x, top = _y + d.dis_y;
+    FRect tex = full_tex;
     if (h) {
-        tex.right = tex.left + float(filled);
-        MakePiece(d.graphics, FRect{left, top, left + float(filled), top + tex.Height()}, tex);
+        tex.right = tex.left + cut;
+        tex.bottom = tex.top + across;
+        MakePiece(d.graphics, FRect{left, top, left + float(filled), top + across}, tex);
     } else {
-        tex.top = tex.bottom - float(filled);
+        tex.top = tex.bottom - cut;
+        tex.right = tex.left + across;
         const float y = top + full - float(filled);
-        MakePiece(d.graphics, FRect{left, y, left + tex.Width(), y + float(filled)}, tex);
+        MakePiece(d.graphics, FRect{left, y, left + across, y + float(filled)}, tex);
     }
 }
 

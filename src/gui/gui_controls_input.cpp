@@ -41,23 +41,26 @@ bool CMenuEdit::Accepts(char ch) const
 void CMenuEdit::ProcessInput()
 {
     if (!_focused || !g_Keyboard) return;
-    // Every key of the frame counts, so that fast typing loses nothing.
-    int codes[10];
-    const int n = g_Keyboard->GetPressedKeys(codes, 10);
-    for (int i = 0; i < n; ++i) {
-        int vk = CDik2Vk::Instance()[codes[i]];
-        if (_events) _events->OnKey(this, vk);
-        if (vk == VK_RETURN_CODE) {
-            SetFocus(false);
-            return;
+    // Every key and every character of the frame counts, in the order they were typed, so that fast
+    // typing loses nothing: a letter typed just before Return is part of the name, and Backspace
+    // takes the character typed just before it. Characters come from the system's text input,
+    // already in the game's 8-bit text.
+    for (const KeyStroke& stroke : g_Keyboard->GetKeyStrokes()) {
+        if (stroke.code != 0) {
+            int vk = CDik2Vk::Instance()[stroke.code];
+            if (_events) _events->OnKey(this, vk);
+            if (vk == VK_RETURN_CODE) {
+                SetFocus(false);
+                return;
+            }
+            if (vk == VK_BACK_CODE && !_text.empty()) _text.pop_back();
+            continue;
         }
-        if (vk == VK_BACK_CODE && !_text.empty()) _text.pop_back();
-    }
-    // Characters come from the system's text input, already in the game's 8-bit text.
-    for (char ch : g_Keyboard->GetTypedText()) {
-        if (!Accepts(ch)) continue;
-        _text += ch;
-        if (_events) _events->OnChar(this, ch);
+        for (char ch : stroke.text) {
+            if (!Accepts(ch)) continue;
+            _text += ch;
+            if (_events) _events->OnChar(this, ch);
+        }
     }
 }
 

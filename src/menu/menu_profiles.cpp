@@ -52,6 +52,17 @@ std::shared_ptr<CMenuEdit> CCreateProfileDialog::Edit() const
     return std::dynamic_pointer_cast<CMenuEdit>(FindControl("ID_USER_NAME"));
 }
 
+void CCreateProfileDialog::ShowNote(bool show)
+{
+    if (const CBaseControlPtr note = FindControl("ID_NAME_NOTE")) note->SetVisible(show);
+}
+
+bool CCreateProfileDialog::IsNoteShown() const
+{
+    const CBaseControlPtr note = FindControl("ID_NAME_NOTE");
+    return note && note->IsVisible();
+}
+
 void CCreateProfileDialog::OnShow(bool immediate)
 {
     CSlideableBaseDialog::OnShow(immediate);
@@ -60,13 +71,19 @@ void CCreateProfileDialog::OnShow(bool immediate)
         edit->SetFocus(true);
     }
     _name.clear();
+    _refused.clear();
+    ShowNote(false);
 }
 
 bool CCreateProfileDialog::TakeName()
 {
     const std::shared_ptr<CMenuEdit> edit = Edit();
     _name = edit ? edit->GetText() : std::string();
-    return !_name.empty();
+    // Spaces alone are no name: the note says so until the name changes.
+    if (IsValidProfileName(_name)) return true;
+    _refused = _name;
+    ShowNote(true);
+    return false;
 }
 
 void CCreateProfileDialog::OnClick(CBaseControl* control)
@@ -85,8 +102,9 @@ void CCreateProfileDialog::OnProcessed()
     CSlideableBaseDialog::OnProcessed();
     if (!IsShown()) return;
     const std::shared_ptr<CMenuEdit> edit = Edit();
+    if (edit && IsNoteShown() && edit->GetText() != _refused) ShowNote(false);
     if (!edit || edit->IsFocused()) return;
-    // Enter took the focus away: a name is taken once, an empty one is not; either way the caret
+    // Enter took the focus away: a name is taken once, a blank one is not; either way the caret
     // comes back, so that the result is not raised again on every frame.
     if (TakeName()) SetResult(cprName);
     edit->SetFocus(true);

@@ -22,7 +22,7 @@ enum EProfilesResult {
 
 // Results of the name entry.
 enum ECreateProfileResult {
-    cprName = 1,    // a name that is not empty was entered
+    cprName = 1,    // a name that is not blank was entered
     cprBack = 3,
 };
 
@@ -32,21 +32,26 @@ enum EFailCreateProfileResult {
 };
 
 // The name entry: the edit "ID_USER_NAME" and the buttons "ID_OK" and "ID_BACK". Enter in the edit
-// is the same as "ID_OK"; an empty name is never taken and keeps the caret in the edit.
+// is the same as "ID_OK"; a blank name (empty or spaces alone) is never taken, keeps the caret in the
+// edit and shows the label "ID_NAME_NOTE" (when the layout has it) until the name changes.
 class CCreateProfileDialog : public CSlideableBaseDialog {
 public:
     void OnShow(bool immediate) override;
     void OnClick(CBaseControl* control) override;
     void OnProcessed() override;
 
-    // The entered name := the edit's text; true when it is not empty.
+    // The entered name := the edit's text; true when it is a name a profile can have.
     bool TakeName();
     const std::string& GetName() const { return _name; }
+    // Whether the note on a blank name shows.
+    bool IsNoteShown() const;
 
 private:
     std::shared_ptr<CMenuEdit> Edit() const;
+    void ShowNote(bool show);
 
     std::string _name;
+    std::string _refused;   // the text the note was shown for
 };
 
 // The note that a name is taken; "ID_OK" goes back to the name entry.

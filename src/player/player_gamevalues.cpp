@@ -5,6 +5,7 @@
 
 #include "engine/base/engine_log.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <stdexcept>
@@ -80,7 +81,8 @@ using Routine = void (*)(AGameValue& v, int type);
 
 void UpdScore(AGameValue& v, int) { v.SetValue(Shown(ShownScore())); }
 void UpdLives(AGameValue& v, int) { v.SetValue(g_User.GetLives()); }
-void UpdLevel(AGameValue& v, int) { v.SetValue(g_User.GetLevel() + 1); }
+// A game whose first level has not begun (level -1) is about to play level 1.
+void UpdLevel(AGameValue& v, int) { v.SetValue(std::max(g_User.GetLevel(), 0) + 1); }
 void UpdBonusLevel(AGameValue& v, int) { v.SetValue(g_User.GetBonusLevel() + 1); }
 void UpdResource(AGameValue& v, int type)
 {

@@ -51,10 +51,10 @@ private:
         CMenuScene& menu = GetMenuScene();
         switch (menu.GetState()) {
         case msFirstUser:
-            // The name, then Return a moment later.
-            if (!_typed) PushText(_name);
-            else PushKey(SDL_SCANCODE_RETURN);
-            _typed = !_typed;
+            // The name and Return at once, as a quick typist gives them: the program takes them in
+            // the order they were typed.
+            PushText(_name);
+            PushKey(SDL_SCANCODE_RETURN);
             return true;
         case msDefault:
             _hand.ClickOn(menu.GetMainDialog(), intent == kQuit ? "ID_EXIT" : "ID_START");
@@ -90,7 +90,6 @@ private:
     std::string _name;
     std::string _scene;
     int _wait = 0;
-    bool _typed = false;
     MouseHand _hand;
 };
 

@@ -160,6 +160,18 @@ public:
     void GetTipPosition(float& x, float& y) const override { x = 100.0f + float(pos); y = 20.0f; }
 };
 
+// A moves panel that keeps what it was asked to show.
+class RecordingMoverPanel : public IMoverPanel {
+public:
+    int shown = -1;
+    int spent = 0;
+    bool animating = false;
+    void ExplodeBody(int moves) override { shown = moves; }
+    void SpendMove() override { ++spent; }
+    void GetBodyMiddlePos(float& x, float& y) const override { x = 300.0f; y = 200.0f; }
+    bool IsAnimating() const override { return animating; }
+};
+
 // Installs a recording sound keeper for the scope; Played() ends the frame and gives the samples
 // that sounded in it.
 class ScopedSounds {

@@ -476,3 +476,51 @@ TEST(BackgroundData, ShippedBackgroundsBuildWithoutErrors)
     CTextureCacher::Instance().Clear();
     CAniCacher::Instance().Clear();
 }
+
+// A band that scrolls with a twin covers the whole width of the picture all the time: every twinned
+// layer of every shipped background, over ten minutes of game time (several wraps of each pair).
+TEST(BackgroundData, TwinnedBandsCoverThePictureAllTheTime)
+{
+    RecordingEngine engine;
+    zftest::ScopedChdir dir(ZF_SOURCE_DIR "/data");
+    const TileBase base = LoadTileBase("Settings\\TileBase.xml");
+    CXMLFile file("Settings\\Background.xml");
+    const int count = file.SelectNodes("//Game/Background").GetLength();
+    constexpr int kUpdates = 10 * 60 * 1000 / 16;
+    int bands = 0;
+    for (int i = 0; i < count; ++i) {
+        BackgroundDesc desc;
+        ASSERT_TRUE(LoadLevelBackgroundDesc("Settings\\Background.xml", i, desc));
+        auto bg = CreateComplexBackground();
+        ASSERT_TRUE(bg->Create(desc, base));
+        for (size_t l = 0; l < bg->GetLayerCount(); ++l) {
+            CBackgroundLayer& layer = bg->GetLayer(l);
+            for (size_t t = 0; t < layer.GetTileCount(); ++t) {
+                CBackgroundTile& tile = layer.GetTile(t);
+                if (!tile.GetTwin()) continue;
+                SCOPED_TRACE("background " + std::to_string(i) + ", layer " + std::to_string(l));
+                ++bands;
+                const bool vertical = layer.GetScrollType() <= stVerticalDown;
+                const FRect& pic = layer.GetPicture();
+                const float lo = vertical ? pic.top : pic.left, hi = vertical ? pic.bottom : pic.right;
+                int uncovered = 0, wraps = 0, cycles = tile.GetCyclesLeft();
+                for (int u = 0; u < kUpdates && !tile.IsFinished(); ++u) {
+                    // The two sprites' spans along the band, joined: they must reach from end to end.
+                    FRect a = tile.GetSprite()->GetRect(), b = tile.GetTwin()->GetRect();
+                    float a0 = vertical ? a.top : a.left, a1 = vertical ? a.bottom : a.right;
+                    float b0 = vertical ? b.top : b.left, b1 = vertical ? b.bottom : b.right;
+                    if (b0 < a0) { std::swap(a0, b0); std::swap(a1, b1); }
+                    const bool covered = a0 <= lo && b1 >= hi && b0 <= a1;
+                    if (!covered) ++uncovered;
+                    tile.Update();
+                    if (tile.GetCyclesLeft() != cycles) ++wraps, cycles = tile.GetCyclesLeft();
+                }
+                EXPECT_GE(wraps, 2) << "the band wrapped several times";
+                EXPECT_EQ(uncovered, 0) << "updates with a gap in the band, of " << kUpdates;
+            }
+        }
+    }
+    EXPECT_GT(bands, 0) << "the shipped backgrounds have a cloud band";
+    CTextureCacher::Instance().Clear();
+    CAniCacher::Instance().Clear();
+}

@@ -199,9 +199,27 @@ TEST(ProgressBar, LoadChecks)
 TEST(ProgressBar, LinearFillsCutsItsTextureAndColoursByPercent)
 {
     GuiEnvironment env(kCatalogue);
+    // The fill spans the control between the margins of its offset (5 at each end), whatever the
+    // width of its picture (100): a narrower control squeezes the picture and never runs past its
+    // frame, and every step of the value moves the end of the fill.
+    const struct {
+        int width, pos;
+        const char* piece;
+        const char* tex;
+    } cases[] = {
+        {120, 50, "5 2 55x10", "0 0 50x10"},  {120, 100, "5 2 110x10", "0 0 100x10"},
+        {60, 100, "5 2 50x10", "0 0 100x10"}, {60, 64, "5 2 32x10", "0 0 64x10"},
+        {60, 50, "5 2 25x10", "0 0 50x10"},   {60, 2, "5 2 1x10", "0 0 2x10"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " wide at " + std::to_string(c.pos));
+        auto sized = Bar(0, c.width, 14, c.pos);
+        ASSERT_EQ(Pieces(*sized), (std::vector<std::string>{c.piece}));
+        EXPECT_EQ(TexOf(*sized->GetPieces()[0]), c.tex);
+    }
+
     auto bar = Bar(0, 120, 14, 50);
-    ASSERT_EQ(Pieces(*bar), (std::vector<std::string>{"5 2 50x10"}));
-    EXPECT_EQ(TexOf(*bar->GetPieces()[0]), "0 0 50x10");
+    Pieces(*bar);
     EXPECT_EQ(bar->GetPieceColor(), 0xFFFF0000u);
     bar->SetPos(60);
     Pieces(*bar);
@@ -221,10 +239,10 @@ TEST(ProgressBar, TipShowsBetweenTheEndsWithItsSize)
     auto bar = Bar(0, 120, 14, 50);
     bar->Update();
     ASSERT_TRUE(bar->IsTipShown());
-    EXPECT_EQ(Rect(bar->GetTip()->GetRect()), "52 4 6x6") << "centred on the end of the fill, 50 % size";
+    EXPECT_EQ(Rect(bar->GetTip()->GetRect()), "57 4 6x6") << "centred on the end of the fill, 50 % size";
     float x = 0, y = 0;
     bar->GetTipPosition(x, y);
-    EXPECT_FLOAT_EQ(x, 55.0f);
+    EXPECT_FLOAT_EQ(x, 60.0f);
     EXPECT_FLOAT_EQ(y, 7.0f);
     for (int pos : {0, 100}) {
         bar->SetPos(pos);

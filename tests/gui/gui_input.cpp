@@ -1,6 +1,10 @@
 // The edit box and the list box.
 #include "gui/gui_test_util.h"
 
+#include "engine/core/engine_input_internal.h"
+
+#include <SDL.h>
+
 using namespace guitest;
 
 namespace {
@@ -91,6 +95,74 @@ TEST(Edit, KeysOfOneFrameAreAllTakenAndEnterEndsEditing)
     Type(env, *edit, {kKeyA}, "a");
     EXPECT_FALSE(edit->IsFocused());
     EXPECT_EQ(edit->GetText(), "as");
+}
+
+// The keys and the text of one frame reach the edit in the order they were typed, from the SDL
+// events through the engine's keyboard: a letter typed just before Return belongs to the name, and
+// Backspace takes what was typed just before it in the same frame.
+TEST(Edit, OneFramesKeysAndTextAreTakenInTheOrderTyped)
+{
+    GuiEnvironment env(kCatalogue);
+    CDirectInputState state;
+    state.Acquire();
+    CKeyboard& keyboard = CKeyboard::Instance();
+    CDirectInputController previous;
+    previous.SetController(keyboard.GetController());
+    keyboard.SetController(&state);
+    keyboard.Reset();
+    g_Keyboard = &keyboard;
+
+    // One character per key press; "\n" is Return and "\b" Backspace.
+    auto frame = [&](CMenuEdit& edit, const std::string& typed) {
+        for (char ch : typed) {
+            SDL_Event e{};
+            e.type = SDL_KEYDOWN;
+            e.key.keysym.scancode = ch == '\n'   ? SDL_SCANCODE_RETURN
+                                    : ch == '\b' ? SDL_SCANCODE_BACKSPACE
+                                    : ch == ' '  ? SDL_SCANCODE_SPACE
+                                                 : SDL_Scancode(SDL_SCANCODE_A + (ch | 0x20) - 'a');
+            state.HandleEvent(e);
+            if (ch != '\n' && ch != '\b') {
+                SDL_Event text{};
+                text.type = SDL_TEXTINPUT;
+                text.text.text[0] = ch;
+                state.HandleEvent(text);
+            }
+            e.type = SDL_KEYUP;
+            state.HandleEvent(e);
+        }
+        keyboard.Update();
+        edit.ProcessInput();
+    };
+    const struct {
+        const char* before;
+        const char* typed;
+        const char* text;
+        bool focused;
+    } cases[] = {
+        {"", "Bo\n", "Bo", false},
+        {"", "a\n", "a", false},
+        {"Ann", "x\b\b", "An", true},
+        {"", "ab\bc", "ac", true},
+        {"", "a\nb", "a", false},
+        {"Al", "\b\bEve\n", "Eve", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        RecordingReceiver r;
+        auto edit = Make<CMenuEdit>(kEdit, &r);
+        edit->SetText(c.before);
+        edit->SetFocus(true);
+        frame(*edit, c.typed);
+        EXPECT_EQ(edit->GetText(), c.text);
+        EXPECT_EQ(edit->IsFocused(), c.focused);
+        frame(*edit, "");
+        EXPECT_EQ(edit->GetText(), c.text) << "nothing is left over for the next frame";
+    }
+
+    keyboard.SetController(previous.GetController());
+    keyboard.Reset();
+    g_Keyboard = &env.keyboard;
 }
 
 TEST(Edit, CaretBlinksOnlyOnTheFocusedEdit)

@@ -72,18 +72,34 @@ public:
     int keys[256];
     std::string typed;
 
+    std::vector<KeyStroke> strokes;   // set by Typed: the frame's keys and text in the order typed
+
     FakeKeyboard() { Reset(); }
-    // One frame: the keys held down (DirectInput codes) and the text typed.
+    // One frame: the keys held down (DirectInput codes) and the text typed; the keys count as typed
+    // before the text.
     void Frame(const std::vector<int>& down, const std::string& text = std::string())
     {
         bool raw[256] = {};
         for (int k : down) raw[k] = true;
         for (int i = 0; i < 256; ++i) keys[i] = NextKeyState(keys[i], raw[i]);
         typed = text;
+        strokes.clear();
+    }
+    // One frame of key presses and text in the order given.
+    void Typed(const std::vector<KeyStroke>& in_order)
+    {
+        std::vector<int> down;
+        std::string text;
+        for (const KeyStroke& s : in_order) {
+            if (s.code) down.push_back(s.code);
+            text += s.text;
+        }
+        Frame(down, text);
+        strokes = in_order;
     }
 
     void Update() override {}
-    void Reset() override { for (int& k : keys) k = ksUp; typed.clear(); }
+    void Reset() override { for (int& k : keys) k = ksUp; typed.clear(); strokes.clear(); }
     bool IsKeyDown(int c) const override { return c >= 0 && c < 256 && (keys[c] == ksHeld || keys[c] == ksPressed); }
     bool IsKeyPressed(int c) const override { return c >= 0 && c < 256 && keys[c] == ksPressed; }
     bool IsKeyUp(int c) const override { return !IsKeyDown(c); }
@@ -100,6 +116,10 @@ public:
     int GetChar(int*, bool*, int) const override { return 0; }
     bool GetChar(int, char&) const override { return false; }
     std::string GetTypedText() const override { return typed; }
+    std::vector<KeyStroke> GetKeyStrokes() const override
+    {
+        return strokes.empty() ? IKeyboard::GetKeyStrokes() : strokes;
+    }
 };
 
 // DirectInput codes used by the tests.

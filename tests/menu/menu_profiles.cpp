@@ -27,6 +27,7 @@ const char* const kLayout = R"(<Dialogs>
   </ProfilesDialog>
   <ProfileCreateDialog>
     <Control type="EDIT" id="ID_USER_NAME" text="Dlg_text" max_text_length="12" left="300" top="250" width="200" height="30"/>
+    <Control type="LABEL" id="ID_NAME_NOTE" caption="Create_blank" left="400" top="284" width="0" height="0" visible="0"/>
     <Control type="BUTTON" id="ID_OK" left="280" top="320" width="100" height="30"/>
     <Control type="BUTTON" id="ID_BACK" left="420" top="320" width="100" height="30"/>
   </ProfileCreateDialog>
@@ -39,6 +40,7 @@ const char* const kLayout = R"(<Dialogs>
   </ProfileDeleteConfirmationDialog>
   <FirstProfileCreateDialog>
     <Control type="EDIT" id="ID_USER_NAME" text="Dlg_text" max_text_length="12" left="300" top="250" width="200" height="30"/>
+    <Control type="LABEL" id="ID_NAME_NOTE" caption="Create_blank" left="400" top="284" width="0" height="0" visible="0"/>
     <Control type="BUTTON" id="ID_OK" left="280" top="320" width="100" height="30"/>
     <Control type="BUTTON" id="ID_BACK" left="420" top="320" width="100" height="30"/>
   </FirstProfileCreateDialog>
@@ -371,6 +373,65 @@ TEST_F(Profiles, TheFirstProfileIsCreatedStoredAndLoaded)
     first.OnClick(first.GetControl("ID_BACK").get());
     EXPECT_EQ(first.GetResult(), cprBack);
     EXPECT_EQ(first.GetName(), "");
+}
+
+// A name of spaces alone is no name: both name entries refuse it with a note that says why (not with
+// "Name taken"), the note goes once the name changes, and a name typed with Return in one frame is
+// taken whole.
+TEST_F(Profiles, ABlankNameIsRefusedWithANoteAndATypedNameIsTakenWhole)
+{
+    Given({"Ann"}, "Ann");
+    Open();
+    CCreateProfileDialog& create = dialog.GetCreateDialog();
+    Click(dialog, dialog, "ID_ADD");
+    ASSERT_TRUE(RunUntil(dialog, [&] { return create.IsShown(); }));
+    EXPECT_FALSE(create.IsNoteShown());
+
+    CCreateProfileDialog first;
+    ASSERT_TRUE(first.Load(Node("FirstProfileCreateDialog")));
+    first.ShowModal();
+    ASSERT_TRUE(RunUntil(first, [&] { return first.IsShown(); }));
+
+    const KeyStroke space{guitest::kSpace, ""}, blank{0, " "}, enter{guitest::kEnter, ""};
+    const struct {
+        const char* what;
+        CBaseDialog& frame;   // the dialog whose frames run
+        CCreateProfileDialog& entry;
+        std::function<void()> accept;
+    } cases[] = {
+        {"players, OK", dialog, create, [&] { Click(dialog, create, "ID_OK"); }},
+        {"players, Return", dialog, create, [&] { Enter(dialog); }},
+        {"first player, OK", first, first, [&] { Click(first, first, "ID_OK"); }},
+        {"first player, Return", first, first, [&] { Enter(first); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        keyboard.Typed({space, blank, space, blank});
+        c.frame.Process();
+        ASSERT_EQ(c.entry.GetControl<CMenuEdit>("ID_USER_NAME")->GetText(), "  ");
+        c.accept();
+        EXPECT_TRUE(c.entry.IsNoteShown()) << "the note says why";
+        EXPECT_EQ(c.entry.GetResult(), 0);
+        EXPECT_EQ(dialog.GetMode(), CProfilesDialog::pmCreate) << "no \"Name taken\"";
+        EXPECT_TRUE(c.entry.GetControl("ID_USER_NAME")->IsFocused());
+        Frame(c.frame);
+        EXPECT_TRUE(c.entry.IsNoteShown()) << "until the name changes";
+        keyboard.Typed({{guitest::kBack, ""}, {guitest::kBack, ""}});
+        c.frame.Process();
+        Frame(c.frame);
+        EXPECT_FALSE(c.entry.IsNoteShown());
+    }
+    EXPECT_EQ(StoredNames(), std::vector<std::string>{"Ann"});
+
+    // The last letter and Return in one frame: the whole name is taken.
+    keyboard.Typed({{guitest::kKeyA + 2, ""}, {0, "D"}, {guitest::kKeyA + 1, ""}, {0, "s"}, enter});
+    first.Process();
+    EXPECT_EQ(first.GetResult(), cprName);
+    EXPECT_EQ(first.GetName(), "Ds");
+    keyboard.Typed({{guitest::kKeyA, ""}, {0, "a"}, {guitest::kKeyA + 1, ""}, {0, "x"}, {guitest::kBack, ""}, enter});
+    dialog.Process();
+    EXPECT_EQ(Result(dialog), prChosen);
+    EXPECT_EQ(g_Profiles.GetActiveName(), "a") << "Backspace took the letter typed just before it";
 }
 
 } // namespace

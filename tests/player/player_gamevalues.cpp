@@ -235,6 +235,11 @@ TEST_F(GameValueRows, EveryValueReadsItsSource)
     scene.all_epochs_complete = false;
     EXPECT_EQ(Update("VAL_EPOCH").state, 6);
     EXPECT_EQ(Update("VAL_EPOCH").bits, 0);
+
+    // A new game, before its first level: the menu says "Level 1" as the game will.
+    g_User.SetLevel(-1);
+    EXPECT_EQ(Update("VAL_LEVEL").value, "1");
+    EXPECT_EQ(Update("VAL_LEVEL_2").value, "1");
 }
 
 TEST_F(GameValueRows, WithoutAGameScreenTheSceneReadingsAreZero)

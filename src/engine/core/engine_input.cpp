@@ -48,6 +48,7 @@ void CDirectInputState::Unacquire()
     std::memset(_key_chars, 0, sizeof _key_chars);
     _last_pressed = 0;
     _typed.clear();
+    _strokes.clear();
     std::memset(_buttons, 0, sizeof _buttons);
     std::memset(_buttons_latched, 0, sizeof _buttons_latched);
     _dx = _dy = _wheel = 0;
@@ -59,6 +60,9 @@ void CDirectInputState::Release()
 }
 
 namespace {
+// A frame keeps at most this many key presses and pieces of text: a line's worth and more.
+constexpr size_t kMaxStrokes = 256;
+
 int ButtonIndex(uint8_t sdl_button)
 {
     switch (sdl_button) {
@@ -77,7 +81,10 @@ void CDirectInputState::HandleEvent(const SDL_Event& e)
         if (int dik = ScancodeToDik(e.key.keysym.scancode)) {
             _keys[dik] = true;
             _keys_latched[dik] = true;
-            if (!e.key.repeat) _last_pressed = dik;
+            if (!e.key.repeat) {
+                _last_pressed = dik;
+                if (_keyboard_acquired && _strokes.size() < kMaxStrokes) _strokes.push_back({dik, std::string()});
+            }
         } else {
             _last_pressed = 0;
         }
@@ -85,7 +92,10 @@ void CDirectInputState::HandleEvent(const SDL_Event& e)
     case SDL_TEXTINPUT: {
         const std::string text = zf::Utf8ToCp1252(e.text.text);
         // Text is kept only while the keyboard is read; a frame takes at most a line's worth.
-        if (_keyboard_acquired && _typed.size() < 256) _typed += text;
+        if (_keyboard_acquired && _typed.size() < 256) {
+            _typed += text;
+            if (_strokes.size() < kMaxStrokes) _strokes.push_back({0, text});
+        }
         // The character of the last key press, when it is exactly one character of our 8-bit text.
         const bool convertible = text != "?" || std::strcmp(e.text.text, "?") == 0;
         if (_last_pressed && text.size() == 1 && convertible) _key_chars[_last_pressed] = uint8_t(text[0]);
@@ -163,6 +173,13 @@ std::string CDirectInputState::TakeTypedText()
     std::string text;
     text.swap(_typed);
     return text;
+}
+
+std::vector<KeyStroke> CDirectInputState::TakeKeyStrokes()
+{
+    std::vector<KeyStroke> strokes;
+    strokes.swap(_strokes);
+    return strokes;
 }
 
 bool CDirectInputState::GetMouseState(MouseState& state)
@@ -369,6 +386,7 @@ void CKeyboard::Update()
     for (int i = 0; i < 256; ++i)
         _keys[i] = NextKeyState(_keys[i], (raw[i] & 0x80) != 0);
     _typed = _state->TakeTypedText();
+    _strokes = _state->TakeKeyStrokes();
 }
 
 void CKeyboard::Reset()
@@ -376,6 +394,7 @@ void CKeyboard::Reset()
     for (int& k : _keys) k = ksUp;
     for (uint8_t& t : _key_chars) t = 0;
     _typed.clear();
+    _strokes.clear();
 }
 
 bool CKeyboard::IsKeyDown(int code) const

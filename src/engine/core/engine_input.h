@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine_keytable.h"
 
@@ -105,6 +106,14 @@ public:
     virtual void ApplyCursor() = 0;
 };
 
+// One thing typed, in the order the player typed it: a key press (its DirectInput code, no text)
+// or the text that text input gave (code 0).
+struct KeyStroke {
+    int code = 0;
+    std::string text;
+    bool operator==(const KeyStroke&) const = default;
+};
+
 class IKeyboard {
 public:
     virtual ~IKeyboard() = default;
@@ -129,6 +138,17 @@ public:
     // The text typed this frame through the system's text input (keyboard layout, dead keys and
     // compose included), as Windows-1252 bytes; a character without a Windows-1252 form is '?'.
     virtual std::string GetTypedText() const { return std::string(); }
+    // The key presses and the typed text of this frame in the order they came (a key's press comes
+    // before the text it typed). A keyboard that cannot tell the order gives the keys pressed this
+    // frame, then the text.
+    virtual std::vector<KeyStroke> GetKeyStrokes() const
+    {
+        std::vector<KeyStroke> strokes;
+        int codes[10];
+        for (int i = 0, n = GetPressedKeys(codes, 10); i < n; ++i) strokes.push_back({codes[i], std::string()});
+        if (std::string text = GetTypedText(); !text.empty()) strokes.push_back({0, std::move(text)});
+        return strokes;
+    }
 };
 
 class IJoystick {
@@ -240,6 +260,7 @@ public:
     int GetChar(int* chars, bool* shift, int capacity) const override;
     bool GetChar(int code, char& ch) const override;
     std::string GetTypedText() const override { return _typed; }
+    std::vector<KeyStroke> GetKeyStrokes() const override { return _strokes; }
 
     int GetKeyState(int code) const { return (code >= 0 && code < 256) ? _keys[code] : ksUp; }
 
@@ -248,6 +269,7 @@ private:
     int _keys[256];
     uint8_t _key_chars[256] = {};      // per key, the character text input gave for this frame's press
     std::string _typed;
+    std::vector<KeyStroke> _strokes;
 };
 
 class CJoystick : public IJoystick, public CDirectInputController {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 union SDL_Event;
 
@@ -34,6 +35,9 @@ public:
     bool GetKeyboardState(uint8_t* keys, uint8_t* key_chars = nullptr);
     // The text typed since the last read (Windows-1252), emptied by the read.
     std::string TakeTypedText();
+    // The key presses (not their repeats) and the typed text since the last read, in the order
+    // they came; emptied by the read.
+    std::vector<KeyStroke> TakeKeyStrokes();
     // Movement since the last read in logical pixels (x, y), wheel (120 per notch) and the three
     // buttons' bytes. False when the mouse cannot be read.
     struct MouseState {
@@ -55,6 +59,7 @@ private:
     uint8_t _key_chars[256] = {};
     int _last_pressed = 0;             // the key whose text input may still come
     std::string _typed;
+    std::vector<KeyStroke> _strokes;
     bool _buttons[3] = {};
     bool _buttons_latched[3] = {};
     int _dx = 0, _dy = 0, _wheel = 0;

@@ -184,6 +184,8 @@ void CGameField::StartLevel(const std::string& path, bool is_bonus_level)
     _is_bonus_level = is_bonus_level;
     _level_path = path;
     _stats.Reset();
+    // The level file places some balls and the generator deals the rest: each start deals anew.
+    RandomSeed(0);
     ReadLevelFile(path, is_bonus_level, true);
     _level_watch.Stop();
     _level_watch.Reset();
@@ -205,6 +207,7 @@ void CGameField::RestartLevel()
 {
     // The level's figures stay but for its progress; its description is the new load's.
     const LevelRecord kept = _stats;
+    RandomSeed(0);
     ReadLevelFile(_level_path, _is_bonus_level, true);
     const LevelInfo info = _stats;
     _stats = kept;
