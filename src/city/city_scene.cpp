@@ -276,6 +276,8 @@ void CCityScene::OnKeyDown(int vk)
 {
     const int key = vk & 0xFFFF;
     if (_state == cssRelax) _relax.OnKey(key);
+    // Return closes a tutorial bubble, as in a level.
+    if (key == kVkReturn && GetHintsManager().IsActive()) GetHintsManager().Dismiss();
     if (key != kVkEscape) return;
     if (_state == cssShop) StartCrossState(ccsShopToPause);
     else if (_state == cssPaused && _pause && _pause->CanClose()) StartCrossState(ccsPauseToShop);

@@ -357,12 +357,6 @@ void CGameScene::ProcessDialogs()
     _resources_dialog.Process();
 }
 
-void CGameScene::ProcessHint()
-{
-    if (_state != gssHintShown && _cross_state != gcsHint) return;
-    if (!GetHintsManager().Update()) StartCrossState(gcsDefault);
-}
-
 void CGameScene::CheckTimeOut()
 {
     if (_bonus_level || !_level_loaded) return;
@@ -373,96 +367,6 @@ void CGameScene::CheckTimeOut()
     if (_field.IsQuiet()) StartCrossState(gcsDie);
     g_GameTimer.Pause(true);
     g_GameTimer.SetWarningLevel(0);
-}
-
-void CGameScene::UpdateHintTimer()
-{
-    if (_state != gssPlaying) return;
-    if (!_bonus_level && g_GameTimer.GetMode() != CGameTimer::tmRunning) return;
-    if (!_field.IsIdle()) {
-        ArmHintCountdown(kMinHintCountdown);
-        return;
-    }
-    if (_field.IsGoalReached()) return;
-    CHintsManager& hints = GetHintsManager();
-    for (int id : GetPeople().TakePendingHints()) _people_hints.push_back(id);
-    while (!_people_hints.empty()) {
-        // A man who joined the player says who he is, in the middle of the screen.
-        const int id = _people_hints.front();
-        _people_hints.pop_front();
-        if (hints.ShowHint(id, 0.0f, 0.0f)) {
-            StartCrossState(gcsHint);
-            return;
-        }
-    }
-    if (_hint_countdown_active && _hint_countdown > 0) --_hint_countdown;
-    if (!_hint_countdown_active || _hint_countdown != 0) return;
-    if (const int id = hints.PopPending(); id != 0 && ShowHintAtTarget(id, false)) {
-        StartCrossState(gcsHint);
-        return;
-    }
-    if (g_User.Settings().pass_smart_test) {
-        ArmHintCountdown(kMinHintCountdown);
-    } else {
-        GetHintsManager().RequestHint(100);
-        ArmHintCountdown(kMoveHintCountdown);
-    }
-}
-
-void CGameScene::ArmHintCountdown(int at_least)
-{
-    _hint_countdown = std::max(_hint_countdown, at_least);
-    _hint_countdown_active = true;
-}
-
-namespace {
-
-// The hint's rectangle around its anchor, as the field tests it against the screen.
-bool HintMargin(int id, HintRect& margin)
-{
-    float bounds[4] = {};
-    float anchor[2] = {};
-    if (!GetHintsManager().GetBounds(id, bounds, anchor)) return false;
-    margin.dx = anchor[0] - bounds[0];
-    margin.dy = anchor[1] - bounds[1];
-    margin.w = bounds[2] - bounds[0];
-    margin.h = bounds[3] - bounds[1];
-    return true;
-}
-
-} // namespace
-
-bool CGameScene::ShowHintAtTarget(int id, bool force)
-{
-    HintRect margin;
-    float x = 0.0f, y = 0.0f;
-    if (!HintMargin(id, margin) || !_field.GetHintTargetPosition(id, x, y, margin, force)) return false;
-    return GetHintsManager().ShowHint(id, x, y);
-}
-
-void CGameScene::RequestLevelHints()
-{
-    CHintsManager& hints = GetHintsManager();
-    hints.ClearPending();
-    _people_hints.clear();
-    if (hints.GetToShow().empty()) return;
-    hints.RequestHint(100);
-    // What this level holds is asked for even before the player's first chain; whether a hint
-    // can still be placed is checked again when its turn comes.
-    const std::vector<int> to_show = hints.GetToShow();
-    for (int id : to_show) {
-        HintRect margin;
-        float x = 0.0f, y = 0.0f;
-        if (HintMargin(id, margin) && _field.GetHintTargetPosition(id, x, y, margin, true)) hints.RequestHint(id);
-    }
-}
-
-void CGameScene::OnHintClosed(int id)
-{
-    const int delay = GetHintsManager().GetDelay(id);
-    _hint_countdown = delay > 0 ? delay : kMinHintCountdown;
-    _hint_countdown_active = true;
-    _field.OnHintShown(id);
 }
 
 // ---------------------------------------------------------------------------------------------

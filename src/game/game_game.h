@@ -227,6 +227,8 @@ private:
     void ArmHintCountdown(int at_least);
     // Shows a tutorial hint at its target when the field can place it; true when shown.
     bool ShowHintAtTarget(int id, bool force);
+    // Shows the first pending hint that is due and that the field can place now; true when shown.
+    bool ShowNextPendingHint();
     // At a level's start: the hint queue starts afresh with the hints this level can show.
     void RequestLevelHints();
     // The shown hint is updated; when it is gone, play goes on.
@@ -300,6 +302,13 @@ private:
     CValueWinder _food_winder{0.0f, 0.0f, kWinderSteps};
     int _hint_countdown = 0;
     bool _hint_countdown_active = false;
+    // The player closed the move hint in this level: the idle field does not ask for it again.
+    bool _move_hint_read = false;
+    // Bubbles shown in this level besides the first level's lesson.
+    int _later_hints_shown = 0;
+    // Where the pointer was at the last look of the hint countdown.
+    int _hint_mouse_x = -1;
+    int _hint_mouse_y = -1;
     // Hints of the people that joined, shown one after another.
     std::deque<int> _people_hints;
     CGameMusic _music;

@@ -2,6 +2,7 @@
 
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
+#include "engine/core/engine_core.h"
 #include "engine/sound/engine_soundqueue.h"
 #include "player/player_user.h"
 
@@ -11,6 +12,30 @@
 namespace {
 const char* const kAnchorId = "ID_ANCHOR";
 const char* const kContinueId = "ID_CONTINUE";
+// A bubble keeps this far inside the screen's edges.
+constexpr float kScreenInset = 5.0f;
+
+// The least move that brings the span [low, high] inside [inset, size - inset]; a span wider than
+// that keeps its start at the inset.
+float MoveInside(float low, float high, float size)
+{
+    if (high - low > size - 2.0f * kScreenInset || low < kScreenInset) return kScreenInset - low;
+    if (high > size - kScreenInset) return size - kScreenInset - high;
+    return 0.0f;
+}
+
+// A bubble laid on a target near the screen's edge is moved inside the screen: its text and button
+// stay readable and clickable, its tail still points toward the target.
+void KeepOnScreen(CHintDialog& dialog)
+{
+    const float width = g_EngineCore ? float(g_EngineCore->GetScreenWidth()) : 800.0f;
+    const float height = g_EngineCore ? float(g_EngineCore->GetScreenHeight()) : 600.0f;
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!dialog.GetBounds(left, top, right, bottom)) return;
+    const float dx = MoveInside(left, right, width);
+    const float dy = MoveInside(top, bottom, height);
+    if (dx != 0.0f || dy != 0.0f) dialog.MoveBy(dx, dy);
+}
 } // namespace
 
 CHintsManager& GetHintsManager()
@@ -92,18 +117,40 @@ void CHintsManager::RequestHint(int id)
             GetLog().Warning("Warning: hint %d is not in the hints file; its requests are dropped.", id);
         return;
     }
-    const bool move_hint_due = id == kMoveHint && !g_User.Settings().pass_smart_test;
-    if (!IsToShow(id) && !move_hint_due) return;
+    if (!IsDue(id)) return;
     if (std::find(_pending.begin(), _pending.end(), id) != _pending.end()) return;
     _pending.push_back(id);
 }
 
+bool CHintsManager::IsDue(int id) const
+{
+    // The move hint teaches the first chain: it is due, seen or not, until the player made one.
+    if (id == kMoveHint) return !g_User.Settings().pass_smart_test;
+    return IsToShow(id);
+}
+
 int CHintsManager::PopPending()
 {
+    // A hint asked for a while ago may have been passed since: the move hint once the player chained.
+    DropPassed();
     if (_pending.empty()) return 0;
     const int id = _pending.front();
     _pending.erase(_pending.begin());
     return id;
+}
+
+bool CHintsManager::TakePending(int id)
+{
+    const auto it = std::find(_pending.begin(), _pending.end(), id);
+    if (it == _pending.end()) return false;
+    _pending.erase(it);
+    return true;
+}
+
+void CHintsManager::DropPassed()
+{
+    _pending.erase(std::remove_if(_pending.begin(), _pending.end(), [this](int id) { return !IsDue(id); }),
+                   _pending.end());
 }
 
 int CHintsManager::GetDelay(int id) const
@@ -147,6 +194,7 @@ bool CHintsManager::ShowHint(int id, float x, float y)
     // The anchor is taken from where the bubble stands now: it may have been shown elsewhere before.
     if (const CBaseControlPtr anchor = _active_dialog->FindControl(kAnchorId))
         _active_dialog->MoveBy(x - anchor->GetX() - anchor->GetWidth() * 0.5f, y - anchor->GetY() - anchor->GetHeight());
+    KeepOnScreen(*_active_dialog);
     _active_dialog->ShowModalImmediately();
     if (!h.sound.empty()) g_SoundQueue.QueueSound(h.sound);
     GetLog().Message("Show hint %d at (%.0f, %.0f).", id, x, y);

@@ -46,11 +46,18 @@ public:
     // The ids still to show for this user: every loaded hint the user has not closed, in file
     // order; none while the user turned hints off.
     void FilterHints(const CUser& user);
-    // Queues a loaded hint that is still to show and not yet pending. The move hint is queued even
-    // when seen or turned off, until the current user made a first chain.
+    // Queues a loaded hint that is due and not yet pending.
     void RequestHint(int id);
-    // The first pending id, taken off the queue; 0 when the queue is empty.
+    // Whether the hint is due for the current user: still to show; the move hint until the user made
+    // a first chain, and never after (read or not, hints on or off).
+    bool IsDue(int id) const;
+    // The first pending id that is still due, taken off the queue (with the ones before it that the
+    // player passed meanwhile); 0 when none is left.
     int PopPending();
+    // The pending ids that are no longer due leave the queue.
+    void DropPassed();
+    // Takes the id off the queue wherever it stands; false when it was not pending.
+    bool TakePending(int id);
     // The scene empties the queue at level start.
     void ClearPending() { _pending.clear(); }
     // The hint's delay in frames; 0 for an id the file lacks.
@@ -63,7 +70,8 @@ public:
     // Bounds and anchor of a loaded hint; false (with a log line) for an id the file lacks.
     bool GetBounds(int id, float bounds[4], float anchor[2]) const;
     // Shows the hint with its anchor on (x, y); false (with a log line, nothing shown) for an id
-    // the file lacks. A hint without an anchor is shown where its layout puts it.
+    // the file lacks. A hint without an anchor is shown where its layout puts it. A bubble that
+    // would leave the screen there is moved inside it, as little as it takes.
     bool ShowHint(int id, float x, float y);
     // Runs the shown hint for one frame; true while it stays on the screen. A hint closed with
     // "ID_CONTINUE" is marked seen for the current user and the closed handler is called.

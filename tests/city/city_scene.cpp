@@ -246,6 +246,26 @@ TEST_F(CityScene, StartStateFourOpensTheShopAfterItsFirstVisitHintAndThreeTheRel
     EXPECT_EQ(scene->GetTransition(), 0);
 }
 
+// Return closes the shop's bubble for good, as it closes a bubble in a level.
+TEST_F(CityScene, ReturnClosesTheShopsBubbleAsInALevel)
+{
+    ASSERT_TRUE(initialized);
+    g_User.Settings().not_show_hints = false;
+    Sync();
+    ASSERT_TRUE(GetHintsManager().IsToShow(CCityScene::kShopHint));
+    GetGlobalVars().SetInt("city_start_state", 4);
+    scene->Enter();
+    ASSERT_TRUE(RunUntil([] { return GetHintsManager().GetActiveId() == CCityScene::kShopHint; }));
+    Frame();
+    scene->OnKeyDown(kVkReturn);
+    ASSERT_TRUE(InState(cssShop));
+    EXPECT_FALSE(GetHintsManager().IsActive());
+    EXPECT_TRUE(g_User.IsHintShown(CCityScene::kShopHint));
+    scene->Leave();
+    scene->GetShopPanel().HideImmediately();
+    GetGameScene().GetTopPanel().HideImmediately();
+}
+
 TEST_F(CityScene, BuyingThroughTheShopSpendsShowsSavesAndScrollsTowardTheConstruction)
 {
     ASSERT_TRUE(initialized);

@@ -3,6 +3,8 @@
 // thread), or by a frame observer on the main thread between two frames.
 #pragma once
 
+#include "engine/base/engine_clock.h"
+#include "engine/core/engine_scene_internal.h"
 #include "shell/main_entry.h"
 #include "support/test_support.h"
 
@@ -179,6 +181,19 @@ inline void BecomeNobodyIfRoot()
     EntryOptions options;
     options.data_dir = ZF_GAME_DATA_DIR;
     std::exit(ZerafineMain(static_cast<int>(argv.size()), argv.data(), options));
+}
+
+// Game time that passes only as the frames ask for it: a wait for the next frame takes no real time,
+// so minutes of play run in the time their frames take.
+inline void UseVirtualClock()
+{
+    static uint32_t virtual_ms = 1;
+    zf::SetClockSource([] { return virtual_ms; });
+    SetSceneWaitFunction([](SDL_Event& event, uint32_t ms) {
+        if (SDL_PollEvent(&event)) return true;
+        virtual_ms += ms;
+        return false;
+    });
 }
 
 class Program : public ::testing::Test {

@@ -117,7 +117,7 @@ TEST_F(Hints, RequestsAreQueuedByTheListTheMoveHintRuleAndThePlayersSwitch)
         {101, true, true, false, false, false},
         {101, false, false, true, false, true},    // once, however often asked for
         {101, false, false, false, true, false},
-        {100, false, true, false, false, true},    // in the list like any other
+        {100, false, true, false, false, false},   // passed with the first chain, read or not
         {100, true, false, false, false, true},    // before the first chain, seen or not
         {100, true, true, false, false, false},
         {100, false, false, false, true, true},    // even with hints off
@@ -149,6 +149,22 @@ TEST_F(Hints, TheQueueIsFirstInFirstOutAndYieldsZeroWhenEmpty)
     EXPECT_EQ(hints.GetPending(), (std::vector<int>{101, 100, 113}));
     hints.ClearPending();
     EXPECT_EQ(hints.PopPending(), 0);
+    EXPECT_EQ(hints.PopPending(), 0);
+}
+
+// A hint asked for a while ago and passed since leaves the queue unshown: the move hint once the
+// player made a first chain, any hint once the player closed it.
+TEST_F(Hints, AHintPassedWhileItWaitsInTheQueueIsNeverShown)
+{
+    Settings().pass_smart_test = false;
+    hints.FilterHints(g_User);
+    for (int id : {100, 101, 113}) hints.RequestHint(id);
+    ASSERT_EQ(hints.GetPending(), (std::vector<int>{100, 101, 113}));
+    Settings().pass_smart_test = true;
+    ASSERT_TRUE(hints.ShowHint(101, 0, 0));
+    hints.Dismiss();
+    EXPECT_FALSE(hints.Update());
+    EXPECT_EQ(hints.PopPending(), 113);
     EXPECT_EQ(hints.PopPending(), 0);
 }
 

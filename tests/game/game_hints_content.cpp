@@ -158,8 +158,9 @@ TEST_F(HintsContent, EveryHintTheGameAsksForLoadsWithItsButtonAndTexts)
         SCOPED_TRACE(h.id);
         EXPECT_NO_THROW(h.dialog->GetControl<CMenuButton>("ID_CONTINUE"));
         EXPECT_EQ(h.sound, "hint_show");
+        // The pause before the next bubble: half a second up to a quarter of a minute of play.
         EXPECT_GE(h.delay, 30);
-        EXPECT_LE(h.delay, 90);
+        EXPECT_LE(h.delay, 900);
         // The text is a label of the labels file, not a stray alias shown as it is.
         bool has_text = false;
         for (const CBaseControlPtr& c : h.dialog->GetControls()) {
@@ -203,6 +204,30 @@ TEST_F(HintsContent, EveryBubbleFitsOnTheScreenAtItsTargets)
         const HintRect margin = Margin(hints, h.id);
         for (const Point& p : targets)
             EXPECT_TRUE(CGameField::FitsOnScreen(p.x, p.y, margin)) << "at (" << p.x << ", " << p.y << ")";
+    }
+}
+
+// Wherever the game lays a bubble (a target at a corner of the screen, past the time bar's end, or in
+// the middle), every bubble of the shipped file lies wholly on the 800 x 600 screen.
+TEST_F(HintsContent, EveryBubbleLiesWhollyOnTheScreenWhereverItIsShown)
+{
+    ASSERT_TRUE(_ready) << SDL_GetError();
+    CHintsManager hints;
+    hints.Load();
+    ASSERT_FALSE(hints.GetHints().empty());
+    const Point full_bar = TimeBarEnds()[0];
+    const std::vector<Point> targets = {{0, 0},     {800, 0},   {0, 600}, {800, 600}, {400, 300},
+                                        {400, 610}, {full_bar.x + 72, full_bar.y}, full_bar};
+    for (const HintRecord& h : hints.GetHints()) {
+        for (const Point& p : targets) {
+            ASSERT_TRUE(hints.ShowHint(h.id, p.x, p.y));
+            float left = 0, top = 0, right = 0, bottom = 0;
+            ASSERT_TRUE(h.dialog->GetBounds(left, top, right, bottom));
+            EXPECT_TRUE(left >= 0 && top >= 0 && right <= 800 && bottom <= 600)
+                << "hint " << h.id << " at (" << p.x << ", " << p.y << "): " << left << ", " << top << " to " << right
+                << ", " << bottom;
+            hints.HideActive();
+        }
     }
 }
 

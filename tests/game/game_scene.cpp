@@ -317,10 +317,16 @@ TEST_F(GameScene, TheFirstMoveHintIsShownAtAMoveAndClosedForGood)
     zftest::LogWatch logs;
     EnterLevel(0);
     ASSERT_TRUE(Playing());
-    ASSERT_FALSE(hints.GetPending().empty());
-    EXPECT_EQ(hints.GetPending().front(), 100);
-    ASSERT_TRUE(RunUntil([this] { return scene->GetState() == gssHintShown; }, 300)) << logs.Text();
-    EXPECT_EQ(hints.GetActiveId(), 100);
+    // The first level's lesson: what wins the level, that the clock runs, then how to chain.
+    const std::vector<int> lesson(hints.GetPending().begin(), hints.GetPending().begin() + std::min<size_t>(3, hints.GetPending().size()));
+    EXPECT_EQ(lesson, (std::vector<int>{101, 103, 100}));
+    ASSERT_TRUE(RunUntil(
+        [this, &hints] {
+            if (scene->GetState() == gssHintShown && hints.GetActiveId() != 100) Key(kVkReturn);
+            return scene->GetState() == gssHintShown && hints.GetActiveId() == 100;
+        },
+        600))
+        << logs.Text();
     EXPECT_TRUE(logs.Has("Changing game state: ssHint"));
     EXPECT_FALSE(scene->GetTopPanel().IsModal());
 
@@ -330,9 +336,14 @@ TEST_F(GameScene, TheFirstMoveHintIsShownAtAMoveAndClosedForGood)
     EXPECT_FALSE(hints.IsActive());
     EXPECT_FALSE(g_User.IsHintShown(100));
 
-    // It comes again while the player has made no chain (after the other hints of the level's
-    // start, which wait for a first chain, are passed over); Return closes it for good.
-    ASSERT_TRUE(RunUntil([this, &hints] { return scene->GetState() == gssHintShown && hints.GetActiveId() == 100; }, 3000))
+    // It comes again while the player has made no chain (after the rest of the first level's
+    // lesson, closed on the way); Return closes it for good.
+    ASSERT_TRUE(RunUntil(
+        [this, &hints] {
+            if (scene->GetState() == gssHintShown && hints.GetActiveId() != 100) Key(kVkReturn);
+            return scene->GetState() == gssHintShown && hints.GetActiveId() == 100;
+        },
+        3000))
         << logs.Text();
     Key(kVkReturn);
     Frame();

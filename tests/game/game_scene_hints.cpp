@@ -1,0 +1,165 @@
+// The tutorial bubbles in the game scene, frame by frame on the shipped first level for a new player:
+// the player's press is never taken by a bubble that closes or opens at that moment, a bubble the
+// player has passed never comes again, and the clock's bubble at the real time bar stays on the screen.
+#include "game_scene_fixture.h"
+
+#include "game/game_hints.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+using namespace gamescene;
+
+class GameHints : public GameScene {
+protected:
+    // A new player in the first level, at its first bubble.
+    bool AtFirstBubble()
+    {
+        g_User.Settings().not_show_hints = false;
+        g_User.Settings().pass_smart_test = false;
+        scene->FilterHints(g_User);
+        EnterLevel(0);
+        return Playing() && RunUntil([this] { return scene->GetState() == gssHintShown; }, 600);
+    }
+    // Closes the shown bubble with Return.
+    void CloseWithReturn()
+    {
+        Key(kVkReturn);
+        Frame();
+    }
+    // The centres of the cells of a chain the field can make now.
+    std::vector<std::pair<int, int>> AChain()
+    {
+        CGameField& field = scene->GetField();
+        field.AnalyseMoves();
+        std::vector<MoveGroup> groups = field.GetMoveGroups();
+        for (MoveGroup& group : groups) {
+            if (!group.alive || !group.valid_move) continue;
+            field.FindChainPath(group);
+            if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
+            std::vector<std::pair<int, int>> points;
+            for (const MoveCell& c : group.path) {
+                float x = 0.0f, y = 0.0f;
+                g_LevelCfg.CellToScreenCenter(c.cell, x, y);
+                points.emplace_back(int(x), int(y));
+            }
+            return points;
+        }
+        return {};
+    }
+    // A drag through the chain as a hand makes it: onto the first ball, press, through the rest,
+    // release, one frame each.
+    void Drag(const std::vector<std::pair<int, int>>& chain)
+    {
+        mouse_x = chain[0].first;
+        mouse_y = chain[0].second;
+        Frame();
+        mouse_down = true;
+        for (const auto& [x, y] : chain) {
+            mouse_x = x;
+            mouse_y = y;
+            Frame();
+        }
+        mouse_down = false;
+        Frame();
+    }
+    int Chains() { return scene->GetField().GetLevelRecord().n_chains; }
+    bool Settled()
+    {
+        return RunUntil([this] { return scene->GetField().IsIdle() && !scene->GetField().IsRefillPending(); }, 600);
+    }
+};
+
+// The player drags a chain right after closing a bubble, and at each moment around the one at which
+// the next bubble is due: the drag makes its chain, and the next bubble waits for the hand.
+TEST_F(GameHints, ClosingABubbleNeverTakesThePlayersNextDrag)
+{
+    ASSERT_TRUE(initialized);
+    // Untouched, the next bubble comes up this many frames after the first is closed.
+    ASSERT_TRUE(AtFirstBubble());
+    CloseWithReturn();
+    int next_due = 0;
+    while (scene->GetState() != gssHintShown && next_due < 3000) {
+        Frame();
+        ++next_due;
+    }
+    ASSERT_LT(next_due, 3000);
+    scene->Leave();
+
+    // The hand moves onto the first ball `after` frames after the close and presses in the next one.
+    for (int after : {0, 1, next_due - 3, next_due - 2, next_due - 1}) {
+        SCOPED_TRACE(after);
+        ASSERT_TRUE(AtFirstBubble());
+        CloseWithReturn();
+        const std::vector<std::pair<int, int>> chain = AChain();
+        ASSERT_FALSE(chain.empty());
+        for (int i = 0; i < after; ++i) Frame();
+        ASSERT_NE(scene->GetState(), gssHintShown);
+        Drag(chain);
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Chains(), 1) << "the drag made no chain";
+        scene->Leave();
+    }
+}
+
+// The move bubble teaches the first chain: once the player made it, the bubble does not come, not even
+// when it was asked for before and waits in the queue; no bubble comes twice.
+TEST_F(GameHints, APassedBubbleNeverComesAgain)
+{
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(AtFirstBubble());
+    CHintsManager& hints = GetHintsManager();
+    std::vector<int> shown{hints.GetActiveId()};
+    CloseWithReturn();
+    // The move bubble waits in the queue (the idle field asks for it too); then the player chains.
+    hints.RequestHint(CHintsManager::kMoveHint);
+    ASSERT_NE(std::find(hints.GetPending().begin(), hints.GetPending().end(), CHintsManager::kMoveHint),
+              hints.GetPending().end());
+    const std::vector<std::pair<int, int>> chain = AChain();
+    ASSERT_FALSE(chain.empty());
+    Drag(chain);
+    ASSERT_TRUE(Settled());
+    ASSERT_EQ(Chains(), 1);
+    // The rest of the level's bubbles, each closed as it comes, for half a minute of play.
+    for (int frame = 0; frame < 1800; ++frame) {
+        if (scene->GetState() == gssHintShown) {
+            shown.push_back(hints.GetActiveId());
+            CloseWithReturn();
+        }
+        Frame();
+    }
+    std::vector<int> sorted = shown;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "a bubble came twice";
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), CHintsManager::kMoveHint), 0) << "the move bubble after the first chain";
+}
+
+// The clock's bubble points at the real time bar of the first level and lies wholly on the screen.
+TEST_F(GameHints, TheClocksBubbleAtTheTimeBarIsOnTheScreen)
+{
+    ASSERT_TRUE(initialized);
+    g_User.Settings().pass_smart_test = true;
+    EnterLevel(0);
+    ASSERT_TRUE(Playing());
+    CHintsManager& hints = GetHintsManager();
+    float b[4] = {}, a[2] = {};
+    ASSERT_TRUE(hints.GetBounds(103, b, a));
+    const HintRect margin{a[0] - b[0], a[1] - b[1], b[2] - b[0], b[3] - b[1]};
+    float x = 0.0f, y = 0.0f;
+    ASSERT_TRUE(scene->GetField().GetHintTargetPosition(103, x, y, margin, true));
+    ASSERT_TRUE(hints.ShowHint(103, x, y));
+    float left = 0, top = 0, right = 0, bottom = 0;
+    for (const HintRecord& h : hints.GetHints())
+        if (h.id == 103) h.dialog->GetBounds(left, top, right, bottom);
+    EXPECT_GE(left, 0.0f);
+    EXPECT_GE(top, 0.0f);
+    EXPECT_LE(right, 800.0f);
+    EXPECT_LE(bottom, 600.0f);
+    hints.HideActive();
+}
+
+} // namespace
