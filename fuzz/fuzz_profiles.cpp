@@ -1,8 +1,9 @@
 // The profiles reader: arbitrary bytes, scrambled or (starting with '<') plain. What it reads it
-// writes, and after one save a file reads back to the same profiles.
+// mends once and for all, writes, and after one save a file reads back to the same profiles.
 #include "engine/base/engine_xml.h"
 #include "fuzz_common.h"
 #include "player/player_profiles.h"
+#include "player/player_slotcheck.h"
 #include "player/player_userfile.h"
 
 #include <cstdlib>
@@ -34,6 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Profiles read;
     std::string active;
     ReadProfilesDocument(doc, read, active);
+    // The saved games are checked against two episodes, as loading checks them against the game's.
+    SetPlayableEpisodes({{12, 2}, {10, 3}});
+    for (auto& entry : read) {
+        entry.second.MendValues();
+        if (entry.second.MendValues() != 0) std::abort();   // what is mended needs no second mending
+    }
 
     // The profile operations on what was read.
     CProfiles ops;

@@ -517,6 +517,18 @@ bool HasAffordableConstruction(const CCity& city)
     return false;
 }
 
+bool GrantConstruction(CCity& city, int32_t id)
+{
+    if (!city.FindConstruction(id)) {
+        GetLog().Error("Error: a citizen's construction %d is not in the shop; nothing is granted.", id);
+        return false;
+    }
+    const bool changed = city.BuyConstruction(id);
+    // The saved record never holds a level the city does not have.
+    g_User.Game().city[id] = CityEntry{true, city.FindConstruction(id)->upgrade};
+    return changed;
+}
+
 bool BuildBonusConstruction(CCity& city, int32_t& built_id)
 {
     for (int i = 0; i < city.GetBonusCount(); ++i) {

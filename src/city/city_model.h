@@ -156,6 +156,10 @@ std::vector<ShopItem> FillShop(const CCity& city);
 bool BuyConstruction(CCity& city, int index);
 // The current epoch is not complete and has a construction not bought whose first level can be paid.
 bool HasAffordableConstruction(const CCity& city);
+// A citizen's grant: the construction is bought once more by the purchase rule (a bought one goes a
+// level up while it has one), without paying, and the player's game records the city's level of it.
+// False when the city did not change (the construction at its top level, or not in the shop: logged).
+bool GrantConstruction(CCity& city, int32_t id);
 // Builds the first bonus construction not bought, for free, recorded as a purchase is; its id goes
 // to built_id. False when every bonus construction is built.
 bool BuildBonusConstruction(CCity& city, int32_t& built_id);

@@ -242,6 +242,11 @@ bool CCityScene::GetEpochHelp(int epoch, EpochHelp& help) const
     return true;
 }
 
+void CCityScene::GrantConstruction(int construct_id)
+{
+    if (::GrantConstruction(_city, construct_id)) _view.SetConstructionUpgrade(construct_id, false);
+}
+
 void CCityScene::Enter()
 {
     CLog& log = GetLog();

@@ -101,6 +101,7 @@ public:
     MusicTrack GetLevelMusic(int epoch, int construct) const override { return _city.GetMusic(epoch, construct); }
     MusicTrack GetLevelBonusMusic(int epoch, int construct) const override { return _city.GetBonusMusic(epoch, construct); }
     bool GetEpochHelp(int epoch, EpochHelp& help) const override;
+    void GrantConstruction(int construct_id) override;
 
     CCity& GetCity() { return _city; }
     CCityView& GetView() { return _view; }

@@ -576,7 +576,13 @@ void CGameScene::ChooseLevelMusic()
     _music.ChooseLevelMusic(g_User, _bonus_level, city);
 }
 
-void CGameScene::SetCityFacts(const ICityFacts* city)
+void CGameScene::GrantConstruction(int construct_id)
+{
+    if (_city) _city->GrantConstruction(construct_id);
+    else g_User.BuyConstruction(construct_id);
+}
+
+void CGameScene::SetCityFacts(ICityFacts* city)
 {
     _city = city;
     if (city)

@@ -52,7 +52,8 @@ public:
 };
 
 // What the game screen reads of the city: whether every epoch is complete, the first epoch's
-// background and music for levels that have none yet, and the help's limits by epoch.
+// background and music for levels that have none yet, and the help's limits by epoch; and the one
+// change play makes to it, the construction a citizen grants.
 class ICityFacts {
 public:
     virtual ~ICityFacts() = default;
@@ -64,6 +65,9 @@ public:
     virtual MusicTrack GetLevelBonusMusic(int epoch, int construct) const = 0;
     // False for an epoch the city does not have.
     virtual bool GetEpochHelp(int epoch, EpochHelp& help) const = 0;
+    // A citizen was acquired: his construction is bought once more, as far as it has levels, and
+    // the player's game records the city's level of it.
+    virtual void GrantConstruction(int construct_id) = 0;
 };
 
 // The epoch selector, told where it is entered from before the game or the city leave for it.
@@ -188,7 +192,9 @@ public:
     int GetBonusUpgrade(int credit_type) const override { return _field.GetBonusUpgrade(credit_type); }
 
     // The city the game screen reads (null: none; the first epoch's background and music are used).
-    void SetCityFacts(const ICityFacts* city);
+    void SetCityFacts(ICityFacts* city);
+    // A citizen's construction is granted in the city (without a city, only in the player's game).
+    void GrantConstruction(int construct_id);
     // The epoch selector the game leaves for when the lives ran out (null: none told).
     void SetEpochSelector(IEpochSelector* selector) { _selector = selector; }
 
@@ -317,7 +323,7 @@ private:
     bool _level_starting = false;
     bool _level_loaded = false;
     bool _bonus_level = false;
-    const ICityFacts* _city = nullptr;
+    ICityFacts* _city = nullptr;
     IEpochSelector* _selector = nullptr;
 };
 

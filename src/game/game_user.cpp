@@ -74,7 +74,7 @@ bool CGameUserBridge::HasResource(int resource_type) const { return GetResources
 
 bool CGameUserBridge::IsFirstChainDone() const { return g_User.Settings().pass_smart_test; }
 
-void CGameUserBridge::GrantConstruction(int construct_id) { g_User.BuyConstruction(construct_id); }
+void CGameUserBridge::GrantConstruction(int construct_id) { GetGameScene().GrantConstruction(construct_id); }
 
 void CGameUserBridge::RefreshBalls() { GetGameScene().RefreshBalls(); }
 

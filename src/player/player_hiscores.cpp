@@ -107,9 +107,10 @@ bool CHiscores::Load(const std::string& path)
     Clear();
     _saved = true;
     CXMLFile doc;
-    switch (ReadPlayerFile(GetPath(), false, "Hiscores", "hiscores", doc)) {
+    switch (ReadPlayerFile(GetPath(), kHiscoresFileKind, doc)) {
     case EPlayerFileRead::Damaged: return false;
-    case EPlayerFileRead::Read: break;
+    case EPlayerFileRead::Read:
+    case EPlayerFileRead::Previous: break;
     case EPlayerFileRead::Missing: {
         // The tables the game folder ships, from the package or the loose file.
         ByteVector bytes;
@@ -154,7 +155,7 @@ bool CHiscores::Save()
     CXMLFile doc;
     WriteHiscoresDocument(doc, _episodes, _champions);
     const std::string path = GetPath();
-    if (!WritePlayerFile(path, doc)) {
+    if (!WritePlayerFile(path, kHiscoresFileKind, doc)) {
         GetLog().Error("Error: failed to save hiscores to '%s'!", path.c_str());
         return false;
     }

@@ -1,6 +1,8 @@
 #include "player/player_profiles.h"
 
+#include "player/player_slotcheck.h"
 #include "player/player_userfile.h"
+#include "settings/main_userfiles.h"
 
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_log.h"
@@ -390,6 +392,13 @@ void ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& 
 
 // ---------------------------------------------------------------------------------------------
 
+int CProfile::MendValues()
+{
+    int mended = 0;
+    for (auto& entry : _games) mended += CheckGameSlot(entry.second, _name);
+    return mended;
+}
+
 const CGameSlot& CProfile::GetGame(const std::string& slot) const
 {
     auto pos = _games.find(slot);
@@ -413,8 +422,19 @@ bool CProfiles::Load(const std::string& path)
     _profiles.clear();
     _active.clear();
     CXMLFile doc;
-    if (ReadPlayerFile(GetPath(), true, "Profiles", "profiles", doc) != EPlayerFileRead::Read) return false;
+    const EPlayerFileRead read = ReadPlayerFile(GetPath(), kProfilesFileKind, doc);
+    if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return false;
     ReadProfilesDocument(doc, _profiles, _active);
+    int mended = 0;
+    for (auto& entry : _profiles) mended += entry.second.MendValues();
+    if (mended > 0) {
+        // The file as it was stays beside the mended profiles that the next save writes.
+        const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(GetPath()) : GetPath();
+        const std::string copy = KeepCopyAside(read_path);
+        GetLog().Warning("Warning: profiles file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.",
+                         read_path.c_str(), mended, copy.empty() ? "" : ", the file as it was is kept as '",
+                         copy.c_str(), copy.empty() ? "" : "'");
+    }
     if (!_active.empty() && !HasProfile(_active)) {
         GetLog().Error("Active user profile not found.");
         _active.clear();
@@ -448,7 +468,7 @@ bool CProfiles::Save()
     CXMLFile doc;
     WriteProfilesDocument(doc, _profiles, _active);
     const std::string path = GetPath();
-    if (!WritePlayerFile(path, doc)) {
+    if (!WritePlayerFile(path, kProfilesFileKind, doc)) {
         GetLog().Error("Error: failed to save profiles to '%s'!", path.c_str());
         return false;
     }

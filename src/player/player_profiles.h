@@ -35,6 +35,9 @@ public:
     // Stores a copy under the name (inserted or overwritten).
     void SetGame(const std::string& slot, const CGameSlot& game) { _games[slot] = game; }
     const std::map<std::string, CGameSlot>& GetGames() const { return _games; }
+    // Mends the values of every slot that the game cannot use, each with a log line; returns how
+    // many were mended.
+    int MendValues();
 
     bool operator==(const CProfile&) const = default;
 

@@ -42,7 +42,7 @@ void CResources::Add(int type, int32_t amount)
     g_User.AddResource(type, amount);
     auto it = _entries.find(type);
     if (it != _entries.end()) {
-        it->second.amount += amount;
+        it->second.amount = AddSaturated(it->second.amount, amount);
     } else {
         g_User.SetResource(type, amount);
         _entries[type] = Entry{amount, true};
@@ -54,7 +54,7 @@ void CResources::Spend(int type, int32_t amount)
     auto it = _entries.find(type);
     if (it == _entries.end()) return;
     g_User.SpendResource(type, amount);
-    it->second.amount -= amount;
+    it->second.amount = AddSaturated(it->second.amount, amount == INT32_MIN ? INT32_MAX : -amount);
 }
 
 void CResources::SetAvailable(int type, bool flag)
@@ -196,7 +196,7 @@ void CResCredits::Add(int type, int32_t amount)
     auto it = _credits.find(type);
     if (it == _credits.end()) return;
     g_User.AddBonusCredit(type, amount);
-    it->second.amount += amount;
+    it->second.amount = AddSaturated(it->second.amount, amount);
     Regrade(type, false);
     // The saved credit is what the credit holds after the top grade cut it.
     g_User.SetBonusCredit(type, it->second.amount);

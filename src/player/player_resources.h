@@ -11,6 +11,14 @@ class CXMLNode;
 
 enum EResourceType { rtMoney = 1, rtStaff = 2, rtFood = 3 };
 
+// Amounts add up without wrapping round: a sum beyond the int range stays at its end.
+inline int32_t AddSaturated(int32_t a, int32_t b)
+{
+    int32_t sum = 0;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? INT32_MAX : INT32_MIN;
+}
+
 class CResources {
 public:
     bool Has(int type) const { return _entries.count(type) != 0; }
@@ -19,6 +27,7 @@ public:
     // Adds to the type (mirrored first), inserting it available when absent.
     void Add(int type, int32_t amount);
     // Takes from a type that is present (mirrored first); the amount may go below 0. An absent type: nothing.
+    // Amounts saturate at the ends of the int range.
     void Spend(int type, int32_t amount);
     // Sets the available flag, inserting {0, flag} when absent. Not mirrored.
     void SetAvailable(int type, bool flag);

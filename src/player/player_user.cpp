@@ -96,23 +96,28 @@ void CUser::BuyConstruction(int32_t id)
 
 void CUser::AddResource(int type, int32_t amount)
 {
-    _game.collect[type] += amount;
+    _game.collect[type] = AddSaturated(_game.collect[type], amount);
     switch (type) {
-    case 1: _pending_money += amount; break;
-    case 2: _pending_staff += amount; break;
-    case 3: _pending_food += amount; break;
+    case 1: _pending_money = AddSaturated(_pending_money, amount); break;
+    case 2: _pending_staff = AddSaturated(_pending_staff, amount); break;
+    case 3: _pending_food = AddSaturated(_pending_food, amount); break;
     default: break;
     }
 }
 
 void CUser::SpendResource(int type, int32_t amount)
 {
-    AddResource(type, -amount);
+    AddResource(type, amount == INT32_MIN ? INT32_MAX : -amount);
 }
 
 void CUser::SetResource(int type, int32_t amount)
 {
     _game.collect[type] = amount;
+}
+
+void CUser::AddBonusCredit(int type, int32_t amount)
+{
+    _game.bonus[type] = AddSaturated(_game.bonus[type], amount);
 }
 
 int32_t CUser::GetCollectAmount(int type) const

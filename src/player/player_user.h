@@ -77,7 +77,7 @@ public:
     void SetResource(int type, int32_t amount);
     int32_t GetCollectAmount(int type) const;
     void SetBonusCredit(int type, int32_t amount) { _game.bonus[type] = amount; }
-    void AddBonusCredit(int type, int32_t amount) { _game.bonus[type] += amount; }
+    void AddBonusCredit(int type, int32_t amount);
 
     bool IsHintShown(int32_t type) const;
     void SetHintShown(int32_t type) { Shown_hints[type] = true; }

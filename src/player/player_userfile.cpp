@@ -6,6 +6,9 @@
 
 #include <exception>
 
+const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles"};
+const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores"};
+
 namespace {
 
 bool StartsPlain(const ByteVector& bytes)
@@ -13,6 +16,20 @@ bool StartsPlain(const ByteVector& bytes)
     if (bytes.empty()) return false;
     if (bytes[0] == '<') return true;
     return bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF;
+}
+
+// Reads and parses the disk file; false when it is missing, unreadable or not of its kind.
+bool ReadAsKind(const std::string& path, const PlayerFileKind& kind, ByteVector& bytes, CXMLFile& doc)
+{
+    return CFileSystem::ReadDiskFile(path.c_str(), bytes) && ParsePlayerFile(bytes, kind.plain_allowed, kind.root, doc);
+}
+
+void LogKeptAside(const std::string& path, const PlayerFileKind& kind, const std::string& aside)
+{
+    if (aside.empty())
+        GetLog().Error("Error: %s file '%s' cannot be read and could not be moved aside.", kind.what, path.c_str());
+    else
+        GetLog().Error("Error: %s file '%s' cannot be read; kept as '%s'.", kind.what, path.c_str(), aside.c_str());
 }
 
 } // namespace
@@ -33,27 +50,46 @@ bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* ro
     return true;
 }
 
-EPlayerFileRead ReadPlayerFile(const std::string& path, bool plain_allowed, const char* root, const char* what,
-                               CXMLFile& doc)
+EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc)
 {
     // No user folder: there is nothing of the player's to read.
-    if (path.empty() || !FileExists(path)) return EPlayerFileRead::Missing;
+    if (path.empty()) return EPlayerFileRead::Missing;
     ByteVector bytes;
-    const bool read = CFileSystem::ReadDiskFile(path.c_str(), bytes);
-    if (read && ParsePlayerFile(bytes, plain_allowed, root, doc)) return EPlayerFileRead::Read;
-    const std::string aside = KeepAsideUnreadable(path);
-    if (aside.empty())
-        GetLog().Error("Error: %s file '%s' cannot be read and could not be moved aside.", what, path.c_str());
-    else
-        GetLog().Error("Error: %s file '%s' cannot be read; kept as '%s'.", what, path.c_str(), aside.c_str());
-    return EPlayerFileRead::Damaged;
+    const bool exists = FileExists(path);
+    if (exists) {
+        if (ReadAsKind(path, kind, bytes, doc)) return EPlayerFileRead::Read;
+        LogKeptAside(path, kind, KeepAsideUnreadable(path));
+    }
+    const std::string previous = PreviousVersionPath(path);
+    if (!FileExists(previous)) return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
+    if (!ReadAsKind(previous, kind, bytes, doc)) {
+        GetLog().Error("Error: the previous version of the %s file ('%s') cannot be read either.", kind.what,
+                       previous.c_str());
+        return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
+    }
+    GetLog().Warning("Warning: %s file '%s' is %s; its previous version '%s' is read instead.", kind.what,
+                     path.c_str(), exists ? "damaged" : "missing", previous.c_str());
+    return EPlayerFileRead::Previous;
 }
 
-bool WritePlayerFile(const std::string& path, const CXMLFile& doc)
+bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc)
 {
     if (path.empty()) {
         GetLog().Warning("Warning: player file not saved: there is no user folder.");
         return false;
+    }
+    // The file being replaced is the last good save: it is kept as the previous version, unless it
+    // was damaged on disk since it was read, in which case it is kept aside and the older previous
+    // version stays.
+    if (FileExists(path)) {
+        ByteVector old;
+        CXMLFile check;
+        if (ReadAsKind(path, kind, old, check)) {
+            if (!CFileSystem::WriteFile(PreviousVersionPath(path), old))
+                GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
+        } else {
+            LogKeptAside(path, kind, KeepAsideUnreadable(path));
+        }
     }
     ByteVector bytes;
     doc.GetXml(bytes);

@@ -1,5 +1,6 @@
 // The player files of the user folder ("Profiles.xml", "Hiscores.xml"): XML documents scrambled
-// byte by byte on disk, written atomically, and kept aside when they cannot be read.
+// byte by byte on disk, written atomically with the previous good version kept beside them, and
+// kept aside when they cannot be read.
 #pragma once
 
 #include "engine/base/engine_filesys.h"
@@ -8,10 +9,20 @@
 
 class CXMLFile;
 
+// What a player file holds and how it is read.
+struct PlayerFileKind {
+    const char* root;      // the root element ("Profiles", "Hiscores")
+    bool plain_allowed;    // a text that starts with '<' is read without unscrambling
+    const char* what;      // the file's content in log lines ("profiles", "hiscores")
+};
+extern const PlayerFileKind kProfilesFileKind;
+extern const PlayerFileKind kHiscoresFileKind;
+
 enum class EPlayerFileRead {
-    Missing,   // no file of that name
-    Read,      // the document is read and holds the root element
-    Damaged    // the file exists but does not parse or lacks its root; it was moved aside
+    Missing,    // no file of that name (and no previous version)
+    Read,       // the document is read and holds the root element
+    Previous,   // the file is missing or damaged; the previous version the last save kept is read
+    Damaged     // the file exists but does not parse or lacks its root, and no previous version reads
 };
 
 // Reads the bytes as a player file into the document: unscrambled first, except, when plain text is
@@ -20,11 +31,12 @@ enum class EPlayerFileRead {
 bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* root, CXMLFile& doc);
 
 // Reads the disk file of the path. A file that does not parse or lacks its root element is logged
-// and moved aside ("<path>.bad-<n>") so that no later save overwrites it; `what` names the file's
-// content in the log line ("profiles", "hiscores").
-EPlayerFileRead ReadPlayerFile(const std::string& path, bool plain_allowed, const char* root, const char* what,
-                               CXMLFile& doc);
+// and moved aside ("<path>.bad-<n>") so that no later save overwrites it. When the file is damaged
+// or missing, the previous version that a save kept ("<path>.prev") is read in its place (logged).
+EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc);
 
 // Writes the document scrambled to the path, atomically (a temporary file renamed over the old one).
-// False when it could not be written; the old file then stays as it was.
-bool WritePlayerFile(const std::string& path, const CXMLFile& doc);
+// The file it replaces becomes the previous version when it reads as a file of its kind; one that
+// does not is moved aside instead, and the previous version stays. False when the document could
+// not be written; the old file then stays as it was.
+bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);

@@ -27,10 +27,37 @@ std::string KeepAsideUnreadable(const std::string& path)
     return std::string();
 }
 
+std::string KeepCopyAside(const std::string& path)
+{
+    namespace fs = std::filesystem;
+    ByteVector bytes;
+    if (!CFileSystem::ReadDiskFile(path.c_str(), bytes)) return std::string();
+    std::error_code ec;
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = path + ".bad-" + std::to_string(n);
+        if (fs::exists(candidate, ec)) {
+            ByteVector kept;
+            if (CFileSystem::ReadDiskFile(candidate.c_str(), kept) && kept == bytes) return candidate;
+            continue;
+        }
+        return CFileSystem::WriteFile(candidate, bytes) ? candidate : std::string();
+    }
+    return std::string();
+}
+
+std::string PreviousVersionPath(const std::string& path)
+{
+    return path + ".prev";
+}
+
 int RemoveStaleUserTemporaries(int min_age_s)
 {
     int removed = 0;
     for (const char* name : {"Config.xml", "Profiles.xml", "Hiscores.xml"})
         removed += CFileSystem::RemoveStaleTemporaries(UserFilePath(name), min_age_s);
+    for (const char* name : {"Profiles.xml", "Hiscores.xml"}) {
+        const std::string path = UserFilePath(name);
+        if (!path.empty()) removed += CFileSystem::RemoveStaleTemporaries(PreviousVersionPath(path), min_age_s);
+    }
     return removed;
 }

@@ -13,8 +13,17 @@ CVariableRegistry& GetGlobalVars();
 // not taken), so that it is never overwritten. Returns the new name, or "" when it could not be moved.
 std::string KeepAsideUnreadable(const std::string& path);
 
+// Copies a user file whose content had to be mended aside under a new name ("<path>.bad-<n>"),
+// unless such a copy of the same bytes exists already. Returns the copy's name ("" when it could
+// not be made).
+std::string KeepCopyAside(const std::string& path);
+
+// The copy of a player file's previous good version that a save keeps beside it ("<path>.prev").
+std::string PreviousVersionPath(const std::string& path);
+
 // Seconds after which a temporary file of a save is taken as left by a save that never finished.
 inline constexpr int kStaleTemporaryAge = 60;
 // Removes the temporary files that saves of the user files ("Config.xml", "Profiles.xml",
-// "Hiscores.xml") left in the user folder when the game was killed; returns how many.
+// "Hiscores.xml" and the previous versions of the last two) left in the user folder when the game
+// was killed; returns how many.
 int RemoveStaleUserTemporaries(int min_age_s = kStaleTemporaryAge);

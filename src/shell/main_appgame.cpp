@@ -27,6 +27,7 @@
 #include "player/player_prices.h"
 #include "player/player_profiles.h"
 #include "player/player_scenes.h"
+#include "player/player_slotcheck.h"
 #include "player/player_user.h"
 
 #include <algorithm>
@@ -190,11 +191,12 @@ void CAppGame::LoadPlayerData()
     GetConstructionRes().Load();
     GetPromotions().Load();
 
+    // The saved games are checked against the episodes, so these are read first.
+    if (!LoadEpisodes()) THROW_ERROR("\"Failed to load levels data!\"");
+
     log.Message("Load profiles...");
     g_Profiles.Load();
     if (g_Profiles.HasActive()) g_User.LoadFromProfile(g_Profiles.GetProfile(g_Profiles.GetActiveName()), kCurrentGameSlot);
-
-    if (!LoadEpisodes()) THROW_ERROR("\"Failed to load levels data!\"");
 
     log.Message("Load hiscores...");
     g_Hiscores.Load();
@@ -482,6 +484,7 @@ bool CAppGame::LoadEpisodes()
         return false;
     }
     // Every episode is checked now, so that a content error stops the start, not a game later.
+    std::vector<EpisodeShape> shapes;
     for (int i = 0; i < _episode_count; ++i) {
         EpisodeData data;
         std::string problem;
@@ -490,7 +493,9 @@ bool CAppGame::LoadEpisodes()
                            data.name.c_str(), problem.c_str());
             return false;
         }
+        shapes.push_back(EpisodeShape{data.level_count, data.bonus_level_count});
     }
+    SetPlayableEpisodes(std::move(shapes));
     return true;
 }
 

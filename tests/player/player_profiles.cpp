@@ -1,6 +1,7 @@
 // The profiles file: round trips of full saved games, scrambled and plain, the rules of reading,
 // the profile operations and names, and the faults of the disk.
 #include "player/player_test_util.h"
+#include "settings/main_userfiles.h"
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ CGameSlot FullSlot(int32_t play_state)
     s.episode = 1;
     s.epoch = 2;
     s.level = 3;
-    s.bonus_level = -1;
+    s.bonus_level = s.IsInBonusLevel() ? 1 : -1;   // a bonus level is chosen before it loads
     s.title = 1;
     s.background = 4;
     s.bonus_background = -999;
@@ -130,6 +131,7 @@ TEST(Profiles, WhatIsNotWrittenAndTheLevelOnlyInSavedPlayStates)
         ASSERT_TRUE(profiles.AddProfile("Ann") || profiles.HasProfile("Ann"));
         CGameSlot slot = FullSlot(upsLevelStarted);
         slot.play_state = ups;
+        slot.bonus_level = slot.IsInBonusLevel() ? 1 : -1;
         slot.collect[4] = 0;                        // an empty amount
         slot.bonus[12] = 0;
         slot.city[103] = CityEntry{false, 2};       // not bought
@@ -310,9 +312,10 @@ TEST(Profiles, AWriteThatFailsKeepsTheOldFile)
     EXPECT_TRUE(mark.Has("Error: failed to save profiles to"));
     EXPECT_EQ(ReadTextFile(path), before);
     EXPECT_EQ(p.GetProfile("Ann").GetGame(kCurrentGameSlot), big);
-    // No temporary file is left beside it.
+    // No temporary file is left beside it, only the previous version.
     size_t files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) files += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files += entry.is_regular_file() && entry.path() != PreviousVersionPath(path);
     EXPECT_EQ(files, 1u);
 }
 

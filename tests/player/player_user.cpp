@@ -97,6 +97,7 @@ TEST_F(User, SavedGameComesBackWhole)
     g_User.NewGame();
     g_User.SetGameState(ugsPlaying);
     g_User.SetPlayState(upsToShop);
+    g_User.SetLevel(4);   // the shop comes after a level
     g_User.AddScore(43000);
     g_User.CheckPromotion();
     g_User.Game().title = g_User.GetTitleIndex();

@@ -3,6 +3,7 @@
 
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_scene.h"
+#include "player/player_slotcheck.h"
 #include "player/player_user.h"
 #include "shell/main_appgame.h"
 #include "settings/main_userfiles.h"
@@ -140,6 +141,7 @@ inline void ResetGlobals()
     vars.SetInt("init_episode", -999);
     vars.SetString("cur_level_file", "");
     vars.SetBool("is_last_level", false);
+    SetPlayableEpisodes({});
     g_User = CUser();
 }
 

@@ -1,0 +1,180 @@
+// The player's saved game as the whole program meets it: values out of range in "Profiles.xml" are
+// mended and play goes on from them; a finished level near the limits of the counts saves figures
+// that do not wrap round and a city that the next start reads without a word; damaged profiles and
+// hiscores give way to the versions the saves before kept.
+#include "e2e_game_driver.h"
+#include "e2e_util.h"
+
+#include "field/people/field_people.h"
+#include "player/player_hiscores.h"
+#include "player/player_profiles.h"
+#include "settings/main_userfiles.h"
+
+#include <climits>
+#include <filesystem>
+
+namespace {
+
+using namespace e2e;
+
+// The player Ann without hints, her saved game made of the attributes and the resources given.
+std::string AnnsProfile(const std::string& game, const std::string& resources = "",
+                        const std::string& city = "")
+{
+    return "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\" pass_smart_test=\"1\">"
+           "<Game alias=\"current_game\" " + game + "><Resources><Base lives=\"2\" score=\"777\"/>" + resources +
+           "</Resources><City>" + city + "</City></Game></Profile></Profiles>";
+}
+
+const char* const kNoLogo = "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>";
+
+const CGameSlot& SavedGame(CProfiles& saved)
+{
+    return saved.GetProfile("Ann").GetGame(kCurrentGameSlot);
+}
+
+// Each value out of range once: the start mends it with a log line and keeps the file as it was,
+// Continue plays a level of the saved game (never exit 8, never a new game), and the game saved at
+// the exit is Ann's with its score.
+TEST_F(Program, ASavedGameWithValuesOutOfRangeIsMendedAndContinues)
+{
+    struct Case {
+        const char* game;
+        const char* log;
+        std::function<bool(const CGameSlot&)> saved;
+    };
+    const Case cases[] = {
+        {"game_state=\"2\" play_state=\"1\" episode=\"-5\" level=\"2\" bonus_level=\"-1\"", "episode -5 is out of range; 0 is used",
+         [](const CGameSlot& g) { return g.episode == 0 && g.level == 3; }},
+        {"game_state=\"2\" play_state=\"1\" episode=\"2147483647\" level=\"2\" bonus_level=\"-1\"", "episode 2147483647 is out of range",
+         [](const CGameSlot& g) { return g.episode > 0 && g.level == 3; }},
+        {"game_state=\"2\" play_state=\"2\" episode=\"0\" level=\"999\" bonus_level=\"-1\"", "level 999 is out of range; 11 is used",
+         [](const CGameSlot& g) { return g.episode == 0 && g.level == 11; }},
+        {"game_state=\"2\" play_state=\"99\" episode=\"0\" level=\"2\" bonus_level=\"-1\"", "play state 99 is unknown; 2 is used",
+         [](const CGameSlot& g) { return g.episode == 0 && g.level == 2; }},
+        {"game_state=\"99\" play_state=\"1\" episode=\"0\" level=\"2\" bonus_level=\"-1\"", "game state 99 is unknown; 2 is used",
+         [](const CGameSlot& g) { return g.episode == 0 && g.level == 3 && g.game_state == ugsPlaying; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.game);
+        std::filesystem::remove_all(UserFile(""));
+        WriteText(UserFile("Config.xml"), kNoLogo);
+        const std::string text = AnnsProfile(c.game);
+        WriteText(UserFile("Profiles.xml"), text);
+        EXPECT_EXIT(
+            {
+                SetSceneFrameObserver(GameDriver({GameDriver::kLeave}, {kPlay, kQuit}));
+                RunProgram({}, {});
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string log = Log();
+        EXPECT_TRUE(InOrder(log, {std::string("Warning: profile \"Ann\", game \"current_game\": ") + c.log,
+                                  "Initializing level", "Start cross-state: crsPauseToMenu",
+                                  "Exit game: shutdown normally."}))
+            << log;
+        EXPECT_EQ(ReadTextFile(UserFile("Profiles.xml.bad-1")), text);
+        CProfiles saved;
+        if (!saved.Load(UserFile("Profiles.xml")) || !saved.HasProfile("Ann")) {
+            ADD_FAILURE() << "no saved game";
+            continue;
+        }
+        EXPECT_EQ(SavedGame(saved).score, 777);
+        EXPECT_TRUE(c.saved(SavedGame(saved))) << SavedGame(saved).episode << " " << SavedGame(saved).level;
+    }
+}
+
+// Ann's water carrier is acquired in a level (his well has no level above its first), and her
+// money and food stand at the top of the int range: the finished level saves them there, not wrapped
+// round, and the well at its only level; the next start reads the game without a warning.
+TEST_F(Program, AFinishedLevelNearTheLimitsSavesWhatTheNextStartReadsCleanly)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    // A death test's child runs the test again from its start: the files the first run leaves stay.
+    if (!std::filesystem::exists(UserFile("Profiles.xml")))
+        WriteText(UserFile("Profiles.xml"),
+              AnnsProfile("game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"2\" bonus_level=\"-1\"",
+                          "<Collect type=\"1\" amount=\"2147483640\"/><Collect type=\"2\" amount=\"500\"/>"
+                          "<Collect type=\"3\" amount=\"2147483645\"/>",
+                          "<Construction id=\"101\" bought=\"1\"/>"));
+    EXPECT_EXIT(
+        {
+            GameDriver driver({GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kQuit});
+            SetSceneFrameObserver([driver, acquired = false](AScene& scene) mutable {
+                // The field reports a chain of six while the well stands: its man is acquired.
+                if (!acquired && scene.GetAlias() == "Game" && GetGameScene().GetState() == gssPlaying) {
+                    GetPeople().SetCanExist(101);
+                    GetPeople().OnChain(PeopleChain{6, 1000, 1}, PeopleLevelFacts{});
+                    acquired = true;
+                }
+                driver(scene);
+            });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Start cross-state: crsFinishLevel", "Saving profiles...", "Entering MENU loop...",
+                              "Exit game: shutdown normally."}))
+        << log;
+    CProfiles saved;
+    ASSERT_TRUE(saved.Load(UserFile("Profiles.xml")));
+    const CGameSlot& game = SavedGame(saved);
+    EXPECT_EQ(game.collect.at(3), INT_MAX);   // the water carrier's food on top
+    EXPECT_GE(game.collect.at(1), 2147483640);
+    ASSERT_EQ(game.city.count(101), 1u);
+    EXPECT_EQ(game.city.at(101).upgrade, 0);
+
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({}, {kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    log = Log();
+    EXPECT_NE(log.find("Load profiles..."), std::string::npos) << log;
+    EXPECT_EQ(log.find("Warning"), std::string::npos) << log;
+}
+
+// Two finished levels leave the profiles and the hiscores with the versions before them; both
+// files damaged, the next start reads those versions (no first-player dialog), keeps the damaged
+// copies, and saves Ann's game again.
+TEST_F(Program, DamagedProfilesAndHiscoresGiveWayToTheirPreviousVersions)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    // A death test's child runs the test again from its start: the files the first run leaves stay.
+    if (!std::filesystem::exists(UserFile("Hiscores.xml")))
+        WriteText(UserFile("Profiles.xml"),
+                  AnnsProfile("game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"2\" bonus_level=\"-1\""));
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({GameDriver::kFinish, GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    for (const char* name : {"Profiles.xml", "Hiscores.xml"}) {
+        ASSERT_TRUE(std::filesystem::exists(PreviousVersionPath(UserFile(name)))) << name;
+        WriteText(UserFile(name), "a disk that lost its sectors");
+    }
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({}, {kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    for (const char* name : {"Profiles.xml", "Hiscores.xml"}) {
+        EXPECT_NE(log.find("file '" + UserFile(name) + "' is damaged; its previous version"), std::string::npos) << log;
+        EXPECT_EQ(ReadTextFile(UserFile(name) + ".bad-1"), "a disk that lost its sectors");
+    }
+    EXPECT_EQ(log.find("crsToFirstUser"), std::string::npos) << log;
+    CProfiles saved;
+    ASSERT_TRUE(saved.Load(UserFile("Profiles.xml")));
+    EXPECT_GE(SavedGame(saved).level, 3);
+    EXPECT_GE(SavedGame(saved).score, 777);
+    CHiscores tables;
+    ASSERT_TRUE(tables.Load(UserFile("Hiscores.xml")));
+    HiscoreRow best;
+    ASSERT_TRUE(tables.GetBest(httScore, 0, 3, best));
+    EXPECT_EQ(best.name, "Ann");
+}
+
+} // namespace

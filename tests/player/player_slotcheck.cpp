@@ -1,0 +1,247 @@
+// The values a saved game brings from "Profiles.xml" are checked at load: what the game cannot play
+// from is mended with a log line, the file as it was is kept, and a game the program wrote itself
+// loads untouched. The previous good version of a player file stands in for a damaged one.
+#include "player/player_slotcheck.h"
+#include "player/player_test_util.h"
+#include "player/player_userfile.h"
+#include "settings/main_userfiles.h"
+
+#include <climits>
+#include <filesystem>
+#include <functional>
+
+using namespace player_test;
+
+namespace {
+
+// Two episodes: 12 levels and 2 bonus levels, then 10 and 3.
+const std::vector<EpisodeShape> kEpisodes = {{12, 2}, {10, 3}};
+
+class SlotCheck : public PlayerFixture {
+protected:
+    void SetUp() override
+    {
+        PlayerFixture::SetUp();
+        SetPlayableEpisodes(kEpisodes);
+    }
+    void TearDown() override
+    {
+        SetPlayableEpisodes({});
+        PlayerFixture::TearDown();
+    }
+
+    // A game the program writes in the middle of the first episode.
+    static CGameSlot Playing()
+    {
+        CGameSlot s;
+        s.alias = kCurrentGameSlot;
+        s.game_state = ugsPlaying;
+        s.play_state = upsNextLevel;
+        s.level = 4;
+        s.score = 777;
+        s.lives = 2;
+        s.collect = {{1, 150}};
+        return s;
+    }
+};
+
+struct MendCase {
+    const char* name;
+    std::function<void(CGameSlot&)> damage;
+    std::function<bool(const CGameSlot&)> mended;
+    const char* log;
+};
+
+TEST_F(SlotCheck, ValuesTheGameCannotPlayFromAreMendedWithALogLine)
+{
+    const MendCase cases[] = {
+        {"episode below 0", [](CGameSlot& s) { s.episode = -5; }, [](const CGameSlot& s) { return s.episode == 0; },
+         "episode -5 is out of range; 0 is used"},
+        {"episode past the last", [](CGameSlot& s) { s.episode = INT_MAX; },
+         [](const CGameSlot& s) { return s.episode == 1 && s.level == 4; }, "episode 2147483647 is out of range; 1 is used"},
+        {"level past the episode's", [](CGameSlot& s) { s.level = 999; s.play_state = upsLevelLoaded; },
+         [](const CGameSlot& s) { return s.level == 11 && s.play_state == upsLevelLoaded; }, "level 999 is out of range; 11 is used"},
+        {"level past a later episode's", [](CGameSlot& s) { s.episode = 1; s.level = 11; },
+         [](const CGameSlot& s) { return s.level == 9; }, "level 11 is out of range; 9 is used"},
+        {"level below -1", [](CGameSlot& s) { s.level = -7; }, [](const CGameSlot& s) { return s.level == -1; },
+         "level -7 is out of range; -1 is used"},
+        {"bonus level past the episode's", [](CGameSlot& s) { s.bonus_level = 5; },
+         [](const CGameSlot& s) { return s.bonus_level == 1; }, "bonus level 5 is out of range; 1 is used"},
+        {"unknown play state", [](CGameSlot& s) { s.play_state = 99; },
+         [](const CGameSlot& s) { return s.play_state == upsLevelLoaded && s.level == 4; }, "play state 99 is unknown; 2 is used"},
+        {"unknown play state before the first level", [](CGameSlot& s) { s.play_state = -3; s.level = -1; },
+         [](const CGameSlot& s) { return s.play_state == upsNextLevel; }, "play state -3 is unknown; 1 is used"},
+        {"a level running without a level", [](CGameSlot& s) { s.play_state = upsLevelStarted; s.level = -1; },
+         [](const CGameSlot& s) { return s.play_state == upsNextLevel && !s.statistics.field_saved; },
+         "play state 3 needs a level and there is none; 1 is used"},
+        {"a bonus level without one", [](CGameSlot& s) { s.play_state = upsBonusLoaded; },
+         [](const CGameSlot& s) { return s.play_state == upsNextBonus; }, "play state 6 needs a bonus level"},
+        {"a game in progress with nothing due", [](CGameSlot& s) { s.play_state = upsNone; },
+         [](const CGameSlot& s) { return s.play_state == upsLevelLoaded; }, "play state 0 leaves a game in progress with nothing to play; 2 is used"},
+        {"unknown game state", [](CGameSlot& s) { s.game_state = 99; },
+         [](const CGameSlot& s) { return s.game_state == ugsPlaying && s.score == 777; }, "game state 99 is unknown; 2 is used"},
+        {"epoch past the last", [](CGameSlot& s) { s.epoch = 7; }, [](const CGameSlot& s) { return s.epoch == 6; },
+         "epoch 7 is out of range; 6 is used"},
+        {"negative lives", [](CGameSlot& s) { s.lives = -2; }, [](const CGameSlot& s) { return s.lives == 0; },
+         "lives -2 is out of range; 0 is used"},
+        {"negative score", [](CGameSlot& s) { s.score = -1; }, [](const CGameSlot& s) { return s.score == 0; },
+         "score -1 is out of range; 0 is used"},
+        {"a counter that would overflow", [](CGameSlot& s) { s.music_plays = INT_MAX; },
+         [](const CGameSlot& s) { return s.music_plays == 1000000; }, "music count 2147483647 is out of range"},
+        {"unknown resource and credit types", [](CGameSlot& s) { s.collect[9] = 5; s.bonus[3] = 5; s.bonus[12] = 40; },
+         [](const CGameSlot& s) { return s.collect.count(9) == 0 && s.bonus.count(3) == 0 && s.bonus.at(12) == 40; },
+         "resource of unknown type 9 is left out"},
+    };
+    for (const MendCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CGameSlot slot = Playing();
+        c.damage(slot);
+        LogWatch log;
+        EXPECT_GE(CheckGameSlot(slot, "Ann"), 1);
+        EXPECT_TRUE(c.mended(slot));
+        EXPECT_TRUE(log.Has(std::string("Warning: profile \"Ann\", game \"current_game\": ") + c.log)) << log.Text();
+        // What is mended needs no second mending.
+        EXPECT_EQ(CheckGameSlot(slot, "Ann"), 0);
+    }
+}
+
+TEST_F(SlotCheck, GamesTheProgramWritesAreTakenAsTheyAre)
+{
+    std::vector<CGameSlot> slots;
+    CGameSlot fresh;   // a profile's slot before any game
+    slots.push_back(fresh);
+    CGameSlot started = Playing();   // a game started in the selector, not yet entered
+    started.Reset();
+    slots.push_back(started);
+    for (int32_t state = upsNextLevel; state <= upsToShop; ++state) {
+        CGameSlot s = Playing();
+        s.play_state = state;
+        s.bonus_level = state >= upsNextBonus && state <= upsBonusFinished ? 1 : -1;
+        s.statistics.field_saved = s.HasSavedLevel() || s.HasSavedBonusLevel();
+        slots.push_back(s);
+    }
+    CGameSlot last = Playing();   // the game completed at the last level of the last episode
+    last.game_state = ugsCompleted;
+    last.play_state = upsNone;
+    last.episode = 1;
+    last.level = 9;
+    last.epoch = 6;
+    last.collect = {{1, INT_MAX}, {2, -20}, {3, 0}};
+    last.bonus = {{10, 1600}, {17, 0}};
+    last.lives = INT_MAX;
+    last.score = INT_MAX;
+    slots.push_back(last);
+    LogWatch log;
+    for (CGameSlot& slot : slots) {
+        const CGameSlot before = slot;
+        EXPECT_EQ(CheckGameSlot(slot, "Ann"), 0) << slot.play_state;
+        EXPECT_EQ(slot, before);
+    }
+    EXPECT_EQ(log.Text().find("Warning"), std::string::npos) << log.Text();
+}
+
+// A file with a value out of range is loaded mended, and the file as it was is kept beside it.
+TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string text = "<Profiles active_user=\"Ann\"><Profile name=\"Ann\">"
+                             "<Game alias=\"current_game\" game_state=\"2\" play_state=\"2\" episode=\"0\" level=\"999\" "
+                             "epoch=\"-1\">"
+                             "<Resources><Base lives=\"2\" score=\"777\"/></Resources></Game></Profile></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    const CProfile& ann = profiles.GetProfile("Ann");
+    EXPECT_EQ(ann.GetGame(kCurrentGameSlot).level, 11);
+    EXPECT_EQ(ann.GetGame(kCurrentGameSlot).score, 777);
+    EXPECT_EQ(ann.GetGame(kCurrentGameSlot).epoch, 0);
+    EXPECT_TRUE(log.Has("held 2 value(s) the game cannot use; they are mended, the file as it was is kept as '" + path +
+                        ".bad-1'"))
+        << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+    EXPECT_EQ(ReadTextFile(path), text);
+    // Loaded again before a save, the same copy serves.
+    ASSERT_TRUE(profiles.Load(path));
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
+}
+
+// What a save leaves and what a load then reads, by the state of the file and of its previous version.
+TEST_F(SlotCheck, APlayerFileThatCannotBeReadGivesWayToItsPreviousVersion)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string damaged = Scrambled("<Profiles><Profile name=\"Cy\"");
+    const auto save = [&](const char* name) {
+        CProfiles p;
+        p.Load(path);
+        p.AddProfile(name);
+        ASSERT_TRUE(p.Save());
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> before_load;
+        std::vector<std::string> names;   // the profiles read
+        const char* log;
+    };
+    const Case cases[] = {
+        {"a good file is read", [] {}, {"Ann", "Bob"}, nullptr},
+        {"a damaged file gives way to the previous version", [&] { WriteText(path, damaged); }, {"Ann"},
+         "is damaged; its previous version"},
+        {"a missing file gives way to the previous version", [&] { std::filesystem::remove(path); }, {"Ann"},
+         "is missing; its previous version"},
+        {"without a good previous version nothing is read",
+         [&] {
+             WriteText(path, damaged);
+             WriteText(PreviousVersionPath(path), damaged);
+         },
+         {}, "cannot be read either"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        save("Ann");
+        EXPECT_FALSE(std::filesystem::exists(PreviousVersionPath(path)));   // nothing to keep yet
+        save("Bob");
+        c.before_load();
+        CProfiles p;
+        LogWatch log;
+        p.Load(path);
+        std::vector<std::string> names;
+        p.GetNames(names);
+        EXPECT_EQ(names, c.names);
+        if (c.log) EXPECT_TRUE(log.Has(c.log)) << log.Text();
+        if (std::filesystem::exists(path + ".bad-1")) EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
+    }
+}
+
+// A file damaged on disk after it was read is kept aside by the next save, which leaves the previous
+// version as it was; the hiscores keep theirs the same way.
+TEST_F(SlotCheck, ASaveOverADamagedFileKeepsItAsideAndThePreviousVersionStays)
+{
+    const std::string path = dir / "Hiscores.xml";
+    CHiscores tables;
+    tables.Load(path);
+    tables.AddChampion(httScore, HiscoreRow{"Ann", 100});
+    ASSERT_TRUE(tables.Save());
+    tables.AddChampion(httScore, HiscoreRow{"Bob", 200});
+    ASSERT_TRUE(tables.Save());
+    const std::string previous = ReadTextFile(PreviousVersionPath(path));
+    WriteText(path, "garbage");
+    tables.AddChampion(httScore, HiscoreRow{"Cy", 300});
+    LogWatch log;
+    ASSERT_TRUE(tables.Save());
+    EXPECT_TRUE(log.Has("hiscores file '" + path + "' cannot be read; kept as '" + path + ".bad-1'")) << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), "garbage");
+    EXPECT_EQ(ReadTextFile(PreviousVersionPath(path)), previous);
+    CHiscores back;
+    ASSERT_TRUE(back.Load(path));
+    EXPECT_EQ(back.GetChampionTable(httScore).rows.size(), 3u);
+    // Damaged now, the hiscores read the previous version: Ann alone.
+    WriteText(path, "garbage");
+    ASSERT_TRUE(back.Load(path));
+    ASSERT_EQ(back.GetChampionTable(httScore).rows.size(), 1u);
+    EXPECT_EQ(back.GetChampionTable(httScore).rows.front().name, "Ann");
+}
+
+} // namespace
