@@ -155,14 +155,17 @@ TEST_F(NewBalls, TheForcedMatchCopiesNeighboursOnly)
     }
 }
 
+// A level type entry for the pick.
+BallTypeEntryPtr entry(int graph_type, bool bonus)
+{
+    auto e = std::make_shared<BallTypeEntry>();
+    e->graph_type = graph_type;
+    e->is_bonus = bonus;
+    return e;
+}
+
 TEST(NewBallPick, BonusTypesComeWithTheirPercentage)
 {
-    const auto entry = [](int graph_type, bool bonus) {
-        auto e = std::make_shared<BallTypeEntry>();
-        e->graph_type = graph_type;
-        e->is_bonus = bonus;
-        return e;
-    };
     RandomSeed(99);
     CBallsField balls;
     const std::vector<BallTypeEntryPtr> mixed = {entry(1, false), entry(2, false), entry(10, true)};
@@ -189,12 +192,6 @@ TEST(NewBallPick, EveryPlainTypeComesEquallyOftenBesideBonusTypes)
 {
     // Three plain and three bonus types, as a level with three bonus kinds has them: each plain type
     // takes a third of the plain picks, each bonus type a third of the bonus picks.
-    const auto entry = [](int graph_type, bool bonus) {
-        auto e = std::make_shared<BallTypeEntry>();
-        e->graph_type = graph_type;
-        e->is_bonus = bonus;
-        return e;
-    };
     RandomSeed(7);
     CBallsField balls;
     const std::vector<BallTypeEntryPtr> level = {entry(1, false), entry(3, false), entry(5, false),
