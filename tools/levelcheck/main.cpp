@@ -11,15 +11,16 @@
 //   - its clock counts down from a start above its end (an ordinary level) or it has moves (a bonus
 //     level), and an ordinary level has tile layers to break;
 //   - the field loads (CGameField::LoadLevel) and has at least one move at its start;
-//   - in every state of the city a player can reach, each placed ball keeps its kind and no plain kind
-//     holds more than 40 % of the plain balls (levelcheck_balls.h); the plain balls' mix is reported;
+//   - in every state of the city a player can reach, each placed ball keeps its kind and, on an ordinary
+//     level, no plain kind holds more than 40 % of the plain balls (levelcheck_balls.h); the plain balls'
+//     mix is reported;
 //   - an automatic player at a casual pace wins it in at least K of N seeded runs, with a quarter of
 //     the clock left in the first episode and a tenth in the others. The player waits for the field to
 //     come to rest, thinks for 2.5 s (about 3 s a chain with the field's own motion), picks a chain as
 //     a casual player does (support/casual_chain.h: at random among those the field's move analysis
-//     offers that do most toward the goal, not the best), plays it cell by cell and finishes it. The clock is
-//     driven at 16 ms per update, so a run is the same on every machine. An ordinary level is won when
-//     its goal is reached before the time bar runs out, a bonus level when its moves are spent.
+//     offers that do most toward the goal, not the best), plays it cell by cell and finishes it. The
+//     clock is driven at 16 ms per update, so a run is the same on every machine. An ordinary level is
+//     won when its goal is reached before the time bar runs out, a bonus level when its moves are spent.
 // The exit status is 0 when every level passes, 1 when one fails, 2 on a usage error.
 
 #include "engine/base/engine_clock.h"
