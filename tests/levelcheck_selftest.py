@@ -16,7 +16,7 @@ KEYS = dict(field_width=7, field_height=7, field_pos_x=274, field_pos_y=194, all
 TIME = '<State min="0" max="240" pos="240" delta="-1" delay="1000"/>'
 
 
-def level(keys=None, drop=(), layers=1, state=TIME, width=7, height=7):
+def level(keys=None, drop=(), layers=1, state=TIME, width=7, height=7, placed=None):
     k = dict(KEYS, field_width=width, field_height=height, **(keys or {}))
     for d in drop:
         del k[d]
@@ -29,7 +29,10 @@ def level(keys=None, drop=(), layers=1, state=TIME, width=7, height=7):
                 groups = '<Group tile="1"/>'
             cells.append('<Cell x="%d" y="%d" active="1">%s</Cell>' % (x, y, groups))
     config = " ".join('%s="%d"' % kv for kv in k.items())
-    return '<Level><Config %s/><Field>%s</Field>%s</Level>' % (config, "".join(cells), state)
+    # placed: {(x, y): graph type} of locked balls the level places
+    balls = "".join('<Cell x="%d" y="%d" lock="1"><Ball graph_type="%d"/></Cell>' % (x, y, t)
+                    for (x, y), t in (placed or {}).items())
+    return '<Level><Config %s/><Field>%s</Field><Balls>%s</Balls>%s</Level>' % (config, "".join(cells), balls, state)
 
 
 CASES = [
@@ -51,6 +54,20 @@ CASES = [
     ("too_short.xml", level(layers=2, state='<State min="0" max="2" pos="2" delta="-1" delay="1000"/>'), "FAIL",
      "the automatic player won 0 of 10 runs (the time ran out)"),
     ("two_cells.xml", level(width=2, height=1), "FAIL", "no move at the start"),
+    # Resource balls placed on a level of four plain kinds stand for their resource whatever the city sold.
+    ("placed_ok.xml", level(placed={(1, 1): 1, (5, 5): 3, (3, 3): 5}), "ok", "10/10 won"),
+    # Three plain kinds deal 1, 3 and 5: a placed 7 becomes the multiball.
+    ("placed_multiball.xml", level(keys=dict(allow_ball_types=3), placed={(1, 1): 7}), "FAIL",
+     "the ball placed at (1,1) as type 7 becomes a multiball of type 50 at the game's start"),
+    # Four deal 1, 3, 5 and 7: a placed 8 becomes a 7.
+    ("placed_other.xml", level(placed={(1, 1): 8}), "FAIL",
+     "the ball placed at (1,1) as type 8 becomes a ball of type 7 at the game's start"),
+    # Five plain kinds deal 7 until the city sells the richer balls of two resources.
+    ("placed_later.xml", level(keys=dict(allow_ball_types=5), placed={(1, 1): 7}), "FAIL",
+     "becomes a multiball of type 50 with type 2 and 4 bought"),
+    # Two plain kinds beside two bonus kinds: each holds half of the plain balls.
+    ("one_kind.xml", level(keys=dict(allow_bonus_types=2, bonus_probability=10)), "FAIL",
+     "holds 50 % of the plain balls at the game's start"),
 ]
 
 failed = False

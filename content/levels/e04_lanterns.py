@@ -27,7 +27,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=600, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1200, rim=True),
     level("L02 clock face", [
         "...11111...",
         ".112232211.",
@@ -52,7 +52,7 @@ LEVELS = [
         "...........",
         ".....B.....",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=660, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1690, rim=True),
     level("L03 key", [
         "..111........",
         ".12221.......",
@@ -61,7 +61,7 @@ LEVELS = [
         "1222221111221",
         ".12221....121",
         "..111.....111",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=360, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=340, rim=True),
     level("L04 coin", [
         "...11111...",
         ".112222211.",
@@ -86,7 +86,7 @@ LEVELS = [
         "..b.....b..",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=780, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1210, rim=True),
     level("L05 mask", [
         "..111111111..",
         ".12222222221.",
@@ -111,7 +111,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=990, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1210, rim=True),
     level("L06 park tree", [
         "....111....",
         "..1122211..",
@@ -138,7 +138,7 @@ LEVELS = [
         "...........",
         "...........",
         "..B.....B..",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(5, 2), box=(5, 1), time=1020, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(5, 2), box=(5, 1), time=5390, rim=True),
     level("L07 bell", [
         ".....1.....",
         "....111....",
@@ -163,7 +163,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=360, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=650, rim=True),
     level("L08 barrel", [
         "..1111111..",
         ".122333221.",
@@ -188,7 +188,7 @@ LEVELS = [
         "...........",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 1), box=(4, 2), time=720, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 1), box=(4, 2), time=1980, rim=True),
     level("L09 lantern", [
         ".....1.....",
         "....121....",
@@ -215,7 +215,7 @@ LEVELS = [
         "...........",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=960, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1490, rim=True),
     level("L10 clock tower", [
         "......1......",
         ".....111.....",
@@ -242,7 +242,7 @@ LEVELS = [
         ".............",
         ".............",
         "..B...B...B..",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1170, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1670, rim=True),
 ]
 
 BONUS = [

@@ -27,7 +27,7 @@ LEVELS = [
         "......L......",
         "...b.....b...",
         ".............",
-    ], types=6, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=420, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1830, rim=True),
     level("L02 locomotive", [
         "..111........",
         "..121...11111",
@@ -50,7 +50,7 @@ LEVELS = [
         ".............",
         ".b...b...b..b",
         ".............",
-    ], types=6, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=390, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=920, rim=True),
     level("L03 stamp", [
         ".1.1.1.1.1.1.",
         "1111111111111",
@@ -75,7 +75,7 @@ LEVELS = [
         ".............",
         "...l.....l...",
         ".............",
-    ], types=6, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=480, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=3070, rim=True),
     level("L04 red cross", [
         "....11111....",
         "....12221....",
@@ -88,7 +88,7 @@ LEVELS = [
         "....12321....",
         "....12221....",
         "....11111....",
-    ], types=6, bonus_types=3, bonus=4, forced=30, lock=(0, 0), box=(0, 0), time=330, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(0, 0), box=(0, 0), time=1280, rim=True),
     level("L05 chimney", [
         "....11.11....",
         ".....111.....",
@@ -115,7 +115,7 @@ LEVELS = [
         ".............",
         ".............",
         "..B.......B..",
-    ], types=6, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=510, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1030, rim=True),
     level("L06 column", [
         "1111111111111",
         ".12222222221.",
@@ -142,7 +142,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=3, bonus=5, forced=30, lock=(5, 2), box=(5, 1), time=600, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(5, 2), box=(5, 1), time=3220, rim=True),
     level("L07 gear wheel", [
         "....111....",
         ".11.121.11.",
@@ -167,7 +167,7 @@ LEVELS = [
         "....b.b....",
         "...........",
         "...........",
-    ], types=6, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 1), time=690, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 1), time=1150, rim=True),
     level("L08 tram", [
         "....11111....",
         ".....1.1.....",
@@ -192,7 +192,7 @@ LEVELS = [
         ".............",
         "..b..B.B..b..",
         ".............",
-    ], types=6, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=900, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=2260, rim=True),
     level("L09 pocket watch", [
         ".....111.....",
         ".....1o1.....",
@@ -219,7 +219,7 @@ LEVELS = [
         ".............",
         ".............",
         "......L......",
-    ], types=6, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=930, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2740, rim=True),
     level("L10 station", [
         "......1......",
         ".....121.....",
@@ -246,7 +246,7 @@ LEVELS = [
         ".............",
         "..B...B...B..",
         ".............",
-    ], types=6, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=1020, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2360, rim=True),
 ]
 
 BONUS = [

@@ -1,5 +1,6 @@
-// The automatic player: the whole program from a new player's first start, every level played with
-// the chains the field's own move analysis finds, the bonus level taken that each promotion offers,
+// The automatic player: the whole program from a new player's first start, every level played at a
+// casual pace (a pause before each chain, the chain picked at random among those the field's own move
+// analysis finds), the bonus level taken that each promotion offers,
 // the city's shop bought out as far as the resources go after each level, the next epoch opened in
 // the selector when one is built, on to the game won.
 // It runs on a virtual clock (each frame is 16 ms of game time however long it takes to draw), so a
@@ -8,7 +9,7 @@
 //   ZF_PLAYTHROUGH_EPISODES   episodes to play (default 1; "all": the whole game, to the game won)
 //   ZF_PLAYTHROUGH_LEVELS     levels to play in all, whatever the episodes, starting new games as often
 //                             as needed (the soak run)
-//   ZF_PLAYTHROUGH_THINK_MS   the player's pause before each chain (default 1000)
+//   ZF_PLAYTHROUGH_THINK_MS   the player's pause before each chain (default 3000)
 //   ZF_PLAYTHROUGH_MINUTES    how long the run may take in real time (default 20)
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
@@ -106,6 +107,8 @@ void UseVirtualClock()
 }
 
 constexpr int kEpochs = 7;
+// A casual player's pause before each chain.
+constexpr int kThinkMs = 3000;
 
 class AutoPlayer {
 public:
@@ -113,6 +116,7 @@ public:
         : _raw(std::move(raw)), _episodes(episodes), _levels(levels)
     {
         _chains.SetRestFrames(think_ms / 16);
+        _chains.PickAtRandom(1);
     }
 
     void operator()(AScene& scene)
@@ -374,13 +378,13 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
         {
             UseVirtualClock();
             g_rasterise = EnvInt("ZF_PLAYTHROUGH_DRAW", 0) != 0;
-            SetSceneFrameObserver(AutoPlayer(raw, episodes, levels, EnvInt("ZF_PLAYTHROUGH_THINK_MS", 1000)));
+            SetSceneFrameObserver(AutoPlayer(raw, episodes, levels, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
             RunProgram({}, {}, std::chrono::minutes(minutes));
         },
         ::testing::ExitedWithCode(0), "");
     const playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), ZF_GAME_DATA_DIR);
     if (const char* path = std::getenv("ZF_PLAYTHROUGH_REPORT"))
-        WriteText(path, playthrough::FormatReport(run, EnvInt("ZF_PLAYTHROUGH_THINK_MS", 1000)));
+        WriteText(path, playthrough::FormatReport(run, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
     if (const char* folder = std::getenv("ZF_PLAYTHROUGH_SHOTS")) {
         // The program numbers its shots in the order they were taken, as the record names them.
         std::vector<std::string> shots;
@@ -404,6 +408,9 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
         EXPECT_GE(int(run.epochs.size()), episodes);
     }
     if (levels == 0) {
+        // The clocks are set for a casual player: the first episode is won on the first life with a
+        // quarter of each clock left, the later ones with a tenth.
+        for (const std::string& shortfall : playthrough::PaceShortfalls(run)) ADD_FAILURE() << shortfall;
         // Each epoch is built by the end of its episode.
         for (const int epoch : playthrough::LateEpochs(run)) ADD_FAILURE() << "epoch " << epoch + 1 << " was built after its episode";
     }

@@ -60,6 +60,27 @@ inline int LevelsThroughEpisode(const Run& run, int episode)
                              [episode](const LevelRow& r) { return r.episode <= episode; }));
 }
 
+// The share of its clock (percent) an ordinary level had left when it was won.
+inline long ShareLeft(const LevelRow& r) { return r.clock > 0 ? 100 * r.time_left / r.clock : 0; }
+
+// The ordinary levels that a casual player does not win as the clocks are set for: in the first
+// episode on the first life with a quarter of the clock left, in the others with a tenth left.
+inline std::vector<std::string> PaceShortfalls(const Run& run)
+{
+    std::vector<std::string> out;
+    for (const LevelRow& r : run.levels) {
+        if (r.bonus) continue;
+        const long need = r.episode == 0 ? 25 : 10;
+        std::string what;
+        if (r.episode == 0 && r.deaths > 0) what = std::to_string(r.deaths) + " lives lost";
+        else if (ShareLeft(r) < need)
+            what = std::to_string(ShareLeft(r)) + " % of the clock left, " + std::to_string(need) + " % needed";
+        if (!what.empty())
+            out.push_back("episode " + std::to_string(r.episode + 1) + " level " + std::to_string(r.level + 1) + ": " + what);
+    }
+    return out;
+}
+
 // The epochs of a single game built after the end of their episode.
 inline std::vector<int> LateEpochs(const Run& run)
 {
@@ -145,10 +166,10 @@ inline std::string FormatReport(const Run& run, int think_ms)
     const LevelRow last = run.levels.empty() ? LevelRow{} : run.levels.back();
     out << "# The automatic player's run\n\n";
     std::snprintf(row, sizeof(row), "%d ms", think_ms);
-    out << "Made by `tools/playthrough`: the whole program from a new player's first start, every level played with the\n"
-           "chains the field's move analysis finds (a pause of " << row << " before each, no bonus fired), the bonus\n"
-           "level taken that a promotion offers, everything the shop offers bought as soon as it can be paid, the next\n"
-           "epoch opened in the selector.\n\n";
+    out << "Made by `tools/playthrough`: the whole program from a new player's first start, every level played at a\n"
+           "casual pace (a pause of " << row << " before each chain, the chain picked at random among those the field's\n"
+           "move analysis finds that work on the tiles left, no bonus fired), the bonus level taken that a promotion\n"
+           "offers, everything the shop offers bought as soon as it can be paid, the next epoch opened in the selector.\n\n";
     std::snprintf(row, sizeof(row), "- levels won: %zu (%ld minutes on the ordinary levels' clocks); games won: %d\n", run.levels.size(),
                   seconds / 60, run.games_won);
     out << row;
@@ -158,7 +179,15 @@ inline std::string FormatReport(const Run& run, int think_ms)
     if (run.games_won <= 1)   // one game: its epochs against its episodes
         for (int epoch : LateEpochs(run))
             result += (result.empty() ? "" : ", ") + ("epoch " + std::to_string(epoch + 1) + " built after its episode");
-    out << "- result: " << (result.empty() ? "passed" : "FAILED: " + result) << "\n\n";
+    out << "- result: " << (result.empty() ? "passed" : "FAILED: " + result) << "\n";
+    const std::vector<std::string> shortfalls = PaceShortfalls(run);
+    std::string pace = "every level won as the clocks are set for (first episode: on the first life with 25 % of the clock "
+                       "left; later: 10 % left)";
+    if (!shortfalls.empty()) {
+        pace = "short of the clocks' figures:";
+        for (const std::string& s : shortfalls) pace += " " + s + ";";
+    }
+    out << "- pace: " << pace << "\n\n";
 
     // What was spent before each level's end: the resources earned are those held plus those spent.
     std::vector<std::array<long, 4>> spent_before(run.levels.size() + 2, std::array<long, 4>{});
@@ -212,13 +241,14 @@ inline std::string FormatReport(const Run& run, int think_ms)
         }
 
     out << "\n## Levels\n\n";
-    out << "| # | episode | level | time left / clock (s) | score | money/staff/food held | lives lost |\n"
-           "|---|---|---|---|---|---|---|\n";
+    out << "| # | episode | level | time left / clock (s) | left | score | money/staff/food held | lives lost |\n"
+           "|---|---|---|---|---|---|---|---|\n";
     for (size_t i = 0; i < run.levels.size(); ++i) {
         const LevelRow& r = run.levels[i];
         const std::string clock = r.bonus ? "bonus (moves)" : std::to_string(r.time_left) + " / " + std::to_string(r.clock);
-        std::snprintf(row, sizeof(row), "| %zu | %d | %s%d | %s | %ld | %ld/%ld/%ld | %ld |\n", i + 1, r.episode + 1,
-                      r.bonus ? "B" : "L", r.level + 1, clock.c_str(), r.score_gained, r.resources[1],
+        const std::string share = r.bonus ? "" : std::to_string(ShareLeft(r)) + " %";
+        std::snprintf(row, sizeof(row), "| %zu | %d | %s%d | %s | %s | %ld | %ld/%ld/%ld | %ld |\n", i + 1, r.episode + 1,
+                      r.bonus ? "B" : "L", r.level + 1, clock.c_str(), share.c_str(), r.score_gained, r.resources[1],
                       r.resources[2], r.resources[3], r.deaths);
         out << row;
     }

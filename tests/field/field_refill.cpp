@@ -5,6 +5,7 @@
 
 #include "field/balls/field_balls.h"
 
+#include <map>
 #include <stdexcept>
 
 using namespace fieldtest;
@@ -154,14 +155,17 @@ TEST_F(NewBalls, TheForcedMatchCopiesNeighboursOnly)
     }
 }
 
+// A level type entry for the pick.
+BallTypeEntryPtr entry(int graph_type, bool bonus)
+{
+    auto e = std::make_shared<BallTypeEntry>();
+    e->graph_type = graph_type;
+    e->is_bonus = bonus;
+    return e;
+}
+
 TEST(NewBallPick, BonusTypesComeWithTheirPercentage)
 {
-    const auto entry = [](int graph_type, bool bonus) {
-        auto e = std::make_shared<BallTypeEntry>();
-        e->graph_type = graph_type;
-        e->is_bonus = bonus;
-        return e;
-    };
     RandomSeed(99);
     CBallsField balls;
     const std::vector<BallTypeEntryPtr> mixed = {entry(1, false), entry(2, false), entry(10, true)};
@@ -182,6 +186,26 @@ TEST(NewBallPick, BonusTypesComeWithTheirPercentage)
         EXPECT_NEAR(bonus / 3000.0, c.bonus_share, 0.03) << c.percent;
     }
     EXPECT_EQ(balls.PickBallType({}, 0, 50), nullptr);
+}
+
+TEST(NewBallPick, EveryPlainTypeComesEquallyOftenBesideBonusTypes)
+{
+    // Three plain and three bonus types, as a level with three bonus kinds has them: each plain type
+    // takes a third of the plain picks, each bonus type a third of the bonus picks.
+    RandomSeed(7);
+    CBallsField balls;
+    const std::vector<BallTypeEntryPtr> level = {entry(1, false), entry(3, false), entry(5, false),
+                                                 entry(100, true), entry(110, true), entry(130, true)};
+    std::map<int, int> picks;
+    int plain = 0, bonus = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const BallTypeEntryPtr e = balls.PickBallType(level, 3, 20);
+        ++picks[e->graph_type];
+        ++(e->is_bonus ? bonus : plain);
+    }
+    EXPECT_NEAR(bonus / 6000.0, 0.20, 0.02);
+    for (const int type : {1, 3, 5}) EXPECT_NEAR(picks[type] / double(plain), 1.0 / 3, 0.03) << type;
+    for (const int type : {100, 110, 130}) EXPECT_NEAR(picks[type] / double(bonus), 1.0 / 3, 0.05) << type;
 }
 
 TEST_F(Refill, OddsOfOneHundredOrMoreFailTheLevelByName)

@@ -1,14 +1,17 @@
 // A scripted player for the game scene: between two frames it looks at the field as a player
-// would, picks a chain that the field's own move analysis finds, and drags the mouse through it
-// one cell per frame (move to the first ball, press, move through the rest, release). Whatever
+// would, picks a chain that the field's own move analysis finds (the longest, or the one a casual
+// player picks: casual_chain.h), and drags the mouse through it one cell per frame (move to the first ball, press, move through the rest, release). Whatever
 // delivers the mouse (pushed SDL events in a whole-program run, a fake mouse in a unit test or a
 // benchmark) takes the mouse states it produces.
 #pragma once
 
+#include "casual_chain.h"
 #include "field/config/field_config.h"
 #include "game/game_game.h"
 
 #include <functional>
+#include <optional>
+#include <random>
 #include <vector>
 
 namespace zftest {
@@ -39,17 +42,21 @@ public:
         if (scene.GetState() != gssPlaying || !scene.GetField().IsIdle()) return false;
         CGameField& field = scene.GetField();
         if (field.IsRefillPending() || field.IsGoalReached() || field.GetAppearer().IsRunning()) return false;
-        field.AnalyseMoves();
-        std::vector<MoveGroup> groups = field.GetMoveGroups();
-        std::vector<MoveCell> best;
-        for (MoveGroup& group : groups) {
-            if (!group.alive || !group.valid_move) continue;
-            field.FindChainPath(group);
-            if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
-            if (group.path.size() > best.size()) best = group.path;
+        std::vector<MoveCell> chain;
+        if (_casual) {
+            chain = PickCasualChain(field, *_casual);
+        } else {
+            field.AnalyseMoves();
+            std::vector<MoveGroup> groups = field.GetMoveGroups();
+            for (MoveGroup& group : groups) {
+                if (!group.alive || !group.valid_move) continue;
+                field.FindChainPath(group);
+                if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
+                if (group.path.size() > chain.size()) chain = group.path;
+            }
         }
-        if (best.empty()) return false;
-        for (const MoveCell& c : best) {
+        if (chain.empty()) return false;
+        for (const MoveCell& c : chain) {
             AutoMouse m;
             if (!g_LevelCfg.CellToScreenCenter(c.cell, m.x, m.y)) return false;
             _path.push_back(m);
@@ -63,6 +70,8 @@ public:
     int GetChainsStarted() const { return _chains_started; }
     // Frames to wait after a release before the next look at the field.
     void SetRestFrames(int frames) { _rest_after = frames; }
+    // From now on the chain a casual player picks (casual_chain.h), not the longest.
+    void PickAtRandom(uint32_t seed) { _casual.emplace(seed); }
 
 private:
     void Drag()
@@ -91,6 +100,7 @@ private:
     int _rest_frames = 0;
     int _rest_after = 10;
     int _chains_started = 0;
+    std::optional<std::mt19937> _casual;   // the player's own choices, apart from the game's draws
 };
 
 } // namespace zftest

@@ -11,12 +11,16 @@
 //   - its clock counts down from a start above its end (an ordinary level) or it has moves (a bonus
 //     level), and an ordinary level has tile layers to break;
 //   - the field loads (CGameField::LoadLevel) and has at least one move at its start;
-//   - an automatic player wins it in at least K of N seeded runs. The player waits for the field to
-//     come to rest, thinks for a while, asks the field's own move analysis for the groups of balls
-//     that make a move, takes the chain path the field finds through each, plays the one that breaks
-//     most (tiles, locks, boxes, walls) cell by cell and finishes it. The clock is driven at 16 ms per
-//     update, so a run is the same on every machine. An ordinary level is won when its goal is reached
-//     before the time bar runs out, a bonus level when its moves are spent.
+//   - in every state of the city a player can reach, each placed ball keeps its kind and, on an ordinary
+//     level, no plain kind holds more than 40 % of the plain balls (levelcheck_balls.h); the plain balls'
+//     mix is reported;
+//   - an automatic player at a casual pace wins it in at least K of N seeded runs, with a quarter of
+//     the clock left in the first episode and a tenth in the others. The player waits for the field to
+//     come to rest, thinks for 2.5 s (about 3 s a chain with the field's own motion), picks a chain as
+//     a casual player does (support/casual_chain.h: at random among those the field's move analysis
+//     offers that do most toward the goal, not the best), plays it cell by cell and finishes it. The
+//     clock is driven at 16 ms per update, so a run is the same on every machine. An ordinary level is
+//     won when its goal is reached before the time bar runs out, a bonus level when its moves are spent.
 // The exit status is 0 when every level passes, 1 when one fails, 2 on a usage error.
 
 #include "engine/base/engine_clock.h"
@@ -31,6 +35,8 @@
 #include "field/field_services.h"
 #include "field/graph/field_graphbase.h"
 #include "field/timebar/field_timer.h"
+#include "levelcheck_balls.h"
+#include "support/casual_chain.h"
 
 #include <unistd.h>
 
@@ -40,6 +46,7 @@
 #include <exception>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -112,7 +119,12 @@ struct LevelEntry {
     std::string path;   // game-folder path
     bool bonus = false;
     bool listed = false;   // named by the episode list
+    int episode = -1;      // its episode in the list, counted from 0
 };
+
+// The share of the clock (percent) the casual player must have left when it wins: the first episode
+// leaves a new player room to find the goal; the later ones may press harder.
+int RequiredShareLeft(const LevelEntry& level) { return level.episode == 0 ? 25 : 10; }
 
 std::string ToGamePath(std::string path)
 {
@@ -159,7 +171,7 @@ bool CollectLevels(std::vector<LevelEntry>& levels, std::vector<std::string>& pr
                     if (!std::filesystem::is_regular_file(ToDiskPath(file)))
                         problems.push_back("Settings\\Episodes.xml names " + file + ", which does not exist");
                     else
-                        levels.push_back({file, bonus, true});
+                        levels.push_back({file, bonus, true, e});
                 }
             }
         }
@@ -238,6 +250,7 @@ void CheckFile(const CXMLNode& root, bool bonus, std::vector<std::string>& probl
 
 struct RunResult {
     bool won = false;
+    int share_left = 0;       // percent of the clock left at the goal (an ordinary level)
     bool finished = false;   // the field came to rest after the goal
     int moves = 0;
     int renewals = 0;
@@ -247,61 +260,23 @@ struct RunResult {
     std::string left;         // where tile layers were left, when the run was lost
 };
 
-// What a chain would break: tile layers on its cells, locks, boxes and walls beside it; and, to stir
-// the balls round the tiles that are left, the cells next to those tiles.
-int Score(const CGameField& field, const std::vector<MoveCell>& path)
-{
-    const CBallsField& balls = field.GetBalls();
-    const CTilesField& tiles = field.GetTiles();
-    int score = 0;
-    std::set<int> touched;
-    for (const MoveCell& c : path) {
-        score += 1 + 12 * tiles.GetLeft(c.cell) + (balls.IsLocked(c.cell) ? 6 : 0);
-        bool near_tile = false;
-        for (int d = nbUp; d <= nbLeft; ++d) {
-            const int n = g_LevelCfg.Neighbour(c.cell, d);
-            if (n < 0) continue;
-            near_tile = near_tile || tiles.HasLayersLeft(n);
-            if (!touched.insert(n).second) continue;
-            if (balls.HasWall(n)) score += 20;
-            if (balls.HasBall(n) && balls.IsBoxed(n)) score += 10;
-        }
-        if (near_tile) score += 3;
-    }
-    return score;
-}
-
 bool AtRest(const CGameField& field)
 {
     return !field.IsFieldBusy() && !field.IsRefillPending() && !field.IsFinisherRunning() &&
            !field.IsOpeningPending() && !field.GetBalls().HasMovingChain();
 }
 
-// Plays the best move the analysis offers; false when the field has none.
-bool PlayMove(CGameField& field, RunResult& run)
+// Plays the chain a casual player picks (support/casual_chain.h); false when the field offers none.
+bool PlayMove(CGameField& field, RunResult& run, std::mt19937& player)
 {
-    field.AnalyseMoves();
-    if (field.GetValidMoveCount() == 0) return false;
-    std::vector<MoveCell> best;
-    int best_score = -1;
-    std::vector<MoveGroup> groups = field.GetMoveGroups();
-    for (MoveGroup& group : groups) {
-        if (!group.alive || !group.valid_move) continue;
-        field.FindChainPath(group);
-        if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
-        const int score = Score(field, group.path);
-        if (score > best_score) {
-            best_score = score;
-            best = group.path;
-        }
-    }
-    if (best.empty()) return false;
+    const std::vector<MoveCell> chain = zftest::PickCasualChain(field, player);
+    if (chain.empty()) return false;
     size_t taken = 0;
-    for (const MoveCell& c : best) {
+    for (const MoveCell& c : chain) {
         if (!field.TryAddChainCell(c.cell)) break;
         ++taken;
     }
-    if (taken < best.size()) ++run.refused;
+    if (taken < chain.size()) ++run.refused;
     if (int(taken) >= g_GameCfg.GetLineSize()) {
         field.FinishChain();
         ++run.moves;
@@ -315,6 +290,7 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms)
 {
     RunResult run;
     RandomSeed(seed);
+    std::mt19937 player(seed);   // the player's own choices, apart from the field's draws
     CGameField field;
     CXMLFile file(level.path);
     const CXMLNode root = file.SelectSingleNode("Level");
@@ -346,13 +322,17 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms)
         }
         if (field.IsGoalReached()) {
             run.won = true;
+            if (!level.bonus) {
+                const float span = g_GameTimer.GetStartPos() - g_GameTimer.GetMinPos();
+                run.share_left = span > 0.0f ? int(100.0f * (g_GameTimer.GetPos() - g_GameTimer.GetMinPos()) / span) : 0;
+            }
             break;
         }
         if (AtRest(field)) {
             if (!resting) rest_since = g_now;
             resting = true;
             // Without a move the player waits: the field renews its balls after the warning's delay.
-            if (g_now - rest_since >= think_ms && PlayMove(field, run)) resting = false;
+            if (g_now - rest_since >= think_ms && PlayMove(field, run, player)) resting = false;
         } else {
             resting = false;
         }
@@ -396,7 +376,7 @@ struct Options {
     std::string data = ".";
     int runs = 10;
     int need = 9;
-    uint32_t think_ms = 1000;
+    uint32_t think_ms = 2500;
     bool verbose = false;
     std::vector<std::string> levels;
 };
@@ -404,7 +384,8 @@ struct Options {
 bool CheckLevel(const LevelEntry& level, const Options& options)
 {
     std::vector<std::string> problems;
-    std::string summary;
+    std::string summary, mix;
+    const int need_left = level.bonus ? 0 : RequiredShareLeft(level);
     try {
         CXMLFile file(level.path);
         const CXMLNode root = file.SelectSingleNode("Level");
@@ -423,12 +404,13 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
         field.AnalyseMoves();
         if (field.GetValidMoveCount() == 0) problems.push_back("no move at the start");
         field.Clear();
+        if (problems.empty()) CheckLevelBalls(level.path, level.bonus, problems, mix);
     } catch (const std::exception& e) {
         problems.push_back(std::string("the level does not load: ") + e.what());
     }
 
     if (problems.empty()) {
-        int won = 0;
+        int won = 0, least_left = 100;
         uint32_t slowest = 0, fastest = ~0u, total_moves = 0;
         std::string last_failure;
         for (int i = 0; i < options.runs; ++i) {
@@ -439,9 +421,12 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
                 run.failure = std::string("the play stopped: ") + e.what();
             }
             if (run.won && !run.finished) run.failure = "the field did not come to rest after the goal";
-            const bool ok = run.won && run.finished;
+            if (run.won && run.finished && run.share_left < need_left)
+                run.failure = "won with " + std::to_string(run.share_left) + " % of the clock left";
+            const bool ok = run.won && run.finished && run.share_left >= need_left;
             if (ok) {
                 ++won;
+                least_left = std::min(least_left, run.share_left);
                 slowest = std::max(slowest, run.ms);
                 fastest = std::min(fastest, run.ms);
                 total_moves += uint32_t(run.moves);
@@ -449,17 +434,22 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
                 last_failure = run.failure;
             }
             if (options.verbose)
-                std::printf("    run %d: %s after %u s, %d moves, %d renewals, %d paths cut\n", i + 1,
-                            ok ? "won" : run.failure.c_str(), run.ms / 1000, run.moves, run.renewals, run.refused);
+                std::printf("    run %d: %s after %u s (%d %% left), %d moves, %d renewals, %d paths cut\n", i + 1,
+                            ok ? "won" : run.failure.c_str(), run.ms / 1000, run.share_left, run.moves, run.renewals,
+                            run.refused);
             if (options.verbose && !run.left.empty()) std::printf("      tile layers left at%s\n", run.left.c_str());
         }
         char text[256];
-        if (won > 0)
+        if (won > 0 && level.bonus)
             std::snprintf(text, sizeof(text), "%d/%d won, %u to %u s, %u moves on average", won, options.runs,
                           fastest / 1000, slowest / 1000, total_moves / uint32_t(won));
+        else if (won > 0)
+            std::snprintf(text, sizeof(text), "%d/%d won, %u to %u s, at least %d %% of the clock left (%d %% needed), "
+                          "%u moves on average", won, options.runs, fastest / 1000, slowest / 1000, least_left,
+                          need_left, total_moves / uint32_t(won));
         else
             std::snprintf(text, sizeof(text), "0/%d won", options.runs);
-        summary = text;
+        summary = text + std::string("; plain balls ") + mix;
         if (won < options.need)
             problems.push_back("the automatic player won " + std::to_string(won) + " of " +
                                std::to_string(options.runs) + " runs (" + last_failure + ")");
@@ -522,13 +512,20 @@ int main(int argc, char** argv)
     if (options.levels.empty()) {
         CollectLevels(levels, problems);
     } else {
+        // A level the episode list names keeps its episode (and the share of the clock it must leave).
+        std::vector<LevelEntry> known;
+        std::vector<std::string> ignored;
+        CollectLevels(known, ignored);
         for (const std::string& l : options.levels) {
             const std::string path = ToGamePath(l);
             if (!std::filesystem::is_regular_file(ToDiskPath(path))) {
                 problems.push_back(path + " does not exist");
                 continue;
             }
-            levels.push_back({path, LooksLikeBonusLevel(ToDiskPath(path)), true});
+            LevelEntry entry{path, LooksLikeBonusLevel(ToDiskPath(path)), true};
+            for (const LevelEntry& k : known)
+                if (k.path == path) entry = k;
+            levels.push_back(entry);
         }
     }
 

@@ -221,7 +221,7 @@ public:
     void ChooseNewBall(const std::vector<int>& cells, int forced_allowed, int lock_box_allowed, int mode,
                        int excluded_type);
     // A candidate: uniform without bonus types; else a bonus type with bonus_probability percent,
-    // the first of the wanted kind at or after a uniform start. Null for an empty list.
+    // and within the wanted kind (bonus or plain) every type equally often. Null for an empty list.
     BallTypeEntryPtr PickBallType(const std::vector<BallTypeEntryPtr>& candidates, int bonuses_count,
                                   int bonus_probability) const;
 

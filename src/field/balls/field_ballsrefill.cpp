@@ -146,11 +146,15 @@ BallTypeEntryPtr CBallsField::PickBallType(const std::vector<BallTypeEntryPtr>& 
     const int start = RandomInt(0, count - 1);
     if (bonus_probability == 0 || bonuses_count == 0 || bonuses_count == count) return candidates[size_t(start)];
     const bool want_bonus = RandomInt(1, 100) <= bonus_probability;
-    for (int n = 0; n < count; ++n) {
-        const BallTypeEntryPtr& e = candidates[size_t((start + n) % count)];
-        if (e->is_bonus == want_bonus) return e;
-    }
-    return nullptr;
+    if (candidates[size_t(start)]->is_bonus == want_bonus) return candidates[size_t(start)];
+    // A start on the other kind draws again among the wanted kind alone: walking on to the next one
+    // would hand every such start to the kind that follows the other kind's run (the first plain type
+    // after the bonus types), and the field would fill with it.
+    std::vector<const BallTypeEntryPtr*> wanted;
+    for (const BallTypeEntryPtr& e : candidates)
+        if (e->is_bonus == want_bonus) wanted.push_back(&e);
+    if (wanted.empty()) return nullptr;
+    return *wanted[size_t(RandomInt(0, int(wanted.size()) - 1))];
 }
 
 void CBallsField::ChooseNewBall(const std::vector<int>& cells, int forced_allowed, int lock_box_allowed, int mode,
