@@ -80,10 +80,15 @@ public:
                 if (_player.GetChainsStarted() == 2) PushKey(SDL_SCANCODE_PRINTSCREEN);
                 if (_player.GetChainsStarted() >= 3) {
                     // A player who has earned a bonus the level offers: its credit reaches the first grade.
-                    // Those with a visible strike first: dynamite, lightning, magic wand, then any.
-                    for (int type : {11, 13, 16, 10, 12, 14, 15, 17})
-                        if (_bonus == 0 && GetResCredits().IsAvailable(type)) _bonus = type;
-                    GetResCredits().Add(_bonus, 10);
+                    // Those with a visible strike first: dynamite, lightning, magic wand, then any; one
+                    // that the chains have not credited yet, as the field dealt is new at every start.
+                    for (const bool uncredited : {true, false})
+                        for (int type : {11, 13, 16, 10, 12, 14, 15, 17})
+                            if (_bonus == 0 && GetResCredits().IsAvailable(type) &&
+                                (!uncredited || GetResCredits().GetAmount(type) == 0))
+                                _bonus = type;
+                    for (int step = 0; step < 1000 && GetResCredits().GetGrade(_bonus) < 1; ++step)
+                        GetResCredits().Add(_bonus, 1);
                     _phase = 2;
                     _wait = 20;
                 }
@@ -255,7 +260,7 @@ TEST_F(Program, ALevelIsPlayedWithRealChainsABonusAPauseAndALostLife)
     EXPECT_EQ(shots, 4);
 }
 
-// A player's tour of the dialogs around a level, in a real run with a profile: the first-move hint,
+// A player's tour of the dialogs around a level, in a real run with a profile: the first hint (the goal),
 // the help, a finished level's statistics counting up, the promotion its score reaches, the bonus
 // resources drawn on the reels, the city, the next level, and the way out through the pause and its
 // confirmation. Each dialog is photographed where the player reads it.
@@ -304,7 +309,7 @@ public:
             return;
         }
         switch (_phase) {
-        case 0:   // the first-move hint comes up by itself while the player looks at the field
+        case 0:   // the first hint, the level's goal, comes up by itself while the player looks at the field
             if (game.GetState() != gssHintShown) return;
             Shot("hint", GetHintsManager().GetActiveId());
             Next(1, 10);
@@ -315,7 +320,7 @@ public:
             return;
         case 2:   // the help
             if (game.GetState() != gssPlaying) return;
-            Write("hint_seen", {g_User.IsHintShown(100) ? 1 : 0});
+            Write("hint_seen", {g_User.IsHintShown(101) ? 1 : 0});
             PushKey(SDL_SCANCODE_F1);
             Next(3, 0);
             return;
@@ -465,7 +470,7 @@ TEST_F(Program, TheDialogsAroundALevelAreAnsweredAsAPlayerDoes)
     const std::string log = Log();
     auto r = ReadReport(report);
     ASSERT_EQ(r["hint"].size(), 1u) << log;
-    EXPECT_EQ(r["hint"][0][0], 100);
+    EXPECT_EQ(r["hint"][0][0], 101);
     EXPECT_EQ(r["hint_seen"][0][0], 1);
     EXPECT_EQ(r["help"][0][0], 1);
     ASSERT_EQ(r["promotion"].size(), 1u) << log;
