@@ -28,7 +28,7 @@
 #include "support/game_autoplayer.h"
 #include "support/game_world.h"
 
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // codes of every dialog; the game won pages; the epoch ring; the relax screen's fade; the shipped
 // layouts against the code, and pictures drawn by the real engine core (ZF_CITY_SHOTS=<folder>
 // writes them as PNG).
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "city/city_dialogs.h"
 #include "engine/base/engine_registry.h"

@@ -9,7 +9,7 @@
 #include "engine/core/engine_core_internal.h"
 #include "engine/render/engine_texture.h"
 #include "game/game_background.h"
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 #include "support/pixel_compare.h"
 #include "support/recording_engine.h"
 #include "support/test_support.h"

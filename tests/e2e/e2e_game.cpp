@@ -33,10 +33,14 @@ int TilesLeft(CGameField& field)
 
 int Resources() { return g_User.GetCollectAmount(1) + g_User.GetCollectAmount(2) + g_User.GetCollectAmount(3); }
 
+// The most chains the scripted level player makes before it goes on to the bonus.
+constexpr int kMostChains = 10;
+
 // The player: what it saw is written line by line to the report, one "key value..." per line.
 class ScriptedPlayer {
 public:
-    explicit ScriptedPlayer(std::string report) : _report(std::move(report)) {}
+    // It plays as a person does, on the tiles still to peel (casual_chain.h).
+    explicit ScriptedPlayer(std::string report) : _report(std::move(report)) { _player.PickAtRandom(7); }
     ScriptedPlayer(const ScriptedPlayer&) = delete;
     ScriptedPlayer& operator=(const ScriptedPlayer&) = delete;
 
@@ -58,7 +62,9 @@ public:
         switch (_phase) {
         case 0:   // the level has started: look at it
             if (game.GetState() != gssPlaying) return;
-            Write("start", {g_User.GetScore(), Resources(), TilesLeft(game.GetField()), g_User.GetLives()});
+            _start_resources = Resources();
+            _start_tiles = TilesLeft(game.GetField());
+            Write("start", {g_User.GetScore(), _start_resources, _start_tiles, g_User.GetLives()});
             PushKey(SDL_SCANCODE_PRINTSCREEN);
             _phase = 1;
             _wait = 5;
@@ -78,7 +84,12 @@ public:
                 Write("chain", {g_User.GetScore(), Resources(), TilesLeft(game.GetField()),
                                 game.GetField().GetLevelRecord().n_chains});
                 if (_player.GetChainsStarted() == 2) PushKey(SDL_SCANCODE_PRINTSCREEN);
-                if (_player.GetChainsStarted() >= 3) {
+                // Three chains at least, and more until one has earned a resource and one has peeled a
+                // tile: the field is dealt anew at every start, and its first chains may be of kinds that
+                // earn nothing or lie off the tiles.
+                if (_player.GetChainsStarted() >= kMostChains ||
+                    (_player.GetChainsStarted() >= 3 && Resources() > _start_resources &&
+                     TilesLeft(game.GetField()) < _start_tiles)) {
                     // A player who has earned a bonus the level offers: its credit reaches the first grade.
                     // Those with a visible strike first: dynamite, lightning, magic wand, then any; one
                     // that the chains have not credited yet, as the field dealt is new at every start.
@@ -196,15 +207,17 @@ private:
     bool _dragging = false;
     bool _settling = false;
     int _bonus = 0;
+    int _start_resources = 0;
+    int _start_tiles = 0;
 };
 
-// The fourth level (the first with bonus balls) with a short clock: 15 seconds of a 120-step bar.
+// The fourth level (the first with bonus balls) with a short clock: 24 seconds of a 120-step bar.
 std::string ShortLevel()
 {
     std::string level = ReadTextFile(std::string(ZF_GAME_DATA_DIR) + "/Levels/E01/L04.xml");
     const size_t at = level.find("<State ");
     const size_t end = level.find("/>", at);
-    level.replace(at, end - at, "<State min=\"0\" max=\"120\" pos=\"120\" delta=\"-1\" delay=\"125\"");
+    level.replace(at, end - at, "<State min=\"0\" max=\"120\" pos=\"120\" delta=\"-1\" delay=\"200\"");
     return level;
 }
 
@@ -229,7 +242,8 @@ TEST_F(Program, ALevelIsPlayedWithRealChainsABonusAPauseAndALostLife)
     auto r = ReadReport(report);
     ASSERT_EQ(r["start"].size(), 1u) << log;
     const std::vector<int> start = r["start"][0];
-    ASSERT_EQ(r["chain"].size(), 3u) << log;
+    ASSERT_GE(r["chain"].size(), 3u) << log;
+    ASSERT_LE(r["chain"].size(), size_t(kMostChains)) << log;
     // Every chain scores; the chains earn resources (a bonus ball's chain earns its credit
     // instead) and the tiles under them peel.
     int score = start[0];
@@ -239,7 +253,7 @@ TEST_F(Program, ALevelIsPlayedWithRealChainsABonusAPauseAndALostLife)
     }
     EXPECT_GT(r["chain"].back()[1], start[1]);
     EXPECT_LT(r["chain"].back()[2], start[2]);
-    EXPECT_EQ(r["chain"].back()[3], 3);
+    EXPECT_EQ(r["chain"].back()[3], int(r["chain"].size()));
     // The bonus was picked on the panel (its credit taken) and went off on the field.
     ASSERT_EQ(r["credit"].size(), 1u) << log;
     EXPECT_EQ(r["credit"][0][0], 1);

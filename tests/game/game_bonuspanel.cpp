@@ -2,7 +2,7 @@
 // arms or applies it on the field, the cases in which a click picks nothing, cancelling gives the
 // credit back, and the ring over a bonus whose grade rises.
 #include "field/bonus_test_util.h"
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "game/game_bonuspanel.h"
 #include "gui/gui_kinds.h"

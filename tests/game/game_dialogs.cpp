@@ -1,7 +1,7 @@
 // The dialogs that interrupt play: the pause dialog's results, its leave confirmation and the
 // Escape rule, the volumes heard at once and saved on hide, the game over dialog and the help
 // dialog's results, sections, page limits by progress and effects.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_xml.h"

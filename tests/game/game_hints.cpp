@@ -1,7 +1,7 @@
 // The tutorial hints: which requests are queued for which player, the queue's order, the bubble laid
 // with its anchor on the target, a hint's life from shown to closed (seen) or hidden (not seen), the
 // seen hints kept across a restart, and hints the file lacks or a file that cannot be read.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "game/game_hints.h"
 #include "engine/sound/engine_soundqueue.h"

@@ -2,7 +2,7 @@
 // field, its resource blink and life icon, the timer panel's views and appear effect, the moves
 // panel's body of segments, and the flashing text of a lost life.
 #include "field/bonus_test_util.h"
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/particles/engine_pyro2.h"
 #include "engine/render/engine_texture.h"

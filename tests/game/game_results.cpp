@@ -1,7 +1,7 @@
 // The dialogs at the end of a level: their results, the statistics counted up line by line, the
 // promotion's prizes, the bonus resources' reels; the shipped layouts against the code, and pictures
 // of the four dialogs drawn by the real engine core (ZF_RESULTS_SHOTS=<folder> writes them as PNG).
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/base/engine_xml.h"
 #include "engine/core/engine_core_internal.h"

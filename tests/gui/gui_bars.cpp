@@ -1,5 +1,5 @@
 // The track bar and the progress bar.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 using namespace guitest;
 

@@ -1,5 +1,5 @@
 // The control base: the hit test, the press-release-click rule, the flag setters and focus.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 using namespace guitest;
 

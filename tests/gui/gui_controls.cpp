@@ -1,5 +1,5 @@
 // The catalogue and factory, labels, images, panels, buttons and check boxes.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 using namespace guitest;
 

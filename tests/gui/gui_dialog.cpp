@@ -1,5 +1,5 @@
 // Dialogs, sliding dialogs and page controls.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/sound/engine_soundqueue.h"
 

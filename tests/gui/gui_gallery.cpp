@@ -7,7 +7,7 @@
 #include "engine/text/engine_langtext.h"
 #include "engine/base/engine_xml.h"
 #include "gui/gui_dialog.h"
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 #include "support/pixel_compare.h"
 
 #include <SDL.h>

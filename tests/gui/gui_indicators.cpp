@@ -1,7 +1,7 @@
 // Game indicators: reading from a layout, binding to a game value by name, state choice and what
 // the text, bar and icon show as the value changes.
 #include "gui/gui_indicators.h"
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include <functional>
 #include <stdexcept>

@@ -1,5 +1,5 @@
 // The edit box and the list box.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/core/engine_input_internal.h"
 

@@ -1,6 +1,6 @@
 // Random input over the gallery dialog with the shipped catalogue: invariants that no table covers hold
 // frame after frame (clicks follow presses, disabled controls stay silent, values stay in range).
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include <cstring>
 #include <map>

@@ -1,6 +1,6 @@
 // Result figures: counters and times counted up in fifty frames into dialog labels, texts, groups
 // that start and finish together, and the delay timer.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "gui/gui_scorewinder.h"
 

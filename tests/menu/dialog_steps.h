@@ -3,7 +3,7 @@
 // control however deep in the dialog's parts it lies.
 #pragma once
 
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/sound/engine_soundqueue.h"
 #include "gui/gui_dialog.h"

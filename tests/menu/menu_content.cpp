@@ -2,7 +2,7 @@
 // control the menu's dialogs look up, in the class they expect, every text can be drawn, the title
 // help has a page per title, and the menu music exists. ZF_MENU_SHOTS=<folder> keeps pictures of the
 // main menu over the player's city and of every dialog over the dimmed menu.
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "city/city_depot.h"
 #include "city/city_dialogs.h"

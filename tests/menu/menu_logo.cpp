@@ -15,7 +15,7 @@
 #include "support/pixel_compare.h"
 #include "support/test_support.h"
 
-#include "../gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include <SDL.h>
 #include <SDL_image.h>

@@ -10,7 +10,7 @@
 #include "support/recording_sound_keeper.h"
 #include "support/test_support.h"
 
-#include "../gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

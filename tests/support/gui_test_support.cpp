@@ -1,4 +1,4 @@
-#include "gui/gui_test_util.h"
+#include "support/gui_test_util.h"
 
 #include "engine/text/engine_langtext.h"
 
