@@ -195,7 +195,7 @@ void CGameScene::Enter()
         return;
     }
     if (!_level_kept && !InitLevel()) {
-        SetResult(srFailure);
+        LeaveUnplayableLevel();
         return;
     }
     _level_kept = false;
@@ -498,12 +498,14 @@ bool CGameScene::InitLevel()
     _explosions = CreateExplosionManager();
     ResetMouseButtons();
     log.Message("Initializing game field...");
+    const std::string file = GetGlobalVars().GetString("cur_level_file");
     try {
-        _field.StartLevel(GetGlobalVars().GetString("cur_level_file"), _bonus_level);
+        _field.StartLevel(file, _bonus_level);
     } catch (const std::exception& e) {
-        log.Error("Error: the level cannot be started: %s", e.what());
+        log.Error("Error: the level '%s' cannot be started: %s", file.c_str(), e.what());
         DestroyExplosionManager();
         _explosions = nullptr;
+        _field.Clear();
         return false;
     }
     LoadLevelBackground();
@@ -513,6 +515,18 @@ bool CGameScene::InitLevel()
     log.MessageBold("Level initialized.");
     _level_loaded = true;
     return true;
+}
+
+void CGameScene::LeaveUnplayableLevel()
+{
+    if (GetGlobalVars().GetBool("test_mode")) {
+        SetResult(srFailure);
+        return;
+    }
+    GetLog().ErrorBold("The level cannot be played: back to the menu; the saved game stays as it was.");
+    SetNextScene("Menu");
+    SetTransition(gtGameLeft);
+    SetResult(srNextScene);
 }
 
 void CGameScene::DestroyLevel()
@@ -830,8 +844,15 @@ void CGameScene::CrsDie(bool start)
         return;
     case 2:
         if (_message.Update()) return;
-        _field.RestartLevel();
         stage = 0;
+        try {
+            _field.RestartLevel();
+        } catch (const std::exception& e) {
+            GetLog().Error("Error: the level '%s' cannot be started again: %s", _field.GetLevelPath().c_str(), e.what());
+            EndCrossState();
+            LeaveUnplayableLevel();
+            return;
+        }
         HandOver(gcsStartLevel);
         return;
     default:

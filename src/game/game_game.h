@@ -222,6 +222,9 @@ private:
     // Level life.
     bool InitLevel();
     void DestroyLevel();
+    // A level whose file cannot be read ends the scene: back to the menu with the saved game as it
+    // was; a test start, which has no menu, fails.
+    void LeaveUnplayableLevel();
     void SaveLevelProgress();
     void LoadLevelBackground();
     void ChooseLevelMusic();

@@ -34,10 +34,12 @@ void CBaseControl::OnMouseLeave()
 bool CBaseControl::Load(const CXMLNode& node)
 {
     _id = node.GetAttribute("id");
-    _height = float(node.GetIntAttribute("height", 0));
-    _width = float(node.GetIntAttribute("width", 0));
-    _x = float(node.GetIntAttribute("left", 0));
-    _y = float(node.GetIntAttribute("top", 0));
+    // Held within the layout's range: a control far beyond any screen would make every sum of its
+    // place and size overflow.
+    _height = float(GetLayoutPixels(node, "height", 0));
+    _width = float(GetLayoutPixels(node, "width", 0));
+    _x = float(GetLayoutPixels(node, "left", 0));
+    _y = float(GetLayoutPixels(node, "top", 0));
     SetEnabled(node.GetBoolAttribute("enabled", true));
     SetVisible(node.GetBoolAttribute("visible", true));
     return true;
@@ -433,88 +435,6 @@ std::unique_ptr<CMenuImage> MakePicture(const char* texture, const FRect& rect)
     if (tex && tex->IsLoaded()) sprite.SetRects(rect, FRect{0.0f, 0.0f, float(tex->GetWidth()), float(tex->GetHeight())});
     return image;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Skins
-
-void BuildSkin(CStaticRectSet& quads, const FRect& dest, const SkinDesc& skin)
-{
-    quads.Clear();
-    const int L = int(dest.left), T = int(dest.top), R = int(dest.right), B = int(dest.bottom);
-    auto add = [&](int x, int y, int w, int h, const FRect& tex) {
-        quads.AddRect(FRect{float(x), float(y), float(x + w), float(y + h)}, tex);
-    };
-    const FRect& g = skin.glass;
-    const int tw = int(g.Width()), th = int(g.Height());
-    if (tw != 0 && th != 0) {
-        // The glass lies inside its margins, tiled or stretched alike.
-        const int gl = L + skin.mg_left, gt = T + skin.mg_top;
-        const int gr = R - skin.mg_right, gb = B - skin.mg_bottom;
-        if (skin.glass_tiled) {
-            if (tw > 0 && th > 0) {
-                const int cols = (gr - gl) / tw, rows = (gb - gt) / th;
-                for (int j = 0; j < rows; ++j)
-                    for (int i = 0; i < cols; ++i) add(gl + i * tw, gt + j * th, tw, th, g);
-            }
-        } else if (gr > gl && gb > gt) {
-            add(gl, gt, gr - gl, gb - gt, g);
-        }
-    }
-    // Borders: whole pieces between the corners; a part without a size is not drawn.
-    auto row = [&](const SkinPart& part, const SkinPart& a, const SkinPart& b, int y) {
-        if (part.width <= 0 || part.height <= 0) return;
-        const int xs = L + a.dis_x + a.width, xe = R + b.dis_x - b.width;
-        for (int i = 0; xs + (i + 1) * part.width <= xe; ++i) add(xs + i * part.width, y, part.width, part.height, part.tex);
-    };
-    auto column = [&](const SkinPart& part, const SkinPart& a, const SkinPart& b, int x) {
-        if (part.width <= 0 || part.height <= 0) return;
-        const int ys = T + a.dis_y + a.height, ye = B + b.dis_y - b.height;
-        for (int i = 0; ys + (i + 1) * part.height <= ye; ++i) add(x, ys + i * part.height, part.width, part.height, part.tex);
-    };
-    row(skin.top, skin.top_left, skin.top_right, T);
-    row(skin.bottom, skin.bottom_left, skin.bottom_right, B - skin.bottom.height);
-    column(skin.left, skin.top_left, skin.bottom_left, L);
-    column(skin.right, skin.top_right, skin.bottom_right, R - skin.right.width);
-    auto corner = [&](const SkinPart& c, int x, int y) {
-        if (c.width > 0 && c.height > 0) add(x + c.dis_x, y + c.dis_y, c.width, c.height, c.tex);
-    };
-    corner(skin.top_left, L, T);
-    corner(skin.top_right, R - skin.top_right.width, T);
-    corner(skin.bottom_left, L, B - skin.bottom_left.height);
-    corner(skin.bottom_right, R - skin.bottom_right.width, B - skin.bottom_right.height);
-}
-
-std::vector<FRect> ExpandStages(const FRect& full, const SkinDesc& skin)
-{
-    const float inner = full.Height() - float(skin.top_left.height) - float(skin.bottom_left.height);
-    if (!(inner > 0.0f)) return {full};
-    // Six even growth steps from the centre line, the last one exactly the full rectangle.
-    constexpr int kSteps = 6;
-    std::vector<FRect> stages;
-    for (int i = 0; i < kSteps; ++i) {
-        const float shrink = inner * 0.5f * float(kSteps - i) / float(kSteps);
-        stages.push_back(FRect{full.left, full.top + shrink, full.right, full.bottom - shrink});
-    }
-    stages.push_back(full);
-    return stages;
-}
-
-void SkinQuads::Bind(const std::string& texture)
-{
-    quads.DetachRenderer();
-    renderer.reset();
-    // A kind without a skin texture draws no skin.
-    if (texture.empty()) return;
-    renderer = std::make_shared<CRenderer>(texture, false);
-    quads.SetRenderer(renderer);
-}
-
-void SkinQuads::Draw()
-{
-    if (renderer && quads.IsVisible() && quads.GetQuadCount() > 0) renderer->Draw();
-}
-
-SkinQuads::~SkinQuads() { quads.DetachRenderer(); }
 
 // ---------------------------------------------------------------------------------------------
 // CMenuPanel

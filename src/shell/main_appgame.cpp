@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <exception>
+#include <set>
 
 namespace {
 
@@ -192,7 +193,7 @@ void CAppGame::LoadPlayerData()
     GetPromotions().Load();
 
     // The saved games are checked against the episodes, so these are read first.
-    if (!LoadEpisodes()) THROW_ERROR("\"Failed to load levels data!\"");
+    if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
 
     log.Message("Load profiles...");
     g_Profiles.Load();
@@ -496,6 +497,48 @@ bool CAppGame::LoadEpisodes()
         shapes.push_back(EpisodeShape{data.level_count, data.bonus_level_count});
     }
     SetPlayableEpisodes(std::move(shapes));
+    return true;
+}
+
+namespace {
+
+// Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
+// `Level` element with its `State`. What lies inside is read only when the level starts.
+std::string LevelFileProblem(const std::string& file)
+{
+    try {
+        const CXMLFile level(file);
+        const CXMLNode root = level.SelectSingleNode("Level");
+        if (!root.IsValid()) return "it holds no Level element";
+        if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+} // namespace
+
+bool CAppGame::CheckLevelFiles()
+{
+    CXMLFile file(kEpisodesFile);
+    CXMLNodeList list = file.SelectNodes("//Episodes/Episode");
+    std::set<std::string> checked;
+    for (int i = 0; i < list.GetLength(); ++i) {
+        EpisodeData data;
+        std::string problem;
+        if (!ReadEpisode(list.GetItem(i), i, data, problem)) return false;
+        for (const std::vector<LevelDesc>* levels : {&data.levels, &data.bonus_levels}) {
+            for (const LevelDesc& level : *levels) {
+                if (!checked.insert(level.file).second) continue;
+                problem = LevelFileProblem(level.file);
+                if (problem.empty()) continue;
+                GetLog().Error("Error: level file '%s' of episode #%d (\"%s\") cannot be played: %s", level.file.c_str(),
+                               i, data.name.c_str(), problem.c_str());
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -84,6 +84,9 @@ public:
     // Episodes file "Settings\Episodes.xml".
     bool LoadEpisodes();
     bool LoadEpisode(int index, EpisodeData& data);
+    // Every level file the episodes name can be read and holds a level; the first that cannot is
+    // logged with its name and gives false.
+    bool CheckLevelFiles();
 
     // Parts of Enter.
     void ApplySettings();

@@ -111,12 +111,37 @@ std::string StageFailureText(const StageFailure& failure, const std::string& log
     return text;
 }
 
-void ReportStageFailure(const StageFailure& failure)
+std::string RunFailureText(int exit_code, const std::string& detail, const std::string& log_path)
 {
-    const std::string text = StageFailureText(failure, CLog::IsOff() ? std::string() : GetLog().GetPath());
+    std::string text = "Zerafine stopped: the game ";
+    switch (exit_code) {
+    case ecAppFailed: text += "failed"; break;
+    case ecAppCrashed: text += "crashed"; break;
+    default: text += "ended in an unexpected way"; break;
+    }
+    text += " (exit code " + std::to_string(exit_code) + ")";
+    text += detail.empty() ? std::string(".") : " - " + detail;
+    text += log_path.empty() ? std::string(" No log was written.") : " The log is " + log_path;
+    return text;
+}
+
+namespace {
+
+// Prints the line to standard error and shows it in a message box when a display is there.
+void ReportFailureLine(const std::string& text)
+{
     std::fprintf(stderr, "%s\n", text.c_str());
     std::fflush(stderr);
     ShowErrorMessage("Zerafine", text.c_str());
+}
+
+std::string LogPathForReport() { return CLog::IsOff() ? std::string() : GetLog().GetPath(); }
+
+} // namespace
+
+void ReportStageFailure(const StageFailure& failure)
+{
+    ReportFailureLine(StageFailureText(failure, LogPathForReport()));
 }
 
 std::string JoinCommandLine(int argc, char** argv)
@@ -190,6 +215,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 
     std::unique_ptr<CAppGame> app;
     int exit_state = esNone;   // taken in stage 5, before the application object goes away
+    std::string run_detail;    // the last error of the scene loop, for the report of a failed run
     const std::string command_line = JoinCommandLine(argc, argv);
 
     std::vector<std::function<void()>> stages = {
@@ -221,7 +247,11 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             app = std::make_unique<CAppGame>();
         },
         [&] { app->Enter(); },
-        [&] { app->Run(); },
+        [&] {
+            const int errors_before = log.GetErrorCount();
+            app->Run();
+            run_detail = ErrorBehind(std::string(), errors_before);
+        },
         [&] {
             app->Exit();
             exit_state = app->GetExitState();
@@ -249,7 +279,10 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         return failed;
     }
 
+    const int exit_code = ExitCodeOf(exit_state);
+    // A run that ended in a failure says so, as a failed stage does.
+    if (exit_code != ecSuccess) ReportFailureLine(RunFailureText(exit_code, run_detail, LogPathForReport()));
     if (OpenStatisticsPage(options.stats_host, options.open_url))
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    return ExitCodeOf(exit_state);
+    return exit_code;
 }

@@ -37,6 +37,9 @@ int RunStages(const std::vector<std::function<void()>>& stages, const std::funct
               StageFailure* failure = nullptr);
 // The one line that tells the player about a failed stage: the stage, the reason and where the log is.
 std::string StageFailureText(const StageFailure& failure, const std::string& log_path);
+// The one line that tells the player about a run that ended with exit code 8, 9 or 10: what
+// happened, the last error the run logged ("" for none) and where the log is.
+std::string RunFailureText(int exit_code, const std::string& detail, const std::string& log_path);
 // Prints that line to standard error and shows it in a message box when a display is there.
 void ReportStageFailure(const StageFailure& failure);
 

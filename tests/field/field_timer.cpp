@@ -348,6 +348,13 @@ TEST(MovesCounter, CountsTheMovesOfABonusLevelDownToZero)
     counter.GetBodyPos(x, y);
     EXPECT_EQ(y, 550.0f);
     EXPECT_THROW(counter.Load(LevelRoot("<Level/>")), std::runtime_error);
+
+    // A level that gives fewer than no moves has none, so that its game saves and restores.
+    zftest::LogWatch log;
+    counter.Load(LevelRoot(StateLevel(R"(moves="-1")")));
+    EXPECT_EQ(counter.GetTotalMoves(), 0);
+    EXPECT_EQ(counter.SaveMoves(), 0);
+    EXPECT_TRUE(log.Has("Warning: the level gives -1 moves; 0 is used.")) << log.Text();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The catalogue and factory, labels, images, panels, buttons and check boxes.
 #include "support/gui_test_util.h"
 
+#include <limits>
+
 using namespace guitest;
 
 namespace {
@@ -147,6 +149,49 @@ TEST(Skin, NineSliceBuilder)
     thin.top = {FRect{0, 0, 0, 10}, 0, 10};
     BuildSkin(quads, FRect{0, 0, 100, 100}, thin);
     EXPECT_EQ(quads.GetRects().size(), 0u);
+}
+
+// A rectangle far beyond any screen, or not a number at all, lays its pieces where it says, with
+// no integer overflow; a run of pieces never grows without end.
+TEST(Skin, FarOffAndHugeRectanglesStayInRangeAndBounded)
+{
+    SkinDesc skin;
+    skin.top = skin.bottom = {FRect{0, 0, 1, 1}, 1, 1};
+    skin.left = skin.right = skin.top;
+    skin.top_left = skin.top_right = skin.bottom_left = skin.bottom_right = {FRect{0, 0, 1, 1}, 1, 1};
+    CStaticRectSet quads;
+    const float far = 2147483648.0f;   // the float of the largest int, one past it
+    BuildSkin(quads, FRect{far, 0.0f, far + 256.0f, 80.0f}, skin);
+    ASSERT_FALSE(quads.GetRects().empty());
+    EXPECT_GE(quads.GetBounds().left, 1.0e9f) << "laid at the opposite end of the int range";
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    BuildSkin(quads, FRect{nan, nan, nan, nan}, skin);
+    BuildSkin(quads, FRect{-far * 4.0f, -far * 4.0f, far * 4.0f, far * 4.0f}, skin);
+    EXPECT_LE(quads.GetRects().size(), 4u * (1u << 14) + 4u);
+
+    // One-pixel borders and tiles over a wide area: every run stops at its bound.
+    skin.glass = FRect{0, 0, 1, 1};
+    skin.glass_tiled = true;
+    BuildSkin(quads, FRect{0.0f, 0.0f, 100000.0f, 200.0f}, skin);
+    EXPECT_LE(quads.GetRects().size(), 5u * (1u << 14) + 4u);
+}
+
+// A control placed beyond any screen is held at the layout's limit, with a log line naming it.
+TEST(Panel, GeometryBeyondTheLayoutRangeIsHeldAtItsLimit)
+{
+    GuiEnvironment env(kCatalogue);
+    RecordingReceiver r;
+    LogWatch log;
+    auto p = Make<CMenuPanel>(
+        R"(<Control type="PANEL" id="P" left="2147483647320" top="-99999999" width="100" height="80"/>)", &r);
+    EXPECT_FLOAT_EQ(p->GetX(), float(kLayoutPixelLimit));
+    EXPECT_FLOAT_EQ(p->GetY(), -float(kLayoutPixelLimit));
+    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().left, float(kLayoutPixelLimit));
+    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().top, -float(kLayoutPixelLimit));
+    EXPECT_TRUE(log.Has("Warning: left 2147483647 of the layout node Control lies beyond 65536 pixels; 65536 is used."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("Warning: top -99999999 of the layout node Control"));
 }
 
 TEST(Panel, ExpandsInSevenStagesAndReplaysOnRestart)

@@ -169,6 +169,39 @@ TEST(StartupEpisodes, ContentErrorsStopTheStartNamingFileAndEntry)
     EXPECT_TRUE(app.LoadEpisodes());
 }
 
+// Every level file the episodes name is looked at before the menu: one that is missing or holds no
+// level stops the start with its name; what lies inside a level is read only when it starts.
+TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
+{
+    struct Case {
+        const char* name;
+        const char* file;      // e1l0 of the second episode, written with this text (none: missing)
+        const char* line;      // "" when the start goes on
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: error opening xml!"},
+        {"not XML", "<Level><State/>", "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: XML parse error!"},
+        {"other root", "<Field/>", "cannot be played: it holds no Level element"},
+        {"no State", "<Level><Config/></Level>", "cannot be played: its Level holds no State element"},
+        {"damaged inside", "<Level><State/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameFolder folder(EpisodesXml({{1, 1}, {2, 1}}));
+        std::filesystem::remove(folder.path() + "/e1l0");
+        if (c.file) WriteText(folder.path() + "/e1l0", c.file);
+        ScriptedScenes scenes;
+        CAppGame app(scenes.Set());
+        LogWatch mark;
+        ASSERT_TRUE(app.LoadEpisodes());
+        EXPECT_EQ(app.CheckLevelFiles(), *c.line == 0);
+        if (*c.line) {
+            EXPECT_TRUE(mark.Has(c.line)) << mark.Text();
+            EXPECT_THROW(app.LoadPlayerData(), std::runtime_error);
+        }
+    }
+}
+
 TEST(StartupUserFiles, StaleTemporariesOfKilledSavesAreRemoved)
 {
     const std::string folder = GetUserDataFolder();

@@ -9,8 +9,10 @@
 #include "settings/main_userfiles.h"
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <deque>
 #include <functional>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,12 +117,19 @@ inline std::string EpisodesXml(const std::vector<std::pair<int, int>>& episodes)
     return xml + "</Episodes>\n";
 }
 
-// A game folder holding only "Settings/Episodes.xml", made the current folder for the scope.
+// A game folder holding "Settings/Episodes.xml" and, for every file it names, the smallest level
+// the start accepts; made the current folder for the scope.
 class GameFolder {
 public:
     explicit GameFolder(const std::string& episodes_xml)
     {
         WriteText(_dir / "Settings/Episodes.xml", episodes_xml);
+        static const std::regex kFile(R"(file\s*=\s*["']([^"']+)["'])");
+        for (std::sregex_iterator it(episodes_xml.begin(), episodes_xml.end(), kFile), end; it != end; ++it) {
+            std::string file = (*it)[1];
+            std::replace(file.begin(), file.end(), '\\', '/');
+            WriteText(_dir / file, "<Level><State/></Level>");
+        }
         _chdir = std::make_unique<ScopedChdir>(_dir.path());
     }
     const std::string& path() const { return _dir.path(); }

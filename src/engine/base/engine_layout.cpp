@@ -1,6 +1,7 @@
 #include "engine/base/engine_layout.h"
 
 #include "engine/base/engine_helpers.h"
+#include "engine/base/engine_log.h"
 
 #include <cstring>
 
@@ -23,6 +24,16 @@ void ForEachToken(const std::string& text, const char* delimiters, F&& f)
 }
 
 } // namespace
+
+int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def)
+{
+    const int value = node.GetIntAttribute(name, def);
+    if (value >= -kLayoutPixelLimit && value <= kLayoutPixelLimit) return value;
+    const int held = value < 0 ? -kLayoutPixelLimit : kLayoutPixelLimit;
+    GetLog().Warning("Warning: %s %d of the layout node %s lies beyond %d pixels; %d is used.", name.c_str(), value,
+                     node.GetName().c_str(), kLayoutPixelLimit, held);
+    return held;
+}
 
 bool ReadGraphics(const CXMLNode& node, GraphicsDesc& graphics)
 {

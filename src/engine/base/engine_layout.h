@@ -26,6 +26,13 @@ struct GraphicsDesc {
 // Without an "animation" child the animation fields keep their values. Gives true.
 bool ReadGraphics(const CXMLNode& node, GraphicsDesc& desc);
 
+// Positions, sizes and offsets of a layout lie within this many pixels either way: sums of a few of
+// them stay exact as floats and within an int.
+inline constexpr int kLayoutPixelLimit = 1 << 16;
+// The node's attribute as layout pixels: a value beyond the limit is logged with the node's and the
+// attribute's name and held at the limit.
+int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def);
+
 // Split the text at any of the delimiter characters (runs count as one) and convert each token;
 // the list is replaced. Give the count.
 int ParseIntList(std::vector<int>& list, const std::string& text, const char* delimiters);

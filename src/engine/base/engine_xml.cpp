@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <stdexcept>
 
 // ---------------------------------------------------------------------------------------------
@@ -252,6 +253,35 @@ std::string ParseErrorText(const std::string& path, const uint8_t* data, size_t 
     return text;
 }
 
+// The first element, in document order, that holds one attribute name twice (a text that is not
+// well-formed XML), and that name; an empty node when there is none. Walks without recursion, so
+// that a deep document cannot exhaust the stack.
+pugi::xml_node FindDuplicateAttribute(const pugi::xml_document& doc, std::string& name)
+{
+    std::vector<const char*> names;
+    pugi::xml_node node = doc.first_child();
+    while (node) {
+        if (node.type() == pugi::node_element && node.first_attribute()) {
+            names.clear();
+            for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) names.push_back(a.name());
+            std::sort(names.begin(), names.end(), [](const char* a, const char* b) { return std::strcmp(a, b) < 0; });
+            const auto twice = std::adjacent_find(names.begin(), names.end(),
+                                                  [](const char* a, const char* b) { return std::strcmp(a, b) == 0; });
+            if (twice != names.end()) {
+                name = *twice;
+                return node;
+            }
+        }
+        if (node.first_child()) {
+            node = node.first_child();
+            continue;
+        }
+        while (node && !node.next_sibling()) node = node.parent();
+        if (node) node = node.next_sibling();
+    }
+    return pugi::xml_node();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -282,13 +312,19 @@ bool CXMLFile::LoadXml(const std::vector<uint8_t>& bytes)
     auto doc = std::make_shared<pugi::xml_document>();
     const pugi::xml_parse_result result =
         doc->load_buffer(bytes.data(), size, pugi::parse_default | pugi::parse_declaration, pugi::encoding_auto);
-    if (result) {
+    // An element that names one attribute twice is no XML document: which of the two values counts
+    // would depend on the reader, and a document written back would say something else.
+    std::string duplicate;
+    const pugi::xml_node twice = result ? FindDuplicateAttribute(*doc, duplicate) : pugi::xml_node();
+    if (result && !twice) {
         NormalizeDeclaration(*doc);
         _impl->doc = std::move(doc);
         return true;
     }
+    const ptrdiff_t offset = twice ? twice.offset_debug() : result.offset;
     _impl->doc = std::make_shared<pugi::xml_document>();
-    const std::string text = ParseErrorText(_impl->path, bytes.data(), size, result.offset);
+    std::string text = ParseErrorText(_impl->path, bytes.data(), size, offset);
+    if (twice) text += " (the attribute " + EscapeHtml(zf::Utf8ToCp1252(duplicate)) + " is given twice)";
     GetLog().Error("Error: parse error - %s", text.c_str());
     throw std::runtime_error("XML parse error!");
 }

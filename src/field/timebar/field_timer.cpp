@@ -315,7 +315,10 @@ void CGameTimer::GetTipPosition(float& x, float& y) const
 
 void CMovesCounter::Load(const CXMLNode& level_root)
 {
-    _total = _remaining = StateNode(level_root).GetIntAttribute("moves", 10);
+    const int moves = StateNode(level_root).GetIntAttribute("moves", 10);
+    // Fewer than no moves cannot be played, nor saved and taken back.
+    if (moves < 0) GetLog().Warning("Warning: the level gives %d moves; 0 is used.", moves);
+    _total = _remaining = std::max(moves, 0);
     if (_panel) _panel->ExplodeBody(_remaining);
 }
 

@@ -278,3 +278,31 @@ TEST_F(XmlFileTest, OtherEncodingsOnDisk)
     ASSERT_TRUE(latin1.Save(""));
     EXPECT_EQ(CXMLFile("latin1.xml").SelectSingleNode("/a").GetAttribute("v"), "\xE9") << ReadTextFile(dir / "latin1.xml");
 }
+
+// One attribute name twice in an element is not XML: every reader refuses it alike, from a file or
+// from memory, wherever the element lies, and the log names the place and the attribute.
+TEST_F(XmlFileTest, AnAttributeGivenTwiceIsAParseError)
+{
+    const LogWatch log;
+    WriteText(dir / "level.xml", "<Level>\n  <Config field_width=\"4\"/>\n  <State moves=\"-1\" delay=\"1000\" moves=\"12\"/>\n</Level>\n");
+    EXPECT_EQ(ExceptionText([] { CXMLFile xml("level.xml"); }), "XML parse error!");
+    EXPECT_TRUE(log.Has("Error: parse error - File: level.xml, Line: 3, Source:   &lt;State moves=\"-1\" delay=\"1000\" "
+                        "moves=\"12\"/&gt; (the attribute moves is given twice)"))
+        << log.Text();
+
+    const char* const refused[] = {
+        "<a x=\"1\" x=\"1\"/>",                                  // the same value
+        "<a><b><c/><c y=\"\" z=\"2\" y=\"3\"/></b></a>",         // deep, not the first child
+        "<a p=\"1\" q=\"2\" r=\"3\" s=\"4\" t=\"5\" u=\"6\" v=\"7\" w=\"8\" y=\"9\" z=\"0\" p=\"2\"/>",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        CXMLFile memory;
+        EXPECT_EQ(ExceptionText([&] { memory.LoadXml(Bytes(text)); }), "XML parse error!");
+        EXPECT_FALSE(memory.SelectSingleNode("/a").IsValid());
+    }
+    // Names that only look alike are different attributes.
+    const CXMLFile fine = Parse("<a x=\"1\" X=\"2\" x1=\"3\"><b x=\"4\"/></a>");
+    EXPECT_EQ(fine.SelectSingleNode("/a").GetIntAttribute("X", 0), 2);
+    EXPECT_EQ(fine.SelectSingleNode("/a/b").GetIntAttribute("x", 0), 4);
+}

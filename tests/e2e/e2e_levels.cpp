@@ -1,0 +1,213 @@
+// Level files that cannot be played, and runs that end in a failure, in whole-program runs: a missing
+// or damaged level stops the start naming it; a level that fails when it starts leads back to the
+// menu with the saved game as it was, at every try; a run that fails says so on standard error.
+#include "e2e_game_driver.h"
+#include "e2e_util.h"
+
+#include "player/player_profiles.h"
+#include "player/player_slot.h"
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace {
+
+using namespace e2e;
+
+// The fourth level of the first episode: the level a saved game before it plays next.
+const char* const kLevel = "Levels/E01/L04.xml";
+
+// A level whose file reads and holds its elements, but whose field cannot be laid.
+const char* const kUnplayableLevel =
+    "<Level><Config field_width=\"4\" field_height=\"3\" ordinary_locked_probability=\"60\" "
+    "double_locked_probability=\"50\"/><Field/><State min=\"0\" max=\"1\" pos=\"1\"/></Level>";
+
+// Ann's saved game before the fourth level of the first episode, without hints.
+void WriteAnnsGame(const std::string& profiles)
+{
+    WriteText(profiles,
+              "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\" pass_smart_test=\"1\">"
+              "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"2\" "
+              "bonus_level=\"-1\"><Resources><Base lives=\"2\" score=\"777\"/></Resources></Game></Profile></Profiles>");
+}
+
+CGameSlot AnnsSavedGame(const std::string& profiles)
+{
+    CProfiles saved;
+    EXPECT_TRUE(saved.Load(profiles));
+    return saved.GetProfile("Ann").GetGame(kCurrentGameSlot);
+}
+
+TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
+{
+    struct Case {
+        const char* name;
+        const char* text;   // none: the file is missing
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", nullptr, "error opening xml!"},
+        {"cut short", "<Level><Config field_width=\"4\"/><State", "XML parse error!"},
+        {"no level in it", "<Episodes/>", "it holds no Level element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string game = MakeGameFolder(home() + "/game", {});
+        OverrideGameFile(game, kLevel, c.text ? c.text : "");
+        if (!c.text) std::filesystem::remove(game + "/" + kLevel);
+        setenv("ZERAFINE_DATA", game.c_str(), 1);
+        EXPECT_EXIT(RunProgram({}, {}), ::testing::ExitedWithCode(3),
+                    std::string("Zerafine stopped: stage 3 \\(loading the game\\) failed: \"Failed to load levels "
+                                "data!\" - Error: level file 'Levels.E01.L04\\.xml' of episode #0 \\(\"[A-Za-z]+\"\\) "
+                                "cannot be played: ") +
+                        c.reason + " The log is .*/Tovrin/Zerafine/log\\.html");
+        const std::string log = Log();
+        EXPECT_TRUE(InOrder(log, {"Load profiles...", "Levels\\E01\\L04.xml", "Application crushed on stage 3."})) << log;
+        EXPECT_EQ(log.find("Entering MENU loop..."), std::string::npos);
+    }
+}
+
+// A level that passes the start's look but cannot be laid when it starts, or whose file is damaged
+// after the start, is left for the menu at every Continue; the saved game stays where it was.
+TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
+{
+    struct Case {
+        const char* name;
+        bool damaged_after_start;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"field cannot be laid", false,
+         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: Level Levels\\E01\\L04.xml: "
+         "ordinary_locked_probability + double_locked_probability is 110, it must be below 100"},
+        {"damaged after the start", true, "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+        WriteAnnsGame(UserFile("Profiles.xml"));
+        const std::string game = MakeGameFolder(home() + "/game", {});
+        if (!c.damaged_after_start) OverrideGameFile(game, kLevel, kUnplayableLevel);
+        setenv("ZERAFINE_DATA", game.c_str(), 1);
+        EXPECT_EXIT(
+            {
+                // The game scene draws no frame of a level that cannot start: the menu's own way out
+                // to the game counts the tries. Twice Continue, then quit.
+                struct Player {
+                    MenuHand hand;
+                    bool damaged;
+                    int tries = 0;
+                    bool leaving = false;
+                };
+                auto player = std::make_shared<Player>(Player{MenuHand(), !c.damaged_after_start});
+                SetSceneFrameObserver([player, game](AScene& scene) {
+                    if (scene.GetAlias() != "Menu") return;
+                    if (!player->damaged) {
+                        OverrideGameFile(game, kLevel, "<Level><State moves=\"3\"/><Field>");
+                        player->damaged = true;
+                    }
+                    const bool leaving = scene.GetResult() == srNextScene;
+                    if (leaving && !player->leaving) ++player->tries;
+                    player->leaving = leaving;
+                    player->hand.Drive(scene, player->tries < 2 ? kPlay : kQuit);
+                });
+                RunProgram({}, {});
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string log = Log();
+        EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Initializing level 4 in episode 1...", c.logged,
+                                  "The level cannot be played: back to the menu", "Entering MENU loop...",
+                                  "Initializing level 4 in episode 1...", c.logged, "Entering MENU loop...",
+                                  "Exit game: shutdown normally."}))
+            << log;
+        EXPECT_EQ(log.find("Start cross-state: crsStartLevel"), std::string::npos) << log;
+        // The player is still before the fourth level with all he had.
+        const CGameSlot saved = AnnsSavedGame(UserFile("Profiles.xml"));
+        EXPECT_EQ(saved.game_state, ugsPlaying);
+        EXPECT_EQ(saved.episode, 0);
+        EXPECT_EQ(saved.level, 3);
+        EXPECT_EQ(saved.play_state, upsLevelLoaded);
+        EXPECT_EQ(saved.score, 777);
+        EXPECT_EQ(saved.lives, 2);
+    }
+}
+
+// The level file is damaged while the level is played: when a lost life starts it again, the game
+// goes back to the menu instead of ending the program; the life is lost, the game kept.
+TEST_F(Program, ALevelDamagedDuringPlayLeadsBackToTheMenuAfterALostLife)
+{
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteAnnsGame(UserFile("Profiles.xml"));
+    const std::string game = MakeGameFolder(home() + "/game", {});
+    setenv("ZERAFINE_DATA", game.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            GameDriver driver({}, {kPlay, kQuit});
+            bool died = false;
+            SetSceneFrameObserver([driver, died, game](AScene& scene) mutable {
+                if (!died && scene.GetAlias() == "Game" && GetGameScene().GetState() == gssPlaying) {
+                    // Made a file of its own first: the game folder links to the shipped files.
+                    OverrideGameFile(game, kLevel, "");
+                    std::filesystem::remove(game + "/" + kLevel);
+                    GetGameScene().StartCrossState(gcsDie);
+                    died = true;
+                }
+                driver(scene);
+            });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Initializing level 4 in episode 1...", "Start cross-state: crsDie",
+                              "Error: the level 'Levels\\E01\\L04.xml' cannot be started again: error opening xml!",
+                              "The level cannot be played: back to the menu", "Leaving GAME loop.",
+                              "Entering MENU loop...", "Exit game: shutdown normally."}))
+        << log;
+    const CGameSlot saved = AnnsSavedGame(UserFile("Profiles.xml"));
+    EXPECT_EQ(saved.level, 3);
+    EXPECT_EQ(saved.play_state, upsLevelLoaded);
+    EXPECT_EQ(saved.lives, 1);
+    EXPECT_EQ(saved.score, 777);
+}
+
+// A run whose scene loop fails, crashes or ends in an unexpected way ends with 8, 9 or 10 and says
+// so in one line on standard error, with the last error it logged and where the log is.
+TEST_F(Program, ARunThatFailsSaysSoOnStandardError)
+{
+    struct Case {
+        const char* name;
+        int exit_code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"a test start whose level cannot start", 8,
+         "Zerafine stopped: the game failed \\(exit code 8\\) - Error: the level 'Levels.E01.L04\\.xml' cannot be "
+         "started: Level .* it must be below 100 The log is .*/Tovrin/Zerafine/log\\.html"},
+        {"a fault in the scene loop", 9,
+         "Zerafine stopped: the game crashed \\(exit code 9\\) - Crush with exception raised: a fault in the menu "
+         "\\(CAppGame::RunGame\\) The log is .*log\\.html"},
+        {"a scene result nobody knows", 10,
+         "Zerafine stopped: the game ended in an unexpected way \\(exit code 10\\)\\. The log is .*log\\.html"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteText(UserFile("Config.xml"), "<Config><Options keys=\"1\" no_logo=\"1\" windowed=\"1\"/></Config>");
+        const std::string game = MakeGameFolder(home() + "/game", {});
+        OverrideGameFile(game, kLevel, kUnplayableLevel);
+        setenv("ZERAFINE_DATA", game.c_str(), 1);
+        const int code = c.exit_code;
+        EXPECT_EXIT(
+            {
+                SetSceneFrameObserver([code](AScene& scene) {
+                    if (scene.GetAlias() != "Menu") return;
+                    if (code == 9) throw std::runtime_error("a fault in the menu");
+                    scene.SetResult(42);
+                });
+                RunProgram(code == 8 ? std::vector<std::string>{"0", "3"} : std::vector<std::string>{}, {});
+            },
+            ::testing::ExitedWithCode(c.exit_code), c.message);
+        EXPECT_NE(Log().find("Application finished."), std::string::npos);
+    }
+}
+
+} // namespace
