@@ -109,6 +109,7 @@ public:
         const bool entered = scene.GetAlias() != s.scene;
         s.scene = scene.GetAlias();
         if (scene.GetAlias() == "Menu" || scene.GetAlias() == "Selector") {
+            s.leaving = 0;   // a level left for the menu is over; the next one is played anew
             if (entered && scene.GetAlias() == "Menu") {
                 s.intent = s.menu.empty() ? std::optional<MenuIntent>() : std::optional<MenuIntent>(s.menu.front());
                 if (!s.menu.empty()) s.menu.pop_front();
