@@ -287,12 +287,7 @@ public:
         const std::vector<ShopItem>& items = shop.GetItems();
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].construct_id != _id) continue;
-            const int page = int(i / CShopPanel::kSlots);
-            if (page != shop.GetItemPage()) {
-                _hand.ClickOn(shop, page < shop.GetItemPage() ? "ID_SHOP_LEFT" : "ID_SHOP_RIGHT");
-                return;
-            }
-            if (items[i].button_id.empty()) return;
+            if (TurnShopTo(_hand, shop, i) || items[i].button_id.empty()) return;
             _hand.ClickOn(shop, items[i].button_id.c_str());
             _counting = true;
             return;
