@@ -367,8 +367,9 @@ bool CCityScene::BuyConstruction()
     if (index < 0 || index >= _city.GetConstructionCount(_city.GetCurrentEpoch())) return false;
     const int id = _city.GetConstruction(_city.GetCurrentEpoch(), index).id;
     if (!::BuyConstruction(_city, index)) return false;
-    // A purchase is kept at once.
-    SaveGame(kCurrentGameSlot);
+    // A purchase is kept at once; one that completes its epoch is kept by the epoch change that
+    // follows, in the same save as the epoch it opens.
+    if (!_city.IsEpochComplete(_city.GetCurrentEpoch())) SaveGame(kCurrentGameSlot);
     ShowBuilt(id);
     FillShop();
     return true;
@@ -430,9 +431,14 @@ bool CCityScene::From(int state)
 
 void CCityScene::SaveGame(const std::string& slot)
 {
+    SaveGame(std::vector<std::string>{slot});
+}
+
+void CCityScene::SaveGame(const std::vector<std::string>& slots)
+{
     // A test start plays without a player: there is no profile to keep the game in.
     if (g_User.Empty() || !g_Profiles.HasProfile(g_User.GetName())) return;
-    g_User.SaveToProfile(slot);
+    for (const std::string& slot : slots) g_User.SaveToProfile(slot);
     if (!g_Profiles.Save()) GetLog().Error("Error: the game could not be stored in the profiles file.");
 }
 
@@ -765,8 +771,9 @@ void CCityScene::CrsToNextEpoch(bool start)
             const int next = _city.GetCurrentEpoch() + 1;
             _city.SetCurrentEpoch(next);
             g_User.Game().epoch = next;
-            // The restart point of the epoch that begins now.
-            SaveGame(GetEpochStartSlot(next));
+            // The restart point of the epoch that begins now, and the game going on in it: one
+            // save, so that the game on disk is never in one epoch with the city of the next.
+            SaveGame(std::vector<std::string>{GetEpochStartSlot(next), kCurrentGameSlot});
         } else {
             // The last epoch is built: the game as it stands is kept.
             SaveGame(kCurrentGameSlot);

@@ -11,6 +11,9 @@
 #include "game/game_game.h"
 #include "player/player_user.h"
 
+#include <string>
+#include <vector>
+
 class CGameTopPanel;
 class CPauseDialog;
 class CGameHelpDialog;
@@ -141,6 +144,8 @@ private:
     // Every rocket of the fireworks has finished.
     bool SaluteRetired() const;
     void SaveGame(const std::string& slot);
+    // Stores the game under each slot, then writes "Profiles.xml" once.
+    void SaveGame(const std::vector<std::string>& slots);
     void RecordBestCity(int medal);
     void LeaveTo(const std::string& scene, int transition);
     // Tells the selector that an epoch was completed, then leaves for it.

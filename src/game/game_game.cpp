@@ -411,6 +411,8 @@ void CGameScene::SyncWithUser(CUser& user)
     GetResources().Assign(user.Game().collect);
     GetResCredits().Assign(user.Game().bonus);
     GetBallsDepot().ResetAvailable();
+    // The citizens (read again with the balls when the scene was set up) are those of this game.
+    RestorePeople(user.Game());
 }
 
 void CGameScene::FilterHints(CUser& user)

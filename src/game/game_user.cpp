@@ -2,6 +2,7 @@
 
 #include "field/balls/field_ballsdepot.h"
 #include "field/field_levelrecord.h"
+#include "field/people/field_people.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
 #include "player/player_resources.h"
@@ -82,10 +83,33 @@ void CGameUserBridge::Install()
 {
     SetFieldUser(this);
     SetFieldRewards(this);
+    SetPeopleSaver(StorePeople);
+    SetPeopleRestorer(RestorePeople);
 }
 
 void CGameUserBridge::Uninstall()
 {
     if (GetFieldUser() == this) SetFieldUser(nullptr);
     if (GetFieldRewards() == this) SetFieldRewards(nullptr);
+    if (GetPeopleSaver() == StorePeople) SetPeopleSaver(nullptr);
+    if (GetPeopleRestorer() == RestorePeople) SetPeopleRestorer(nullptr);
+}
+
+void StorePeople(std::map<int32_t, ManState>& people)
+{
+    std::map<int, ManProgress> states;
+    GetPeople().Save(states);
+    people.clear();
+    for (const auto& [id, s] : states) people[id] = ManState{s.is_can_exist, s.if_counter, s.time, s.stamp, s.is_acquired};
+}
+
+void RestorePeople(const CGameSlot& game)
+{
+    std::map<int, ManProgress> states;
+    for (const auto& [id, s] : game.people)
+        states[id] = ManProgress{s.is_can_exist, s.if_counter, s.time, s.stamp, s.is_acquired};
+    CPeople& people = GetPeople();
+    people.Restore(states);
+    for (const auto& [id, entry] : game.city)
+        if (entry.bought) people.SetCanExist(id);
 }

@@ -6,6 +6,12 @@
 
 #include "field/field_services.h"
 
+#include <cstdint>
+#include <map>
+
+class CGameSlot;
+struct ManState;
+
 class CGameUserBridge : public IFieldUser, public IFieldRewards {
 public:
     // IFieldUser
@@ -36,7 +42,15 @@ public:
     void GrantConstruction(int construct_id) override;
     void RefreshBalls() override;
 
-    // Installs this bridge as the field's user and rewards (null-safe to call twice).
+    // Installs this bridge as the field's user and rewards, and the people's saver and restorer of
+    // the player's game (null-safe to call twice).
     void Install();
     void Uninstall();
 };
+
+// The citizens' state into a game's People map, replacing what it held.
+void StorePeople(std::map<int32_t, ManState>& people);
+// The citizens as the game holds them: every man back to his start, then the game's saved states;
+// a man whose construction the game's city has built can exist even when the save does not say so
+// (a game saved before its citizens were kept).
+void RestorePeople(const CGameSlot& game);

@@ -17,6 +17,7 @@ namespace {
 
 const CVariableRegistry* g_game_cfg = nullptr;
 PeopleSaver g_people_saver = nullptr;
+PeopleRestorer g_people_restorer = nullptr;
 
 int ConfigInt(const char* name)
 {
@@ -29,6 +30,9 @@ int ConfigInt(const char* name)
 void SetUserGameConfig(const CVariableRegistry* cfg) { g_game_cfg = cfg; }
 const CVariableRegistry* GetUserGameConfig() { return g_game_cfg; }
 void SetPeopleSaver(PeopleSaver saver) { g_people_saver = saver; }
+void SetPeopleRestorer(PeopleRestorer restorer) { g_people_restorer = restorer; }
+PeopleSaver GetPeopleSaver() { return g_people_saver; }
+PeopleRestorer GetPeopleRestorer() { return g_people_restorer; }
 
 // ---------------------------------------------------------------------------------------------
 
@@ -150,6 +154,7 @@ void CUser::RefillLiveTables()
     if (this != &g_User) return;
     GetResources().Assign(_game.collect);
     GetResCredits().Assign(_game.bonus);
+    if (g_people_restorer) g_people_restorer(_game);
 }
 
 void CUser::NewGame()

@@ -18,9 +18,16 @@ class CVariableRegistry;
 void SetUserGameConfig(const CVariableRegistry* cfg);
 const CVariableRegistry* GetUserGameConfig();
 
-// Stores the live state of the field's people into a People map; the game field connects it.
+// The field's people (the citizens) live outside the player's game; the game screen connects them.
+// The saver stores their live state into a People map whenever g_User's game is written into a
+// profile; the restorer sets them from g_User's game whenever that game is replaced (a profile
+// loaded, another player chosen, a new game or an epoch started). None: nothing is stored or set.
 using PeopleSaver = void (*)(std::map<int32_t, ManState>& people);
+using PeopleRestorer = void (*)(const CGameSlot& game);
 void SetPeopleSaver(PeopleSaver saver);
+void SetPeopleRestorer(PeopleRestorer restorer);
+PeopleSaver GetPeopleSaver();
+PeopleRestorer GetPeopleRestorer();
 
 class CUser : public CProfileSettings {
 public:
@@ -106,7 +113,7 @@ public:
 private:
     // Reads "score_for_life" of the game configuration; it must not be 0.
     void TakeScoreForLife();
-    // The live tables of g_User follow its current game.
+    // The live tables and the people of g_User follow its current game.
     void RefillLiveTables();
 
     CGameSlot _game;

@@ -195,12 +195,17 @@ void CAppGame::LoadPlayerData()
     // The saved games are checked against the episodes, so these are read first.
     if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
 
+    // A test start plays without a player: the players' profiles, saved games and hiscores are
+    // neither read nor written, whatever the test does.
+    const bool test_start = IsTestMode();
     log.Message("Load profiles...");
-    g_Profiles.Load();
+    if (test_start) log.Message("Test start: the players' profiles are left alone.");
+    else g_Profiles.Load();
     if (g_Profiles.HasActive()) g_User.LoadFromProfile(g_Profiles.GetProfile(g_Profiles.GetActiveName()), kCurrentGameSlot);
 
     log.Message("Load hiscores...");
-    g_Hiscores.Load();
+    if (test_start) log.Message("Test start: the hiscores are left alone.");
+    else g_Hiscores.Load();
 }
 
 void CAppGame::InitScenes()
@@ -256,7 +261,14 @@ int CAppGame::RunGame()
                 GetLog().ErrorBold("App loop: unknown scene alias %s encountered.", alias.c_str());
                 return esFailed;
             }
-            if (scene == _menu) _is_game_playing = false;
+            if (scene == _menu) {
+                // The menu would ask a test start for a player and store one over the real ones.
+                if (IsTestMode()) {
+                    GetLog().Message("Test start: the way to the menu ends the run.");
+                    return esNormal;
+                }
+                _is_game_playing = false;
+            }
             switch (scene->Run()) {
             case srFailure: return esFailed;
             case srQuit: return esNormal;

@@ -60,6 +60,15 @@ inline bool LeaveCity(MouseHand& hand)
     return false;
 }
 
+// Turns the shop's pages toward its item at `index` with a click; false when the item's page shows.
+inline bool TurnShopTo(MouseHand& hand, CShopPanel& shop, size_t index)
+{
+    const int page = int(index / CShopPanel::kSlots);
+    if (page == shop.GetItemPage()) return false;
+    hand.ClickOn(shop, page < shop.GetItemPage() ? "ID_SHOP_LEFT" : "ID_SHOP_RIGHT");
+    return true;
+}
+
 // The dialog that the level's end shows now and the button a player answers it with, as a player
 // does (the statistics, a promotion taking the resources or, with `bonus_level`, the bonus level it
 // offers, the reels); none when none is up.
@@ -109,6 +118,7 @@ public:
         const bool entered = scene.GetAlias() != s.scene;
         s.scene = scene.GetAlias();
         if (scene.GetAlias() == "Menu" || scene.GetAlias() == "Selector") {
+            s.leaving = 0;   // a level left for the menu is over; the next one is played anew
             if (entered && scene.GetAlias() == "Menu") {
                 s.intent = s.menu.empty() ? std::optional<MenuIntent>() : std::optional<MenuIntent>(s.menu.front());
                 if (!s.menu.empty()) s.menu.pop_front();

@@ -312,11 +312,7 @@ private:
         const std::vector<ShopItem>& items = shop.GetItems();
         for (size_t i = 0; i < items.size(); ++i) {
             if (items[i].state != sisAffordable) continue;
-            const int page = int(i / CShopPanel::kSlots);
-            if (page != shop.GetItemPage()) {
-                _hand.ClickOn(shop, page < shop.GetItemPage() ? "ID_SHOP_LEFT" : "ID_SHOP_RIGHT");
-                return true;
-            }
+            if (TurnShopTo(_hand, shop, i)) return true;
             if (items[i].button_id.empty()) return false;
             long price[4] = {};
             for (const auto& [type, amount] : GetConstructionRes().GetConstructionPrice(items[i].construct_id, items[i].level))
