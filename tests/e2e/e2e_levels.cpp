@@ -62,7 +62,7 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
                                 "cannot be played: ") +
                         c.reason + " The log is .*/Tovrin/Zerafine/log\\.html");
         const std::string log = Log();
-        EXPECT_TRUE(InOrder(log, {"Load profiles...", "Levels\\E01\\L04.xml", "Application crushed on stage 3."})) << log;
+        EXPECT_TRUE(InOrder(log, {"Load prices and promotions...", "Levels\\E01\\L04.xml", "Application crushed on stage 3."})) << log;
         EXPECT_EQ(log.find("Entering MENU loop..."), std::string::npos);
     }
 }
