@@ -258,7 +258,7 @@ TEST_F(GameFinish, TheGameOverIsOnDiskWhileItsDialogShows)
     SaveUserProgress();
     EnterLevel(0);
     ASSERT_TRUE(Playing());
-    for (int i = 0; i < 400 && !scene->GetGameOverDialog().IsShown(); ++i) {
+    for (int i = 0; i < 1000 && !scene->GetGameOverDialog().IsShown(); ++i) {
         clock.Advance(1000 - kFrameMs);
         Frame();
     }

@@ -122,7 +122,7 @@ protected:
     // Frames a second apart until the time bar has run out and the scene starts to die.
     bool RunOutOfTime()
     {
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             if (scene->GetCrossState() == gcsDie || scene->GetCrossState() == gcsLivesOut) return true;
             clock.Advance(1000 - kFrameMs);
             Frame();

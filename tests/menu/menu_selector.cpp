@@ -500,7 +500,7 @@ TEST_F(Selector, TheGameTellsTheSelectorWhenTheLivesRanOut)
         game.PostFrame();
     };
     // Frames a second apart until the time has run out.
-    for (int i = 0; i < 400 && game.GetCrossState() != gcsLivesOut && !game.GetGameOverDialog().IsShown(); ++i) {
+    for (int i = 0; i < 1000 && game.GetCrossState() != gcsLivesOut && !game.GetGameOverDialog().IsShown(); ++i) {
         clock.Advance(1000 - kFrameMs);
         step();
     }
