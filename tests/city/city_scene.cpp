@@ -172,6 +172,17 @@ protected:
         scene->Enter();
         return InState(cssShop);
     }
+    // Enters the city for its shop as a player who has not yet seen the shop's bubble, and waits for
+    // the bubble to come.
+    bool EnterAtShopBubble()
+    {
+        g_User.Settings().not_show_hints = false;
+        Sync();
+        if (!GetHintsManager().IsToShow(CCityScene::kShopHint)) return false;
+        GetGlobalVars().SetInt("city_start_state", 4);
+        scene->Enter();
+        return RunUntil([] { return GetHintsManager().GetActiveId() == CCityScene::kShopHint; });
+    }
     // Buys the item of that index of the current epoch through its button, turning the shop's pages.
     bool BuyItem(size_t index)
     {
@@ -203,12 +214,7 @@ private:
 TEST_F(CityScene, StartStateFourOpensTheShopAfterItsFirstVisitHintAndThreeTheRelaxView)
 {
     ASSERT_TRUE(initialized);
-    g_User.Settings().not_show_hints = false;
-    Sync();
-    ASSERT_TRUE(GetHintsManager().IsToShow(CCityScene::kShopHint));
-    GetGlobalVars().SetInt("city_start_state", 4);
-    scene->Enter();
-    ASSERT_TRUE(RunUntil([] { return GetHintsManager().GetActiveId() == CCityScene::kShopHint; }));
+    ASSERT_TRUE(EnterAtShopBubble());
     // The hint holds the shop back until it is closed.
     for (int i = 0; i < 30; ++i) Frame();
     EXPECT_EQ(scene->GetState(), cssCrossState);
@@ -250,12 +256,7 @@ TEST_F(CityScene, StartStateFourOpensTheShopAfterItsFirstVisitHintAndThreeTheRel
 TEST_F(CityScene, ReturnClosesTheShopsBubbleAsInALevel)
 {
     ASSERT_TRUE(initialized);
-    g_User.Settings().not_show_hints = false;
-    Sync();
-    ASSERT_TRUE(GetHintsManager().IsToShow(CCityScene::kShopHint));
-    GetGlobalVars().SetInt("city_start_state", 4);
-    scene->Enter();
-    ASSERT_TRUE(RunUntil([] { return GetHintsManager().GetActiveId() == CCityScene::kShopHint; }));
+    ASSERT_TRUE(EnterAtShopBubble());
     Frame();
     scene->OnKeyDown(kVkReturn);
     ASSERT_TRUE(InState(cssShop));

@@ -302,10 +302,13 @@ protected:
         EXPECT_LT(SettleField(), kSettleFrameLimit) << k.name << ": the field does not settle";
         const CBallsField& balls = field->GetBalls();
         for (int c = 0; c < g_LevelCfg.GetCellCount(); ++c)
-            if (balls.IsUsable(c)) EXPECT_TRUE(balls.HasBall(c)) << k.name << ": cell " << c << " is left without a ball";
+            if (balls.IsUsable(c)) {
+                EXPECT_TRUE(balls.HasBall(c)) << k.name << ": cell " << c << " is left without a ball";
+            }
 
-        if (shown)
+        if (shown) {
             EXPECT_GE(shown_changed, kVisiblePixels) << k.name << ": the effect does not show in the middle of its run";
+        }
         return shown;
     }
 

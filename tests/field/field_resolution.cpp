@@ -179,7 +179,9 @@ TEST_F(Resolution, LongChainsMakeMultiballsAtTheirFirstFreeCells)
             if (field.GetBalls().GetBallType(Cell(x, 0)) == 50) columns.push_back(x);
         EXPECT_EQ(columns, c.multiball_columns) << c.what;
         EXPECT_EQ(field.GetMultiballSeries(), c.multiball_columns.empty() ? 0 : 1) << c.what;
-        if (!c.multiball_columns.empty()) EXPECT_EQ(user.hints.back(), 1050) << c.what;
+        if (!c.multiball_columns.empty()) {
+            EXPECT_EQ(user.hints.back(), 1050) << c.what;
+        }
         Settle();
         // The multiballs slid on along the chain like the other balls; no ball was lost.
         int multiballs = 0;

@@ -4,6 +4,7 @@
 #include "game_scene_fixture.h"
 
 #include "game/game_hints.h"
+#include "support/casual_chain.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,15 @@ protected:
     // The centres of the cells of a chain the field can make now.
     std::vector<std::pair<int, int>> AChain()
     {
-        CGameField& field = scene->GetField();
-        field.AnalyseMoves();
-        std::vector<MoveGroup> groups = field.GetMoveGroups();
-        for (MoveGroup& group : groups) {
-            if (!group.alive || !group.valid_move) continue;
-            field.FindChainPath(group);
-            if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
-            std::vector<std::pair<int, int>> points;
-            for (const MoveCell& c : group.path) {
-                float x = 0.0f, y = 0.0f;
-                g_LevelCfg.CellToScreenCenter(c.cell, x, y);
-                points.emplace_back(int(x), int(y));
-            }
-            return points;
+        const std::vector<std::vector<MoveCell>> chains = zftest::PossibleChains(scene->GetField());
+        std::vector<std::pair<int, int>> points;
+        if (chains.empty()) return points;
+        for (const MoveCell& c : chains.front()) {
+            float x = 0.0f, y = 0.0f;
+            g_LevelCfg.CellToScreenCenter(c.cell, x, y);
+            points.emplace_back(int(x), int(y));
         }
-        return {};
+        return points;
     }
     // A drag through the chain as a hand makes it: onto the first ball, press, through the rest,
     // release, one frame each.

@@ -124,8 +124,12 @@ TEST_F(Profiles, ChildDialogsTakeTurnsAndEscapeWaitsForTheirSlides)
         EXPECT_EQ(dialog.CanClose(), s.can_close) << s.what;
         EXPECT_EQ(dialog.IsModal(), s.parent_modal) << s.what;
         EXPECT_EQ(dialog.GetResult(), 0) << s.what;
-        if (std::string(s.what) == "entry again") EXPECT_EQ(Edited(), "") << "the taken name is gone from the edit";
-        if (std::string(s.what) == "a taken name") EXPECT_EQ(create.GetName(), "Bob");
+        if (std::string(s.what) == "entry again") {
+            EXPECT_EQ(Edited(), "") << "the taken name is gone from the edit";
+        }
+        if (std::string(s.what) == "a taken name") {
+            EXPECT_EQ(create.GetName(), "Bob");
+        }
     }
     EXPECT_EQ(StoredNames(), (std::vector<std::string>{"Ann", "Bob"})) << "nothing added, nothing deleted";
     EXPECT_EQ(g_Profiles.GetActiveName(), "Ann");
@@ -307,7 +311,9 @@ TEST_F(Profiles, TheOldUsersGameIsStoredOnlyWhileItsProfileExists)
         g_User = CUser();
         g_refreshed = g_synced = 0;
         Given({"Ann", "Bob"}, r.user, 5);
-        if (r.delete_user) ASSERT_TRUE(g_Profiles.DeleteProfile(r.user));
+        if (r.delete_user) {
+            ASSERT_TRUE(g_Profiles.DeleteProfile(r.user));
+        }
         ASSERT_TRUE(g_Profiles.SetActive(r.active));
         SelectActiveProfile(g_User);
         EXPECT_EQ(g_User.GetName(), r.active);
@@ -321,7 +327,9 @@ TEST_F(Profiles, TheOldUsersGameIsStoredOnlyWhileItsProfileExists)
             const CProfile& ann = stored.GetProfile("Ann");
             EXPECT_EQ(ann.HasGame(kCurrentGameSlot) ? ann.GetGame(kCurrentGameSlot).level : 0, r.stored_level);
         }
-        if (r.switches == 0) EXPECT_EQ(g_User.GetLevel(), 5) << "the live game is kept";
+        if (r.switches == 0) {
+            EXPECT_EQ(g_User.GetLevel(), 5) << "the live game is kept";
+        }
     }
 }
 

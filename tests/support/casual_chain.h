@@ -32,18 +32,26 @@ inline int ChainUse(const CGameField& field, const std::vector<MoveCell>& path)
     return use;
 }
 
-// The cells of the chain to drag, empty when the field offers none. Runs the move analysis.
-inline std::vector<MoveCell> PickCasualChain(CGameField& field, std::mt19937& player)
+// The paths of every chain the field can make now, in the move analysis' order. Runs the analysis.
+inline std::vector<std::vector<MoveCell>> PossibleChains(CGameField& field)
 {
     field.AnalyseMoves();
-    if (field.GetValidMoveCount() == 0) return {};
-    std::vector<std::vector<MoveCell>> by_use[3];
+    std::vector<std::vector<MoveCell>> chains;
+    if (field.GetValidMoveCount() == 0) return chains;
     std::vector<MoveGroup> groups = field.GetMoveGroups();
     for (MoveGroup& group : groups) {
         if (!group.alive || !group.valid_move) continue;
         field.FindChainPath(group);
-        if (int(group.path.size()) >= g_GameCfg.GetLineSize()) by_use[ChainUse(field, group.path)].push_back(group.path);
+        if (int(group.path.size()) >= g_GameCfg.GetLineSize()) chains.push_back(std::move(group.path));
     }
+    return chains;
+}
+
+// The cells of the chain to drag, empty when the field offers none. Runs the move analysis.
+inline std::vector<MoveCell> PickCasualChain(CGameField& field, std::mt19937& player)
+{
+    std::vector<std::vector<MoveCell>> by_use[3];
+    for (std::vector<MoveCell>& path : PossibleChains(field)) by_use[ChainUse(field, path)].push_back(std::move(path));
     int use = 2;
     while (use > 0 && by_use[use].empty()) --use;
     const std::vector<std::vector<MoveCell>>& chains = by_use[use];

@@ -46,14 +46,8 @@ public:
         if (_casual) {
             chain = PickCasualChain(field, *_casual);
         } else {
-            field.AnalyseMoves();
-            std::vector<MoveGroup> groups = field.GetMoveGroups();
-            for (MoveGroup& group : groups) {
-                if (!group.alive || !group.valid_move) continue;
-                field.FindChainPath(group);
-                if (int(group.path.size()) < g_GameCfg.GetLineSize()) continue;
-                if (group.path.size() > chain.size()) chain = group.path;
-            }
+            for (std::vector<MoveCell>& path : PossibleChains(field))
+                if (path.size() > chain.size()) chain = std::move(path);
         }
         if (chain.empty()) return false;
         for (const MoveCell& c : chain) {
