@@ -28,7 +28,6 @@
 
 #include "city/city_dialogs.h"
 #include "city/city_scene.h"
-#include "engine/base/engine_clock.h"
 #include "engine/core/engine_scene.h"
 #include "engine/core/engine_scene_internal.h"
 #include "field/timebar/field_timer.h"
@@ -92,18 +91,6 @@ long ResidentKiB()
         std::fclose(f);
     }
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
-}
-
-// Game time that passes only as the frames ask for it: a wait for the next frame takes no real time.
-uint32_t g_virtual_ms = 1;
-void UseVirtualClock()
-{
-    zf::SetClockSource([] { return g_virtual_ms; });
-    SetSceneWaitFunction([](SDL_Event& event, uint32_t ms) {
-        if (SDL_PollEvent(&event)) return true;
-        g_virtual_ms += ms;
-        return false;
-    });
 }
 
 constexpr int kEpochs = 7;
