@@ -258,6 +258,8 @@ private:
 
     void LogPlayState(const char* name);
     void LogCrossState(const char* name);
+    // A press the player began before a state change is not carried into the next state.
+    static void ResetMouseButtons();
 
     // The cross-states.
     void CrsDefault(bool start);
