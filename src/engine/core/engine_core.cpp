@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/base/engine_filesys.h"
+#include "engine/core/engine_frame_record.h"
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/core/engine_input_internal.h"
@@ -158,24 +159,6 @@ bool OpenURL(const char* url)
 struct CEngineCore::Geometry {
     std::vector<SDL_Vertex> vertices;
 };
-
-struct CEngineCore::FrameRecord {
-    std::vector<FrameCall> calls;
-    std::vector<SDL_Vertex> vertices;
-
-    void Clear()
-    {
-        calls.clear();
-        vertices.clear();
-    }
-};
-
-namespace {
-bool SameVertices(const SDL_Vertex* a, const SDL_Vertex* b, size_t n)
-{
-    return n == 0 || std::memcmp(a, b, n * sizeof(SDL_Vertex)) == 0;
-}
-}
 
 CEngineCore& CEngineCore::Instance()
 {
@@ -358,29 +341,19 @@ bool CEngineCore::Clear(uint32_t argb)
 
 bool CEngineCore::Submit(FrameCall call, const SDL_Vertex* vertices, size_t count)
 {
-    // Outside a frame a draw goes straight to the renderer.
+    // Outside a frame a draw goes straight to the renderer, and the next frame is drawn whole.
     if (!_frame_begun) {
+        _force_present = true;
         if (!count) return Execute(*_frame, call);
         _frame->Clear();
-        _frame->vertices.assign(vertices, vertices + count);
-        call.count = count;
-        const bool ok = Execute(*_frame, call);
+        _frame->Add(call, vertices, count);
+        const bool ok = Execute(*_frame, _frame->calls.back());
         _frame->Clear();
         return ok;
     }
-    call.first = _frame->vertices.size();
-    call.count = count;
-    if (count) _frame->vertices.insert(_frame->vertices.end(), vertices, vertices + count);
-    _frame->calls.push_back(call);
-    if (_holding) {
-        const size_t i = _frame->calls.size() - 1;
-        if (i < _last_frame->calls.size() && _last_frame->calls[i] == call &&
-            SameVertices(_frame->vertices.data() + call.first, _last_frame->vertices.data() + call.first, count))
-            return true;
-        Flush();
-        return true;
-    }
-    return Execute(*_frame, call);
+    _frame->Add(call, vertices, count);
+    if (_holding) return true;
+    return Execute(*_frame, _frame->calls.back());
 }
 
 void CEngineCore::Flush()
@@ -388,6 +361,21 @@ void CEngineCore::Flush()
     if (!_holding) return;
     _holding = false;
     for (const FrameCall& call : _frame->calls) Execute(*_frame, call);
+}
+
+void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage)
+{
+    _holding = false;
+    for (const SDL_Rect& r : damage) {
+        _graphics->BeginDamage(r);
+        const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
+        for (const FrameCall& call : _frame->calls) {
+            const DrawBounds& b = call.bounds;
+            if (call.kind == FrameCall::kQuads && (b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1)) continue;
+            Execute(*_frame, call);
+        }
+    }
+    _graphics->EndDamage();
 }
 
 bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
@@ -431,10 +419,21 @@ bool CEngineCore::EndFrame()
         gamma.colour = uint32_t(add);
         Submit(gamma, nullptr, 0);
     }
-    // A frame that draws exactly what the shown one did is not drawn nor presented again.
+    // A frame that shows what the shown one did is neither drawn nor presented again; one that
+    // differs in a few places is drawn again only there.
     bool presented = true;
-    if (!_holding || _frame->calls.size() != _last_frame->calls.size()) {
-        Flush();
+    bool draw = true;
+    if (_holding) {
+        const bool found =
+            FindDamage(*_last_frame, *_frame, CGraphics::kScreenWidth, CGraphics::kScreenHeight, _damage);
+        if (found && _damage.empty())
+            draw = false;
+        else if (found && _graphics->HasCanvas())
+            Redraw(_damage);
+        else
+            Flush();
+    }
+    if (draw) {
         presented = _graphics->Present();
         if (presented) ++_present_count;
     }
@@ -577,7 +576,7 @@ void CEngineCore::WarpPointer(int x, int y)
     SDL_Window* window = GetWindow();
     if (!window) return;
     int wx = x, wy = y;
-    if (_device) SDL_RenderLogicalToWindow(_device, float(x), float(y), &wx, &wy);
+    if (_device) _graphics->LogicalToWindow(float(x), float(y), wx, wy);
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 
