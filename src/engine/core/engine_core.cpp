@@ -157,7 +157,8 @@ bool OpenURL(const char* url)
 // CEngineCore
 
 struct CEngineCore::Geometry {
-    std::vector<SDL_Vertex> vertices;
+    std::vector<SDL_Vertex> vertices;     // of DrawQuads
+    std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
 };
 
 CEngineCore& CEngineCore::Instance()
@@ -366,13 +367,32 @@ void CEngineCore::Flush()
 void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage)
 {
     _holding = false;
+    std::vector<SDL_Vertex>& kept = _geometry->culled;
     for (const SDL_Rect& r : damage) {
         _graphics->BeginDamage(r);
-        const float x0 = float(r.x), y0 = float(r.y), x1 = float(r.x + r.w), y1 = float(r.y + r.h);
+        // A pixel of the rectangle may take colour from a quad whose corners lie a pixel outside it.
+        const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
+        const float x1 = float(r.x + r.w) + 1.0f, y1 = float(r.y + r.h) + 1.0f;
+        const auto outside = [&](float l, float t, float rr, float b) { return rr < x0 || l > x1 || b < y0 || t > y1; };
         for (const FrameCall& call : _frame->calls) {
-            const DrawBounds& b = call.bounds;
-            if (call.kind == FrameCall::kQuads && (b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1)) continue;
-            Execute(*_frame, call);
+            if (call.kind != FrameCall::kQuads || call.count <= 4) {
+                const DrawBounds& b = call.bounds;
+                if (call.kind != FrameCall::kQuads || !outside(b.x0, b.y0, b.x1, b.y1)) Execute(*_frame, call);
+                continue;
+            }
+            if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
+            // Of a batch only the quads that reach into the rectangle: the software renderer
+            // spends as much on a quad it clips away as on a small one it draws.
+            kept.clear();
+            const SDL_Vertex* v = _frame->vertices.data() + call.first;
+            for (size_t q = 0; q + 4 <= call.count; q += 4, v += 4) {
+                const float l = std::min(std::min(v[0].position.x, v[1].position.x), std::min(v[2].position.x, v[3].position.x));
+                const float rr = std::max(std::max(v[0].position.x, v[1].position.x), std::max(v[2].position.x, v[3].position.x));
+                const float t = std::min(std::min(v[0].position.y, v[1].position.y), std::min(v[2].position.y, v[3].position.y));
+                const float b = std::max(std::max(v[0].position.y, v[1].position.y), std::max(v[2].position.y, v[3].position.y));
+                if (!outside(l, t, rr, b)) kept.insert(kept.end(), v, v + 4);
+            }
+            if (!kept.empty()) DrawVertices(call, kept.data(), kept.size());
         }
     }
     _graphics->EndDamage();
@@ -389,16 +409,20 @@ bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
     case FrameCall::kQuads:
         break;
     }
+    return DrawVertices(call, frame.vertices.data() + call.first, call.count);
+}
+
+bool CEngineCore::DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count)
+{
     if (!_device) return false;
     const auto mode = SDL_BlendMode(call.blend);
     if (call.texture)
         SDL_SetTextureBlendMode(call.texture, mode);
     else
         SDL_SetRenderDrawBlendMode(_device, mode);
-    const int quads = int(call.count / 4);
+    const int quads = int(count / 4);
     const int* indices = call.texture ? _quad_indices.data() : _plain_indices.data();
-    const int rc = SDL_RenderGeometry(_device, call.texture, frame.vertices.data() + call.first, int(call.count),
-                                      indices, quads * 6);
+    const int rc = SDL_RenderGeometry(_device, call.texture, vertices, int(count), indices, quads * 6);
     if (!call.texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
     return rc == 0;
 }

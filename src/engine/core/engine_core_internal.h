@@ -150,6 +150,7 @@ private:
     // back until the frame ends; then only what differs from the shown frame is drawn again.
     bool Submit(FrameCall call, const SDL_Vertex* vertices, size_t count);
     bool Execute(const FrameRecord& frame, const FrameCall& call);
+    bool DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count);
     // Sends the held draws to the renderer: the whole frame.
     void Flush();
     // Draws the held frame again inside the damaged rectangles only.
