@@ -64,7 +64,8 @@ XML
             "$driver" "$scene" "${args[@]}" >"$out" 2>&1 &
         game=$!
         local settled=0
-        for _ in $(seq 1 600); do
+        # The city and the selector are a journey away from the start: up to 90 s on a busy core.
+        for _ in $(seq 1 1800); do
             if grep -q "^settled" "$out" 2>/dev/null; then settled=1; break; fi
             kill -0 "$game" 2>/dev/null || break
             sleep 0.05
@@ -129,7 +130,7 @@ for scene in floor $scenes; do
         if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
             row="$row $v % |"
         else
-            row="$row $v % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", f > 0 ? v / f : 0}')x) |"
+            row="$row $v % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
         fi
     done
     echo "$row"
