@@ -2,6 +2,8 @@
 // the real engine core draws them on the software renderer with the dummy video driver, at the
 // game's own 800 x 600 and letterboxed into a 1920 x 1080 window. "drawn:1" makes every frame
 // count as new (as when something moves), which shows what drawing the same picture costs.
+// BM_AnimatedLevelFrame is a real level standing idle: the game scene with its animated
+// background, field and panels, nothing touched, each frame drawn and presented as its changes ask.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -10,8 +12,17 @@
 #include <memory>
 #include <vector>
 
+#include <unistd.h>
+
 #include "bench_engine.h"
+#include "engine/base/engine_registry.h"
 #include "engine/core/engine_core_internal.h"
+#include "engine/particles/engine_pyro2.h"
+#include "game/game_game.h"
+#include "player/player_user.h"
+#include "settings/main_userfiles.h"
+#include "support/game_world.h"
+#include "support/gui_test_util.h"
 #include "engine/render/engine_render.h"
 #include "engine/render/engine_texture.h"
 #include "engine/text/engine_langtext.h"
@@ -89,5 +100,58 @@ BENCHMARK(BM_IdleMenuFrame)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
 
 void BM_IdleGameFrame(benchmark::State& state) { IdleFrame(state, false); }
 BENCHMARK(BM_IdleGameFrame)->Apply(Sizes)->Unit(benchmark::kMicrosecond);
+
+// A level as a test start plays it: the second level of the second episode.
+bool SetUpLevel()
+{
+    CEngineCore* core = zfbench::HeadlessEngine();
+    if (!core || chdir(ZF_GAME_DATA_DIR) != 0) return false;
+    zftest::PrepareGameWorld();
+    InitPyro("Textures\\Pyro\\PyroDemo2.pyro");
+    g_User = CUser();
+    g_User.NewGame();
+    if (!GetGameScene().Init()) return false;
+    GetGlobalVars().SetString("cur_level_file", "Levels\\E02\\L02.xml");
+    g_User.SetEpisode(1);
+    g_User.SetLevel(1);
+    g_User.SetGameState(ugsPlaying);
+    g_User.SetPlayState(upsLevelLoaded);
+    GetGameScene().Enter();
+    return true;
+}
+
+void BM_AnimatedLevelFrame(benchmark::State& state)
+{
+    static const bool ready = SetUpLevel();
+    if (!ready) {
+        state.SkipWithError("the level could not be started");
+        return;
+    }
+    CEngineCore* core = zfbench::HeadlessEngine();
+    static guitest::FakeMouse mouse;
+    g_Mouse = &mouse;
+    const int w = int(state.range(0)), h = int(state.range(1));
+    SDL_SetWindowSize(core->GetWindow(), w, h);
+    core->PumpEvents();
+    CGameScene& scene = GetGameScene();
+    // The level's entry (the panels coming in) is over before the frames are timed.
+    const uint32_t start = SDL_GetTicks();
+    while (scene.GetState() != gssPlaying && SDL_GetTicks() - start < 10000) {
+        mouse.Frame(700, 500, false);
+        scene.RenderFrame();
+        scene.PostFrame();
+    }
+    const uint32_t presents = core->GetPresentCount();
+    for (auto _ : state) {
+        mouse.Frame(700, 500, false);
+        scene.RenderFrame();
+        scene.PostFrame();
+    }
+    state.counters["presented"] =
+        benchmark::Counter(double(core->GetPresentCount() - presents) / double(state.iterations()));
+    SDL_SetWindowSize(core->GetWindow(), 800, 600);
+    core->PumpEvents();
+}
+BENCHMARK(BM_AnimatedLevelFrame)->ArgNames({"w", "h"})->Args({800, 600})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
 
 } // namespace

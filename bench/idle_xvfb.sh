@@ -1,63 +1,137 @@
 #!/usr/bin/env bash
-# Idle cost of the real game under a virtual X display: the share of a core the program takes
-# while the main menu (or, with "game", the first level's screen) stands still, its memory there,
-# and the time from start to the first presented frame.
-# Usage: bench/idle_xvfb.sh GAME_EXECUTABLE [menu|game] [WIDTHxHEIGHT] [window|full] [SECONDS] [first|again]
-# "again" measures a start after an earlier one in the same user folder (with the settings it kept).
+# Drawing cost of the real game under a virtual X display, side by side with the floor program (one
+# still 800 x 600 picture scaled to the window about 60 times a second): the share of a core each
+# takes on the game's screens, at 1024x768 and 1920x1080, in a window and full screen.
+#
+# Usage: bench/idle_xvfb.sh BUILD_DIR [SECONDS] [RUNS] [SCENES] [SIZES] [MODES]
+#   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/zf-floor-picture)
+#   SECONDS    how long each run is measured once its screen is reached (default 10)
+#   RUNS       runs per cell; the table gives their median (default 3)
+#   SCENES     default "menu level chains city selector" (see bench/scene_driver.cpp)
+#   SIZES      default "1024x768 1920x1080";  MODES  default "window full"
+# Pin it to one core (taskset -c N bench/idle_xvfb.sh ...): the programs and the X server share it.
+# The table: the median share of a core per screen and mode, and its ratio to the floor's.
+# With a game executable in place of BUILD_DIR, one run of bench/idle_one_xvfb.sh (its memory and
+# time to the first frame as well).
 set -euo pipefail
-exe=$(realpath "$1")
-scene=${2:-menu}
-size=${3:-1920x1080}
-mode=${4:-full}
-seconds=${5:-20}
-start_kind=${6:-first}
+if [ -f "$1" ]; then exec "$(dirname "$0")/idle_one_xvfb.sh" "$@"; fi
+build=$(realpath "$1")
+seconds=${2:-10}
+runs=${3:-3}
+scenes=${4:-menu level chains city selector}
+sizes=${5:-1024x768 1920x1080}
+modes=${6:-window full}
 root=$(cd "$(dirname "$0")/.." && pwd)
+driver="$build/bench/zf-scene-driver"
+floor="$build/bench/zf-floor-picture"
+for exe in "$driver" "$floor"; do
+    [ -x "$exe" ] || { echo "missing $exe (build the benchmarks)" >&2; exit 1; }
+done
 
-display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-home=$(mktemp -d)
-cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$home"; }
+xvfb=""
+game=""
+home=""
+cleanup() {
+    [ -n "$game" ] && kill "$game" 2>/dev/null || true
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
+    [ -n "$home" ] && rm -rf "$home"
+    return 0
+}
 trap cleanup EXIT
-sleep 1
 
-folder="$home/Tovrin/Zerafine"
-mkdir -p "$folder"
-windowed=$([ "$mode" = window ] && echo 1 || echo 0)
-keys=$([ "$scene" = game ] && echo 1 || echo 0)
-cat >"$folder/Config.xml" <<XML
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+
+# One run: starts the program on the display, waits for its screen, and prints its share of a core.
+measure() {
+    local display=$1 scene=$2 mode=$3
+    home=$(mktemp -d)
+    local folder="$home/Tovrin/Zerafine" out="$home/out.txt"
+    mkdir -p "$folder"
+    local windowed keys args=()
+    windowed=$([ "$mode" = window ] && echo 1 || echo 0)
+    case $scene in level | chains) keys=1 args=(1 1 0) ;; *) keys=0 ;; esac
+    cat >"$folder/Config.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <Config><Options snd_vol="0" mus_vol="0" gamma="0" windowed="$windowed" language="0" sensitivity="13" swap_buttons="0" no_logo="1" keys="$keys"/></Config>
 XML
-args=()
-[ "$scene" = game ] && args=(1 1 0)
-
-run() {
-    DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
-        "$exe" "${args[@]}" >/dev/null 2>&1 &
-    game=$!
-}
-if [ "$start_kind" = again ]; then
-    run
-    sleep 3
-    kill "$game"
+    if [ "$scene" = floor ]; then
+        DISPLAY=$display "$floor" "$root/data/Textures/Menu/Background.png" "$mode" >"$out" 2>&1 &
+        game=$!
+        sleep 2
+    else
+        DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
+            "$driver" "$scene" "${args[@]}" >"$out" 2>&1 &
+        game=$!
+        local settled=0
+        # The city and the selector are a journey away from the start: up to 90 s on a busy core.
+        for _ in $(seq 1 1800); do
+            if grep -q "^settled" "$out" 2>/dev/null; then settled=1; break; fi
+            kill -0 "$game" 2>/dev/null || break
+            sleep 0.05
+        done
+        if [ $settled = 0 ]; then
+            echo "$scene $mode: the screen was not reached" >&2
+            kill "$game" 2>/dev/null || true
+            wait "$game" 2>/dev/null || true
+            game=""
+            rm -rf "$home"
+            home=""
+            echo "nan"
+            return
+        fi
+        sleep 1
+    fi
+    local t0 t1 w0 w1
+    t0=$(ticks "$game"); w0=$(date +%s%N)
+    sleep "$seconds"
+    t1=$(ticks "$game"); w1=$(date +%s%N)
+    kill "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
-    rm -f "$folder/log.html"
-fi
+    game=""
+    rm -rf "$home"
+    home=""
+    awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" 'BEGIN {printf "%.1f\n", 100 * t / hz / (ns / 1e9)}'
+}
 
-run
+median() { tr " " "\n" | { grep -v "^$" || true; } | { grep -v nan || true; } | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.1f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-# Settle in the scene (the log names it), then measure.
-for _ in $(seq 1 400); do
-    if grep -q "Main menu.\|Game scene:" "$folder/log.html" 2>/dev/null; then break; fi
-    sleep 0.01
+declare -A result
+columns=()
+for size in $sizes; do
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    sleep 1
+    for mode in $modes; do
+        columns+=("$size $mode")
+        for scene in floor $scenes; do
+            values=""
+            for _ in $(seq 1 "$runs"); do values="$values $(measure "$display" "$scene" "$mode")"; done
+            result["$scene|$size $mode"]=$(echo "$values" | median)
+            echo "# $scene, $size $mode: runs$values -> median ${result["$scene|$size $mode"]}%" >&2
+        done
+    done
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=""
 done
-sleep 2
-ticks() { awk '{print $14 + $15}' "/proc/$game/stat"; }
-hz=$(getconf CLK_TCK)
-t0=$(ticks); w0=$(date +%s%N)
-sleep "$seconds"
-t1=$(ticks); w1=$(date +%s%N)
-rss=$(awk '/VmRSS/ {print $2}' "/proc/$game/status")
-cpu=$(awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" 'BEGIN {printf "%.1f", 100 * t / hz / (ns / 1e9)}')
-echo "scene=$scene size=$size mode=$mode start=$start_kind cpu=${cpu}% rss=$((rss / 1024))MB"
+
+header="| share of a core (median of $runs, ${seconds} s each) |"
+rule="|---|"
+for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
+echo "$header"
+echo "$rule"
+for scene in floor $scenes; do
+    row="| $scene |"
+    for c in "${columns[@]}"; do
+        v=${result["$scene|$c"]}
+        f=${result["floor|$c"]}
+        if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
+            row="$row $v % |"
+        else
+            row="$row $v % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
+        fi
+    done
+    echo "$row"
+done

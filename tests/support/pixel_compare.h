@@ -14,6 +14,8 @@
 #include <string>
 #include <utility>
 
+#include "engine/core/engine_core_internal.h"
+
 namespace zftest {
 
 struct SurfaceDeleter {
@@ -26,9 +28,12 @@ inline uint32_t PixelAt(const SDL_Surface* s, int x, int y)
     return *reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch + x * 4);
 }
 
-// The rectangle of the renderer's current target as an ARGB8888 surface; null on failure.
+// The rectangle of the renderer's current target as an ARGB8888 surface; null on failure. In the
+// middle of a frame of the engine's renderer, the frame so far.
 inline SurfacePtr ReadBack(SDL_Renderer* renderer, const SDL_Rect& rect)
 {
+    if (IEnginePlatform* platform = EnginePlatform(); platform && platform->GetDevice() == renderer)
+        platform->DrawHeldFrame();
     SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, rect.w, rect.h, 32, SDL_PIXELFORMAT_ARGB8888));
     if (shot && SDL_RenderReadPixels(renderer, &rect, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) != 0)
         shot.reset();

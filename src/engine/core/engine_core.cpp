@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "engine/base/engine_filesys.h"
+#include "engine/core/engine_frame_record.h"
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/core/engine_input_internal.h"
@@ -156,26 +157,9 @@ bool OpenURL(const char* url)
 // CEngineCore
 
 struct CEngineCore::Geometry {
-    std::vector<SDL_Vertex> vertices;
+    std::vector<SDL_Vertex> vertices;     // of DrawQuads
+    std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
 };
-
-struct CEngineCore::FrameRecord {
-    std::vector<FrameCall> calls;
-    std::vector<SDL_Vertex> vertices;
-
-    void Clear()
-    {
-        calls.clear();
-        vertices.clear();
-    }
-};
-
-namespace {
-bool SameVertices(const SDL_Vertex* a, const SDL_Vertex* b, size_t n)
-{
-    return n == 0 || std::memcmp(a, b, n * sizeof(SDL_Vertex)) == 0;
-}
-}
 
 CEngineCore& CEngineCore::Instance()
 {
@@ -358,29 +342,19 @@ bool CEngineCore::Clear(uint32_t argb)
 
 bool CEngineCore::Submit(FrameCall call, const SDL_Vertex* vertices, size_t count)
 {
-    // Outside a frame a draw goes straight to the renderer.
+    // Outside a frame a draw goes straight to the renderer, and the next frame is drawn whole.
     if (!_frame_begun) {
+        _force_present = true;
         if (!count) return Execute(*_frame, call);
         _frame->Clear();
-        _frame->vertices.assign(vertices, vertices + count);
-        call.count = count;
-        const bool ok = Execute(*_frame, call);
+        _frame->Add(call, vertices, count);
+        const bool ok = Execute(*_frame, _frame->calls.back());
         _frame->Clear();
         return ok;
     }
-    call.first = _frame->vertices.size();
-    call.count = count;
-    if (count) _frame->vertices.insert(_frame->vertices.end(), vertices, vertices + count);
-    _frame->calls.push_back(call);
-    if (_holding) {
-        const size_t i = _frame->calls.size() - 1;
-        if (i < _last_frame->calls.size() && _last_frame->calls[i] == call &&
-            SameVertices(_frame->vertices.data() + call.first, _last_frame->vertices.data() + call.first, count))
-            return true;
-        Flush();
-        return true;
-    }
-    return Execute(*_frame, call);
+    _frame->Add(call, vertices, count);
+    if (_holding) return true;
+    return Execute(*_frame, _frame->calls.back());
 }
 
 void CEngineCore::Flush()
@@ -388,6 +362,40 @@ void CEngineCore::Flush()
     if (!_holding) return;
     _holding = false;
     for (const FrameCall& call : _frame->calls) Execute(*_frame, call);
+}
+
+void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage)
+{
+    _holding = false;
+    std::vector<SDL_Vertex>& kept = _geometry->culled;
+    for (const SDL_Rect& r : damage) {
+        _graphics->BeginDamage(r);
+        // A pixel of the rectangle may take colour from a quad whose corners lie a pixel outside it.
+        const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
+        const float x1 = float(r.x + r.w) + 1.0f, y1 = float(r.y + r.h) + 1.0f;
+        const auto outside = [&](float l, float t, float rr, float b) { return rr < x0 || l > x1 || b < y0 || t > y1; };
+        for (const FrameCall& call : _frame->calls) {
+            if (call.kind != FrameCall::kQuads || call.count <= 4) {
+                const DrawBounds& b = call.bounds;
+                if (call.kind != FrameCall::kQuads || !outside(b.x0, b.y0, b.x1, b.y1)) Execute(*_frame, call);
+                continue;
+            }
+            if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
+            // Of a batch only the quads that reach into the rectangle: the software renderer
+            // spends as much on a quad it clips away as on a small one it draws.
+            kept.clear();
+            const SDL_Vertex* v = _frame->vertices.data() + call.first;
+            for (size_t q = 0; q + 4 <= call.count; q += 4, v += 4) {
+                const float l = std::min(std::min(v[0].position.x, v[1].position.x), std::min(v[2].position.x, v[3].position.x));
+                const float rr = std::max(std::max(v[0].position.x, v[1].position.x), std::max(v[2].position.x, v[3].position.x));
+                const float t = std::min(std::min(v[0].position.y, v[1].position.y), std::min(v[2].position.y, v[3].position.y));
+                const float b = std::max(std::max(v[0].position.y, v[1].position.y), std::max(v[2].position.y, v[3].position.y));
+                if (!outside(l, t, rr, b)) kept.insert(kept.end(), v, v + 4);
+            }
+            if (!kept.empty()) DrawVertices(call, kept.data(), kept.size());
+        }
+    }
+    _graphics->EndDamage();
 }
 
 bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
@@ -401,16 +409,20 @@ bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
     case FrameCall::kQuads:
         break;
     }
+    return DrawVertices(call, frame.vertices.data() + call.first, call.count);
+}
+
+bool CEngineCore::DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count)
+{
     if (!_device) return false;
     const auto mode = SDL_BlendMode(call.blend);
     if (call.texture)
         SDL_SetTextureBlendMode(call.texture, mode);
     else
         SDL_SetRenderDrawBlendMode(_device, mode);
-    const int quads = int(call.count / 4);
+    const int quads = int(count / 4);
     const int* indices = call.texture ? _quad_indices.data() : _plain_indices.data();
-    const int rc = SDL_RenderGeometry(_device, call.texture, frame.vertices.data() + call.first, int(call.count),
-                                      indices, quads * 6);
+    const int rc = SDL_RenderGeometry(_device, call.texture, vertices, int(count), indices, quads * 6);
     if (!call.texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
     return rc == 0;
 }
@@ -431,10 +443,21 @@ bool CEngineCore::EndFrame()
         gamma.colour = uint32_t(add);
         Submit(gamma, nullptr, 0);
     }
-    // A frame that draws exactly what the shown one did is not drawn nor presented again.
+    // A frame that shows what the shown one did is neither drawn nor presented again; one that
+    // differs in a few places is drawn again only there.
     bool presented = true;
-    if (!_holding || _frame->calls.size() != _last_frame->calls.size()) {
-        Flush();
+    bool draw = true;
+    if (_holding) {
+        const bool found =
+            FindDamage(*_last_frame, *_frame, CGraphics::kScreenWidth, CGraphics::kScreenHeight, _damage);
+        if (found && _damage.empty())
+            draw = false;
+        else if (found && _graphics->HasCanvas())
+            Redraw(_damage);
+        else
+            Flush();
+    }
+    if (draw) {
         presented = _graphics->Present();
         if (presented) ++_present_count;
     }
@@ -577,7 +600,7 @@ void CEngineCore::WarpPointer(int x, int y)
     SDL_Window* window = GetWindow();
     if (!window) return;
     int wx = x, wy = y;
-    if (_device) SDL_RenderLogicalToWindow(_device, float(x), float(y), &wx, &wy);
+    if (_device) _graphics->LogicalToWindow(float(x), float(y), wx, wy);
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 

@@ -17,8 +17,11 @@ struct SDL_Renderer;
 struct SDL_Texture;
 struct SDL_Vertex;
 union SDL_Event;
+struct SDL_Rect;
 class CGraphics;
 class CDirectInputState;
+struct FrameCall;
+struct FrameRecord;
 
 class IEnginePlatform {
 public:
@@ -39,6 +42,9 @@ public:
     // The next frame is presented even when it draws what the last one did (device textures
     // were made or dropped, so equal draw calls may show other pictures).
     virtual void InvalidateFrame() = 0;
+    // Sends the draws of the frame so far that are held back to the renderer, so that its pixels
+    // can be read in the middle of a frame (the frame is then drawn whole).
+    virtual void DrawHeldFrame() {}
 };
 
 // The platform side of the program's engine core (g_EngineCore); null when there is none.
@@ -110,6 +116,7 @@ public:
     ZFRESULT SetTexture(unsigned stage, SDL_Texture* texture) override;
     int HandleEvent(const SDL_Event& event) override;
     void InvalidateFrame() override { _force_present = true; }
+    void DrawHeldFrame() override { Flush(); }
 
     // IPointerScreen (the rest is shared with IEngineCore)
     void WarpPointer(int x, int y) override;
@@ -139,23 +146,15 @@ private:
     CEngineCore(const CEngineCore&) = delete;
     CEngineCore& operator=(const CEngineCore&) = delete;
 
-    // One draw of a frame, kept to tell whether a frame draws exactly what the last one did.
-    struct FrameCall {
-        enum Kind { kClear, kQuads, kGamma } kind = kQuads;
-        SDL_Texture* texture = nullptr;
-        int blend = 0;                 // SDL_BlendMode
-        uint32_t colour = 0;           // the clear colour, the gamma grey
-        size_t first = 0, count = 0;   // vertices in the frame's vertex list
-        bool operator==(const FrameCall&) const = default;
-    };
-    struct FrameRecord;
-
-    // Records a draw of the frame. While the frame so far matches the last one its draws are held
-    // back; at the first difference the held ones and all later ones go to the renderer.
+    // Records a draw of the frame. While there is a shown frame to compare with, the draws are held
+    // back until the frame ends; then only what differs from the shown frame is drawn again.
     bool Submit(FrameCall call, const SDL_Vertex* vertices, size_t count);
     bool Execute(const FrameRecord& frame, const FrameCall& call);
-    // Sends the held draws to the renderer.
+    bool DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count);
+    // Sends the held draws to the renderer: the whole frame.
     void Flush();
+    // Draws the held frame again inside the damaged rectangles only.
+    void Redraw(const std::vector<SDL_Rect>& damage);
 
     void FireCallback(int type);
     void FireResetListeners(bool after);
@@ -185,7 +184,8 @@ private:
     std::unique_ptr<Geometry> _geometry;     // scratch vertices of DrawQuads
     std::unique_ptr<FrameRecord> _frame, _last_frame;
     bool _have_last_frame = false;           // _last_frame is what the screen shows
-    bool _holding = false;                   // the frame so far equals the last one, nothing sent
+    bool _holding = false;                   // the frame's draws are held back, nothing sent
+    std::vector<SDL_Rect> _damage;           // where the held frame differs from the shown one
     bool _force_present = true;
     uint32_t _present_count = 0;
 };

@@ -188,14 +188,60 @@ void CGraphics::ReportDevice()
 void CGraphics::SetupRenderStates()
 {
     if (!_renderer) return;
+    // The logical size belongs to the window: it is set while the window is the target.
+    if (_canvas) SDL_SetRenderTarget(_renderer, nullptr);
     SDL_RenderSetLogicalSize(_renderer, kScreenWidth, kScreenHeight);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    MakeCanvas();
+}
+
+void CGraphics::MakeCanvas()
+{
+    if (!_canvas) {
+        // In the window's own format the software renderer scales the canvas in one plain stretch.
+        Uint32 format = _window ? SDL_GetWindowPixelFormat(_window) : SDL_PIXELFORMAT_UNKNOWN;
+        if (!_bars_software || SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format))
+            format = SDL_PIXELFORMAT_ARGB8888;
+        _canvas = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_TARGET, kScreenWidth, kScreenHeight);
+        if (!_canvas) {
+            GetLog().Message("No canvas (%s): frames are drawn straight into the window.", SDL_GetError());
+            return;
+        }
+        SDL_SetTextureBlendMode(_canvas, SDL_BLENDMODE_NONE);
+        SDL_SetTextureScaleMode(_canvas, SDL_ScaleModeLinear);
+    }
+    if (SDL_SetRenderTarget(_renderer, _canvas) != 0) {
+        GetLog().Message("No canvas (%s): frames are drawn straight into the window.", SDL_GetError());
+        DropCanvas();
+    }
+}
+
+void CGraphics::DropCanvas()
+{
+    if (!_canvas) return;
+    if (_renderer) {
+        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_DestroyTexture(_canvas);
+    }
+    _canvas = nullptr;
+}
+
+void CGraphics::BeginDamage(const SDL_Rect& rect)
+{
+    if (_renderer) SDL_RenderSetClipRect(_renderer, &rect);
+}
+
+void CGraphics::EndDamage()
+{
+    if (_renderer) SDL_RenderSetClipRect(_renderer, nullptr);
 }
 
 bool CGraphics::Reset()
 {
     if (!_renderer) return false;
     _bars_w = _bars_h = 0;
+    // A reset may have taken the canvas's pixels: it is made anew.
+    DropCanvas();
     SetupRenderStates();
     return true;
 }
@@ -248,10 +294,12 @@ void CGraphics::RestoreWindowPlace()
 void CGraphics::Release()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        DropCanvas();
         if (_renderer) SDL_DestroyRenderer(_renderer);
         if (_window) SDL_DestroyWindow(_window);
         if (_owns_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
+    _canvas = nullptr;
     _renderer = nullptr;
     _window = nullptr;
     _owns_video = false;
@@ -303,21 +351,16 @@ void CGraphics::SetWorldTransform(float angle, float x, float y)
 bool CGraphics::Clear(uint32_t argb)
 {
     if (!_renderer) return false;
-    // Only the screen area takes the colour. Where it is letterboxed, the bars are cleared to
-    // black once after the window's size changed: the software renderer's window keeps its pixels
-    // from frame to frame, other renderers' back buffers do not, so those clear them every frame.
-    SDL_Rect vp;
-    SDL_RenderGetViewport(_renderer, &vp);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
-    const bool bars = vp.x != 0 || vp.y != 0;
-    const bool changed = !_bars_software || ow != _bars_w || oh != _bars_h;
-    if (bars && changed) {
-        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
-        if (SDL_RenderClear(_renderer) != 0) return false;
+    SDL_SetRenderDrawColor(_renderer, Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), 255);
+    if (_canvas) {
+        // A fill, not SDL_RenderClear: it keeps to the damaged rectangle.
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        const bool ok = SDL_RenderFillRect(_renderer, nullptr) == 0;
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        return ok;
     }
-    _bars_w = ow;
-    _bars_h = oh;
+    // Straight into the window only the screen area takes the colour (see ClearBars).
+    const bool bars = ClearBars();
     SDL_SetRenderDrawColor(_renderer, Uint8(argb >> 16), Uint8(argb >> 8), Uint8(argb), 255);
     if (!bars) return SDL_RenderClear(_renderer) == 0;
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
@@ -326,10 +369,49 @@ bool CGraphics::Clear(uint32_t argb)
     return ok;
 }
 
+bool CGraphics::ClearBars()
+{
+    // Where the screen is letterboxed, the bars are cleared to black once after the window's size
+    // changed: the software renderer's window keeps its pixels from frame to frame, other
+    // renderers' back buffers do not, so those clear them every frame.
+    SDL_Rect vp;
+    SDL_RenderGetViewport(_renderer, &vp);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    const bool bars = vp.x != 0 || vp.y != 0;
+    const bool changed = !_bars_software || ow != _bars_w || oh != _bars_h;
+    if (bars && changed) {
+        SDL_SetRenderDrawColor(_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(_renderer);
+    }
+    _bars_w = ow;
+    _bars_h = oh;
+    return bars;
+}
+
 bool CGraphics::Present()
 {
     if (!_renderer) return false;
+    if (!_canvas) {
+        SDL_RenderPresent(_renderer);
+        return true;
+    }
+    // The canvas scaled to the window in one copy: no seams between the pieces of a frame.
+    SDL_SetRenderTarget(_renderer, nullptr);
+    ClearBars();
+    const bool ok = SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr) == 0;
+    if (!ok) GetLog().Error("Error: failed to show the frame: %s", SDL_GetError());
     SDL_RenderPresent(_renderer);
+    SDL_SetRenderTarget(_renderer, _canvas);
+    return ok;
+}
+
+bool CGraphics::LogicalToWindow(float x, float y, int& wx, int& wy)
+{
+    if (!_renderer) return false;
+    if (_canvas) SDL_SetRenderTarget(_renderer, nullptr);
+    SDL_RenderLogicalToWindow(_renderer, x, y, &wx, &wy);
+    if (_canvas) SDL_SetRenderTarget(_renderer, _canvas);
     return true;
 }
 
@@ -346,11 +428,25 @@ bool CGraphics::ReadScreen(const std::function<void()>& redraw, std::vector<uint
         pixels.resize(size_t(w) * size_t(h) * 4);
         const bool ok = SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_BGRA32, pixels.data(), w * 4) == 0;
         if (!ok) GetLog().Error("Error: failed to read the frame: %s", SDL_GetError());
-        SDL_SetRenderTarget(_renderer, nullptr);
+        SDL_SetRenderTarget(_renderer, _canvas);
         SDL_DestroyTexture(target);
         return ok;
     }
-    if (target) SDL_DestroyTexture(target);
+    if (target) {
+        SDL_SetRenderTarget(_renderer, _canvas);
+        SDL_DestroyTexture(target);
+    }
+    if (_canvas) {
+        // The canvas holds the frame at the screen's own size.
+        w = kScreenWidth;
+        h = kScreenHeight;
+        pixels.resize(size_t(w) * size_t(h) * 4);
+        if (SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_BGRA32, pixels.data(), w * 4) != 0) {
+            GetLog().Error("Error: failed to read the frame: %s", SDL_GetError());
+            return false;
+        }
+        return true;
+    }
 
     // Without render targets: the screen area as the window shows it.
     SDL_Rect vp;

@@ -1,5 +1,7 @@
 // The graphics holder of the engine core: the main window and its renderer. The screen is a logical
-// 800 x 600 area, letterboxed into a resizable window or into desktop full screen. The gamma level
+// 800 x 600 area, letterboxed into a resizable window or into desktop full screen. Frames are drawn
+// at that size into a canvas that keeps its pixels from frame to frame; presenting scales the
+// canvas to the window in one copy, so the window only ever shows whole frames. The gamma level
 // is shown by adding a grey of 10 x level to every pixel just before the frame is presented, which
 // is what the brightness ramp min(level * 2560 + i * 256, 65535) does to an 8-bit channel.
 // Engine-internal: nothing above the engine includes this header.
@@ -12,6 +14,8 @@
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Rect;
 union SDL_Event;
 
 class CGraphics {
@@ -60,8 +64,16 @@ public:
     // that draws the owner holds back reach the renderer first.
     void SetBeforeDirectDraw(std::function<void()> before) { _before_direct_draw = std::move(before); }
 
-    // Logical size, blending and filtering of the renderer.
+    // Logical size, blending and filtering of the renderer, and the canvas as its target.
     void SetupRenderStates();
+    // Whether frames are drawn into the canvas (false where the renderer has no render targets:
+    // then they are drawn straight into the window).
+    bool HasCanvas() const { return _canvas != nullptr; }
+
+    // Draws from now on change only the pixels inside the rectangle of the screen (in the canvas:
+    // outside it the canvas keeps the shown frame's pixels), until EndDamage.
+    void BeginDamage(const SDL_Rect& rect);
+    void EndDamage();
 
     // Writes the frame as an uncompressed 32-bit TGA of the screen's 800 x 600, rows bottom-up:
     // `redraw` draws the frame again into a texture of that size (without it, or where the renderer
@@ -71,6 +83,8 @@ public:
 
     bool Clear(uint32_t argb);
     bool Present();
+    // A point of the screen in window pixels (where the letterboxed screen shows it).
+    bool LogicalToWindow(float x, float y, int& wx, int& wy);
 
     SDL_Window* GetWindow() const { return _window; }
     SDL_Renderer* GetDevice() const { return _renderer; }
@@ -81,9 +95,15 @@ private:
     bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
     // Puts the window back at its windowed size and place.
     void RestoreWindowPlace();
+    // Makes the canvas (again) and draws into it; without render targets the window is drawn into.
+    void MakeCanvas();
+    void DropCanvas();
+    // Clears the letterbox bars of the window when they need it; true when there are bars.
+    bool ClearBars();
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
+    SDL_Texture* _canvas = nullptr;
     bool _owns_video = false;
     bool _windowed = true;
     int _gamma_level = 0;

@@ -443,8 +443,11 @@ void DestroyOnEngine(SDL_Texture*& texture, SDL_Renderer* renderer)
     texture = nullptr;
 }
 
-// How many draws in a row must ask for one tint before it is multiplied into a copy.
-constexpr int kFixedTintDraws = 3;
+// On how many frames in a row one tint must be asked for before it is multiplied into a copy.
+constexpr int kFixedTintFrames = 3;
+// After this many copies of one texture its tint counts as changing: it is left to the renderer
+// from then on, so that a fading or pulsing tint never makes and drops a copy frame after frame.
+constexpr int kMaxTintCopies = 2;
 
 } // namespace
 
@@ -473,6 +476,7 @@ SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
     copy.texture = tex;
     copy.renderer = renderer;
     copy.tint_draws = 0;
+    copy.tint_copies = 0;
     return copy.texture;
 }
 
@@ -483,11 +487,19 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     DeviceCopy& copy = *t._device;
     rgb &= 0xFFFFFFu;
     if (copy.tinted && copy.tinted_traits.tint == rgb) return copy.tinted;
+    if (rgb == 0xFFFFFFu || copy.tint_copies >= kMaxTintCopies) return plain;
+    // Draws of one frame count once: a texture drawn in many pieces asks as often as one sprite.
+    const uint32_t frame = g_EngineCore ? g_EngineCore->GetFrameCount() : 0;
     if (rgb != copy.tint_seen) {
         copy.tint_seen = rgb;
         copy.tint_draws = 0;
+        copy.tint_frame = frame;
+    } else if (frame != copy.tint_frame) {
+        copy.tint_frame = frame;
+        ++copy.tint_draws;
     }
-    if (rgb == 0xFFFFFFu || ++copy.tint_draws < kFixedTintDraws) return plain;
+    if (copy.tint_draws < kFixedTintFrames) return plain;
+    ++copy.tint_copies;
 
     // Each channel multiplied as the renderer's colour modulation does it.
     std::vector<uint32_t> pixels(t._pixels);
@@ -518,6 +530,7 @@ void CTexture::ReleaseDeviceTexture()
     DestroyOnEngine(_device->texture, _device->renderer);
     _device->renderer = nullptr;
     _device->tint_draws = 0;
+    _device->tint_copies = 0;
 }
 
 // ---- CTextureCacher ----

@@ -20,15 +20,18 @@ struct CTexture::DeviceCopy {
     static SDL_Texture* Get(CTexture& texture, SDL_Renderer* renderer);
 
     // The texture drawn with a colour of the given RGB at full alpha. A tint asked for on several
-    // draws in a row is multiplied into a copy once, which then draws that colour as white; a tint
-    // that keeps changing is left to the renderer. The plain texture while there is no copy.
+    // frames in a row is multiplied into a copy once, which then draws that colour as white; a tint
+    // that keeps changing is left to the renderer (after a few copies, for good: no copy is made
+    // and dropped in a steady run of frames). The plain texture while there is no copy.
     static SDL_Texture* GetTinted(CTexture& texture, SDL_Renderer* renderer, uint32_t rgb);
 
     DeviceTextureTraits traits;
     SDL_Texture* tinted = nullptr;
     DeviceTextureTraits tinted_traits;
-    uint32_t tint_seen = 0xFFFFFF;     // the tint of the last draws, and on how many in a row
+    uint32_t tint_seen = 0xFFFFFF;     // the tint of the last draws, and on how many frames in a row
     int tint_draws = 0;
+    uint32_t tint_frame = 0;           // the frame of the last draw that counted
+    int tint_copies = 0;               // tinted copies made of this upload
 };
 
 // The texture on the engine's renderer (see CTexture::DeviceCopy::Get).

@@ -69,6 +69,7 @@ inline uint32_t ReadPixel(int x, int y)
 {
     uint32_t p = 0;
     SDL_Rect r {x, y, 1, 1};
+    CEngineCore::Instance().DrawHeldFrame();
     SDL_RenderReadPixels(CEngineCore::Instance().GetDevice(), &r, SDL_PIXELFORMAT_ARGB8888, &p, 4);
     return p;
 }

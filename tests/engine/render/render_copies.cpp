@@ -3,12 +3,14 @@
 // engine core on the software renderer and read back.
 #include "engine/core/engine_core_internal.h"
 #include "engine/render/engine_render.h"
+#include "engine/render/engine_texture_internal.h"
 #include "support/pixel_compare.h"
 #include "support/render_test_util.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 using zftest::PixelAt;
@@ -130,6 +132,46 @@ TEST(DrawingCopies, ATintThatStaysShowsAsTheFirstFramesShowedIt)
         const uint32_t p = PixelAt(darker.get(), 24, 24), q = PixelAt(later.get(), 24, 24);
         EXPECT_LT(p & 0xFF, q & 0xFF);
         EXPECT_LT((p >> 16) & 0xFF, (q >> 16) & 0xFF);
+    }
+    CTextureCacher::Instance().Clear();
+}
+
+TEST(DrawingCopies, ATintThatKeepsChangingMakesNoCopyFrameAfterFrame)
+{
+    struct Case {
+        const char* what;
+        int frames_per_tint;     // frames each tint stays
+        int draws_per_frame;     // draws of the texture in one frame (the pieces of a framed panel)
+        size_t most_copies;      // tinted copies that may be made in the whole run
+    } cases[] = {
+        {"a new tint every frame, nine pieces a frame", 1, 9, 0},
+        {"a new tint every second frame", 2, 1, 0},
+        {"a slow fade: a new tint every fifth frame", 5, 3, 2},
+        {"one tint that stays", 1000, 9, 1},
+    };
+    CEngineCore& core = Core();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTexturePtr texture = Stripes();
+        SDL_Texture* plain = GetD3DTexture(*texture);
+        ASSERT_NE(plain, nullptr);
+        std::set<uint32_t> copies;     // the tints of the copies drawn: each copy holds its own
+        for (int frame = 0; frame < 60; ++frame) {
+            ASSERT_TRUE(core.BeginFrame());
+            const uint32_t level = 0x40u + uint32_t(frame / c.frames_per_tint) * 2u;
+            const uint32_t tint = (level << 16) | (level << 8) | level;
+            for (int i = 0; i < c.draws_per_frame; ++i) {
+                SDL_Texture* drawn = CTexture::DeviceCopy::GetTinted(*texture, core.GetDevice(), tint);
+                ASSERT_NE(drawn, nullptr);
+                if (drawn != plain)
+                    copies.insert(static_cast<const DeviceTextureTraits*>(SDL_GetTextureUserData(drawn))->tint);
+            }
+            core.EndFrame();
+        }
+        EXPECT_LE(copies.size(), c.most_copies);
+        if (c.most_copies == 1) {
+            EXPECT_EQ(copies.size(), 1u);
+        }
     }
     CTextureCacher::Instance().Clear();
 }

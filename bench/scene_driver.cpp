@@ -1,0 +1,110 @@
+// The real program brought to one screen and held there for bench/idle_xvfb.sh, driven by SDL
+// events as a player's hands give them:
+//   menu      the first start's menu, with the name dialog and its caret (nothing touched)
+//   level     a level started in test mode, standing idle (nothing touched)
+//   chains    the same level played by the automatic player: a chain drawn and bursting every
+//             second or so
+//   city      the city after a new player's first level was won (its bubble closed)
+//   selector  the epoch selector after the name was typed and the menu's start clicked
+// The menu, the city and the selector need a first start (no player yet); the level and its chains
+// a test start of a level.
+// Usage: zf-scene-driver SCENE [program arguments]. Once the screen is reached the line
+// "settled SCENE" goes to standard output.
+#include "e2e/e2e_game_driver.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Driver {
+    std::string mode;
+    bool settled = false;
+    int frames_there = 0;
+    bool finish_asked = false;
+    e2e::MouseHand hand;
+    e2e::MenuHand menu_hand;
+    zftest::GameAutoPlayer player {[this](const zftest::AutoMouse& m) { hand.Push(m); }};
+
+    void Settle(bool there)
+    {
+        frames_there = there ? frames_there + 1 : 0;
+        if (!settled && frames_there == 30) {
+            settled = true;
+            std::printf("settled %s\n", mode.c_str());
+            std::fflush(stdout);
+        }
+    }
+
+    void operator()(AScene& scene)
+    {
+        const std::string alias = scene.GetAlias();
+        if (mode == "menu" || mode == "level") {
+            Settle(alias == (mode == "menu" ? "Menu" : "Game"));
+            return;
+        }
+        if (mode == "selector" && alias == "Selector") {
+            Settle(true);
+            return;
+        }
+        if (alias == "Menu" || alias == "Selector") {
+            menu_hand.Drive(scene, e2e::kPlay);
+            return;
+        }
+        if (alias == "City" && mode == "city") {
+            // The city's bubble is closed; then the city stands still.
+            if (hand.Step()) return;
+            CHintsManager& hints = GetHintsManager();
+            if (hints.IsActive()) {
+                for (const HintRecord& hint : hints.GetHints())
+                    if (hint.id == hints.GetActiveId() && hint.dialog && hint.dialog->FindControl("ID_CONTINUE"))
+                        hand.ClickOn(*hint.dialog, "ID_CONTINUE");
+                frames_there = 0;
+                return;
+            }
+            Settle(true);
+            return;
+        }
+        if (alias != "Game") return;
+        CGameScene& game = GetGameScene();
+        if (hand.Step()) return;
+        if (game.GetState() == gssHintShown) {
+            if (frames_there++ % 20 == 0) e2e::PushKey(SDL_SCANCODE_RETURN);
+            return;
+        }
+        if (const auto [dialog, id] = e2e::LevelEndAnswer(game); dialog) {
+            hand.ClickOn(*dialog, id);
+            return;
+        }
+        if (game.GetState() != gssPlaying || game.GetResult() != srRunning) return;
+        if (mode == "city") {
+            if (!finish_asked) game.StartCrossState(gcsLevelFinish);
+            finish_asked = true;
+            return;
+        }
+        player.Step(game);
+        Settle(player.GetChainsStarted() > 0);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const char* modes[] = {"menu", "level", "chains", "city", "selector"};
+    if (argc < 2 || std::none_of(std::begin(modes), std::end(modes), [&](const char* m) { return !std::strcmp(m, argv[1]); })) {
+        std::fprintf(stderr, "usage: %s menu|level|chains|city|selector [program arguments]\n", argv[0]);
+        return 2;
+    }
+    auto driver = std::make_shared<Driver>();
+    driver->mode = argv[1];
+    driver->player.SetRestFrames(40);
+    SetSceneFrameObserver([driver](AScene& scene) { (*driver)(scene); });
+    std::vector<char*> args {argv[0]};
+    for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
+    EntryOptions options;
+    options.data_dir = ZF_GAME_DATA_DIR;
+    return ZerafineMain(int(args.size()), args.data(), options);
+}

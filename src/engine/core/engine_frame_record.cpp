@@ -1,0 +1,128 @@
+#include "engine/core/engine_frame_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// More rectangles than this are drawn as the one that holds them all.
+constexpr size_t kMaxDamageRects = 8;
+// Rectangles this close are drawn as one: each rectangle walks the whole frame's draws.
+constexpr int kMergeGap = 16;
+// Changes over more of the screen than this are drawn as a whole frame.
+constexpr double kMostOfScreen = 0.6;
+
+bool Near(const SDL_Rect& a, const SDL_Rect& b)
+{
+    return a.x <= b.x + b.w + kMergeGap && b.x <= a.x + a.w + kMergeGap && a.y <= b.y + b.h + kMergeGap &&
+           b.y <= a.y + a.h + kMergeGap;
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
+{
+    const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+    const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
+    return SDL_Rect {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Adds the pixels a draw of these bounds may touch to the damage.
+void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>& damage)
+{
+    if (!(b.x1 > b.x0) || !(b.y1 > b.y0)) return;
+    // A filtered edge reaches into the pixel next to it.
+    const float x0 = std::max(std::floor(b.x0) - 1.0f, 0.0f), y0 = std::max(std::floor(b.y0) - 1.0f, 0.0f);
+    const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(width));
+    const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(height));
+    if (!(x1 > x0) || !(y1 > y0)) return;
+    SDL_Rect r {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)};
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = damage.begin(); it != damage.end(); ++it)
+            if (Near(*it, r)) {
+                r = Union(*it, r);
+                damage.erase(it);
+                merged = true;
+                break;
+            }
+    }
+    damage.push_back(r);
+}
+
+} // namespace
+
+void FrameRecord::Add(FrameCall call, const SDL_Vertex* v, size_t count)
+{
+    call.first = vertices.size();
+    call.count = count;
+    call.bounds = DrawBounds();
+    if (count) {
+        vertices.insert(vertices.end(), v, v + count);
+        DrawBounds& b = call.bounds;
+        b.x0 = b.x1 = v[0].position.x;
+        b.y0 = b.y1 = v[0].position.y;
+        for (size_t i = 1; i < count; ++i) {
+            b.x0 = std::min(b.x0, v[i].position.x);
+            b.x1 = std::max(b.x1, v[i].position.x);
+            b.y0 = std::min(b.y0, v[i].position.y);
+            b.y1 = std::max(b.y1, v[i].position.y);
+        }
+    }
+    calls.push_back(call);
+}
+
+bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
+{
+    const FrameCall& a = calls[i];
+    const FrameCall& b = other.calls[j];
+    if (a.kind != b.kind || a.texture != b.texture || a.blend != b.blend || a.colour != b.colour ||
+        a.count != b.count || !(a.bounds == b.bounds))
+        return false;
+    return a.count == 0 ||
+           std::memcmp(vertices.data() + a.first, other.vertices.data() + b.first, a.count * sizeof(SDL_Vertex)) == 0;
+}
+
+bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
+                std::vector<SDL_Rect>& damage)
+{
+    damage.clear();
+    const size_t n0 = shown.calls.size(), n1 = now.calls.size();
+    // The draws both frames begin and end with alike.
+    size_t head = 0;
+    while (head < n0 && head < n1 && now.SameCall(head, shown, head)) ++head;
+    if (head == n0 && head == n1) return true;
+    size_t tail = 0;
+    while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
+
+    // Everything a differing draw covered or covers now. Where the draws between are as many in
+    // both frames they are compared one by one, else all of them count.
+    bool whole = false;
+    const auto mark = [&](const FrameCall& c) {
+        if (c.kind != FrameCall::kQuads)
+            whole = true;
+        else
+            AddDamage(c.bounds, width, height, damage);
+    };
+    if (n0 - tail == n1 - tail) {
+        for (size_t i = head; i < n1 - tail && !whole; ++i)
+            if (!now.SameCall(i, shown, i)) {
+                mark(shown.calls[i]);
+                mark(now.calls[i]);
+            }
+    } else {
+        for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i]);
+        for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i]);
+    }
+    if (damage.size() > kMaxDamageRects) {
+        SDL_Rect all = damage.front();
+        for (const SDL_Rect& r : damage) all = Union(all, r);
+        damage.assign(1, all);
+    }
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    if (whole || area > kMostOfScreen * width * height) {
+        damage.clear();
+        return false;
+    }
+    return true;
+}

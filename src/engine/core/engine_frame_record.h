@@ -1,0 +1,49 @@
+// The draws of one frame as the engine core records them, and where two recorded frames differ on
+// the screen: a frame that changes in a few places is drawn again only there.
+// Engine-internal: nothing above the engine includes this header.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The screen area a draw covers, in screen pixels (x1, y1 exclusive).
+struct DrawBounds {
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    bool operator==(const DrawBounds&) const = default;
+};
+
+// One draw of a frame.
+struct FrameCall {
+    enum Kind { kClear, kQuads, kGamma } kind = kQuads;
+    SDL_Texture* texture = nullptr;
+    int blend = 0;                 // SDL_BlendMode
+    uint32_t colour = 0;           // the clear colour, the gamma grey
+    size_t first = 0, count = 0;   // vertices in the frame's vertex list
+    DrawBounds bounds;             // what the vertices cover (quads only)
+    bool operator==(const FrameCall&) const = default;
+};
+
+struct FrameRecord {
+    std::vector<FrameCall> calls;
+    std::vector<SDL_Vertex> vertices;
+
+    void Clear()
+    {
+        calls.clear();
+        vertices.clear();
+    }
+    // Appends a draw with its vertices; the draw's bounds are taken from them.
+    void Add(FrameCall call, const SDL_Vertex* v, size_t count);
+    // The draw `i` of both records is the same draw of the same vertices.
+    bool SameCall(size_t i, const FrameRecord& other, size_t j) const;
+};
+
+// Where `now` shows something else than `shown` did, as a few screen rectangles inside the
+// `width` x `height` screen. Empty when both show the same picture. False when the frames differ
+// in a way that only drawing the whole frame shows (another clear colour or gamma, or changes
+// over most of the screen): then `damage` is left empty.
+bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
+                std::vector<SDL_Rect>& damage);
