@@ -53,7 +53,9 @@ std::string Text(const Value& v)
 
 void ExpectValue(const CVariableRegistry& store, const Key& key, const Value& want)
 {
-    if (const int* i = std::get_if<int>(&want)) EXPECT_EQ(store.GetInt(key.name), *i) << key.name;
+    if (const int* i = std::get_if<int>(&want)) {
+        EXPECT_EQ(store.GetInt(key.name), *i) << key.name;
+    }
     else if (const float* f = std::get_if<float>(&want)) EXPECT_FLOAT_EQ(store.GetFloat(key.name), *f) << key.name;
     else EXPECT_EQ(store.GetString(key.name), std::get<std::string>(want)) << key.name;
 }

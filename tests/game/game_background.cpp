@@ -149,7 +149,9 @@ TEST(BackgroundReader, AttributesDefaultsAndClamps)
             ReadDesc(std::string("<Background><Layer><Tile color='") + c.text + "'/></Layer></Background>")
                 .layers[0].tiles[0];
         EXPECT_EQ(d.has_color, c.has) << c.text;
-        if (c.has) EXPECT_EQ(uint32_t(d.color), c.value) << c.text;
+        if (c.has) {
+            EXPECT_EQ(uint32_t(d.color), c.value) << c.text;
+        }
         EXPECT_EQ(log.Has("is not a hexadecimal ARGB colour"), !c.has) << c.text;
     }
 }
@@ -197,7 +199,9 @@ TEST_F(Background, MissingGroupsAndObjectsAreLoggedAndTheRestBuilds)
     engine.ClearRecords();
     background->Update(false);
     EXPECT_EQ(engine.draws.size(), 1u);
-    if (!engine.draws.empty()) EXPECT_EQ(engine.draws[0].quads, 2u);
+    if (!engine.draws.empty()) {
+        EXPECT_EQ(engine.draws[0].quads, 2u);
+    }
 }
 
 TEST_F(Background, TilesMoveInTheirDirectionAndWrapByTwoSpans)
@@ -401,8 +405,12 @@ TEST(BackgroundChoice, EveryThirdLevelAfterAllEpochsNeverTheLastNodeNorThePrevio
         seen.insert(shown[i]);
         EXPECT_NE(shown[i], 7) << "the last node is never drawn";
         // levels 0..2 show the first id, then a change every third level, never to the same id
-        if (i % 3 == 0 && i > 0) EXPECT_NE(shown[i], shown[i - 1]) << i;
-        if (i % 3 != 0) EXPECT_EQ(shown[i], shown[i - 1]) << i;
+        if (i % 3 == 0 && i > 0) {
+            EXPECT_NE(shown[i], shown[i - 1]) << i;
+        }
+        if (i % 3 != 0) {
+            EXPECT_EQ(shown[i], shown[i - 1]) << i;
+        }
     }
     EXPECT_GE(seen.size(), 4u);
 }

@@ -116,7 +116,9 @@ TEST_F(GameMusicTest, AfterEveryEpochIsBuiltTheLevelMusicChangesEveryThirdOrdina
                         now.alias[8] >= '1' && now.alias[8] <= '4') << now.alias;
             EXPECT_EQ(u.Game().music, now) << "kept in the user's game";
             // The first level here had three plays behind it already.
-            if (level % 3 == 0) EXPECT_NE(now.alias, previous.alias) << "seed " << seed << " level " << level;
+            if (level % 3 == 0) {
+                EXPECT_NE(now.alias, previous.alias) << "seed " << seed << " level " << level;
+            }
             else EXPECT_EQ(now, previous) << "seed " << seed << " level " << level;
             EXPECT_EQ(u.Game().music_plays, level % 3 + 1);
             previous = now;

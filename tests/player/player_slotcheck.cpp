@@ -210,8 +210,12 @@ TEST_F(SlotCheck, APlayerFileThatCannotBeReadGivesWayToItsPreviousVersion)
         std::vector<std::string> names;
         p.GetNames(names);
         EXPECT_EQ(names, c.names);
-        if (c.log) EXPECT_TRUE(log.Has(c.log)) << log.Text();
-        if (std::filesystem::exists(path + ".bad-1")) EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
+        if (c.log) {
+            EXPECT_TRUE(log.Has(c.log)) << log.Text();
+        }
+        if (std::filesystem::exists(path + ".bad-1")) {
+            EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
+        }
     }
 }
 

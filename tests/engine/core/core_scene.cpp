@@ -133,7 +133,9 @@ TEST_F(SceneBase, FramesStartOnePeriodApartWithOnePostFrameBetween)
     ASSERT_EQ(scene.frame_starts.size(), 20u);
     for (size_t i = 1; i < scene.frame_starts.size(); ++i) {
         const uint32_t gap = scene.frame_starts[i] - scene.frame_starts[i - 1];
-        if (i == 3) EXPECT_EQ(gap, 505u);
+        if (i == 3) {
+            EXPECT_EQ(gap, 505u);
+        }
         else EXPECT_EQ(gap, 16u) << "frame " << i;
     }
     // The stalled frame advances animations by one period only.

@@ -272,7 +272,9 @@ TEST(DdsReader, RefusesWhatItCannotUse)
         LogWatch log;
         DdsImage image;
         EXPECT_FALSE(ReadDdsImage(c.file, image)) << c.what;
-        if (c.log) EXPECT_TRUE(log.Has(c.log)) << c.what;
+        if (c.log) {
+            EXPECT_TRUE(log.Has(c.log)) << c.what;
+        }
         else EXPECT_EQ(log.Text().find("Error"), std::string::npos) << c.what;
     }
 }
