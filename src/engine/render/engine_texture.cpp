@@ -374,6 +374,19 @@ bool CTexture::Load(int /*levels*/)
         GetLog().Error("Error: failed to open texture file '%s'!", _name.c_str());
         return false;
     }
+    // A picture whose header tells its size is decoded when it is first drawn: a scene's pictures
+    // take memory from the time the scene shows them.
+    uint32_t width = 0, height = 0;
+    const bool dds = file.size() >= 4 && ReadU32(file.data()) == 0x20534444u;
+    if (!dds && ImageHeaderSize(file, Extension(_name), width, height) && width > 0 && height > 0 &&
+        width <= uint32_t(kMaxTextureSide) && height <= uint32_t(kMaxTextureSide) &&
+        uint64_t(width) * height <= kMaxTexturePixels) {
+        _width = float(width);
+        _height = float(height);
+        _format = fmtA8R8G8B8;
+        _file = _name;
+        return true;
+    }
     if (!Decode(file, _name)) {
         _pixels.clear();
         _width = _height = 0.0f;

@@ -1,7 +1,9 @@
-// Textures shared by name. A texture decodes its pixels (32-bit ARGB, rows top to bottom) and
-// uploads them to the renderer when it is first drawn. Once uploaded, the pixels of a texture read
-// from a file are dropped: the renderer holds the picture, and the file is read again when the
-// pixels are needed once more (a render reset, a gray or tinted copy). Pixels given to Create or
+// Textures shared by name. Loading a picture file reads the size its header gives; its pixels
+// (32-bit ARGB, rows top to bottom) are decoded when they are first needed (a file whose header
+// tells no size is decoded at once) and uploaded to the renderer when the texture is first drawn.
+// Once uploaded, the pixels of a texture read from a file are dropped: the renderer holds the
+// picture, and the file is read again when the pixels are needed once more (a render reset, a
+// gray or tinted copy). A file that turns out undecodable then is logged and drawn as nothing. Pixels given to Create or
 // CopyFrom have no file behind them and stay. Files are read through the file system (package
 // first, then the loose file). Plain DDS files (32-bit and 16-bit ARGB, DXT1,
 // DXT3, DXT5; top level only) are read by our own reader; everything else (PNG, TGA, JPEG, BMP ...)
@@ -29,8 +31,9 @@ public:
     CTexture(const CTexture&) = delete;
     CTexture& operator=(const CTexture&) = delete;
 
-    // Reads and decodes the file of the texture's name. False (logged) for a missing or undecodable
-    // file; false without a message for an empty name or a gray copy.
+    // Reads the file of the texture's name: its size, or (when the header tells none) its pixels.
+    // False (logged) for a missing or undecodable file; false without a message for an empty name
+    // or a gray copy.
     bool Load(int levels = 1);
     // Makes a texture of the given size from ARGB pixels (w * h values, rows top to bottom).
     bool Create(int width, int height, const uint32_t* argb = nullptr);

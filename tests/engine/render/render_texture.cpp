@@ -83,6 +83,7 @@ TEST_F(TextureCache, ColourKeyMakesOpaqueBlackTransparent)
     for (const char* name : {"Textures\\Keyed.png", "Textures\\Keyed.tga"}) {
         CTexturePtr t = CTextureCacher::Instance().GetTexture(name);
         ASSERT_TRUE(t->IsLoaded()) << name;
+        ASSERT_TRUE(t->RestorePixels()) << name;
         const auto& p = t->GetPixels();
         ASSERT_EQ(p.size(), 8u);
         EXPECT_EQ(p[0], 0x00000000u) << name;  // opaque black
@@ -129,6 +130,7 @@ TEST_F(TextureCache, GrayCopies)
     // blue 10, green 21, red 200 -> 15 in all three; alpha kept
     EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);
     EXPECT_EQ(gray->GetPixels()[6], 0xFF000000u);  // pure red has no blue or green
+    ASSERT_TRUE(plain->RestorePixels());
     EXPECT_EQ(plain->GetPixels()[4], 0x4DC8150Au); // the source is untouched
 
     EXPECT_EQ(cache.GetGrayTexture(plain), gray);
@@ -149,14 +151,16 @@ TEST_F(TextureCache, DeviceTexturesAreDroppedOnResetAndUploadedAgain)
     EXPECT_TRUE(t->IsLoaded());
 }
 
-// The CPU pixels of a texture read from a file go once the renderer holds the picture; they come
-// back from the file when a gray copy or a new upload needs them. Pixels with no file behind them stay.
+// A texture read from a file holds its CPU pixels only between its first need and its upload; they
+// come back from the file when a gray copy or a new upload needs them. Pixels with no file behind
+// them stay.
 TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded)
 {
     DeviceRecordingEngine engine;
     auto& cache = CTextureCacher::Instance();
     CTexturePtr plain = cache.GetTexture("Textures\\Keyed.png");
-    ASSERT_TRUE(plain->HoldsPixels());
+    EXPECT_FALSE(plain->HoldsPixels()) << "the header gives the size; the pixels wait for the first draw";
+    EXPECT_FLOAT_EQ(plain->GetHeight(), 2.0f);
     ASSERT_NE(GetD3DTexture(*plain), nullptr);
     EXPECT_FALSE(plain->HoldsPixels());
     EXPECT_TRUE(plain->IsLoaded());
