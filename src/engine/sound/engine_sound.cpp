@@ -32,6 +32,8 @@ namespace {
 
 // How long a stopped music stays loaded before it is freed, in milliseconds.
 constexpr uint32_t kStoppedMusicKeptMs = 500;
+// How long a sample stays loaded after it last played, in milliseconds.
+constexpr uint32_t kIdleSampleKeptMs = 30000;
 
 // Error codes the keeper reports in its log lines.
 enum ESoundError {
@@ -266,6 +268,7 @@ bool CSoundKeeper::LoadSample(const std::string& alias)
     s.volume = desc.volume;
     s.freq = desc.freq;
     s.chunk = chunk;
+    s.last_used = zf::ClockNow();
     return true;
 }
 
@@ -328,6 +331,7 @@ SoundHandle CSoundKeeper::PlaySample(const std::string& alias)
     } else {
         if (_paused) Mix_Pause(ch);
         s.playbacks.push_back(handle);
+        s.last_used = zf::ClockNow();
     }
     return handle;
 }
@@ -503,6 +507,22 @@ void CSoundKeeper::Update()
         }
         m.volume = static_cast<int>(m.slide_from - static_cast<int64_t>(m.slide_from) * elapsed / m.slide_ms);
         _mixer->SetVolume(m.voice, m.volume);
+    }
+    // A sample not played for a while gives its memory back; it is read again when it plays.
+    for (auto it = _samples.begin(); it != _samples.end();) {
+        LoadedSample& sample = it->second;
+        const bool sounding = std::any_of(sample.playbacks.begin(), sample.playbacks.end(), [this](SoundHandle h) {
+            const int ch = ChannelOf(h);
+            return ch >= 0 && Mix_Playing(ch);
+        });
+        if (sounding || now - sample.last_used < kIdleSampleKeptMs) {
+            ++it;
+            continue;
+        }
+        for (SoundHandle h : sample.playbacks)
+            if (const int ch = ChannelOf(h); ch >= 0) _channels[ch].handle = 0;
+        Mix_FreeChunk(sample.chunk);
+        it = _samples.erase(it);
     }
     // A stopped music gives its memory back; it is read again when one of its tracks starts.
     std::erase_if(_musics, [&](const auto& entry) {

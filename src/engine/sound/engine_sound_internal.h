@@ -76,6 +76,7 @@ private:
         int freq = -1;
         Mix_Chunk* chunk = nullptr;
         std::vector<SoundHandle> playbacks;   // at most 4, oldest first
+        uint32_t last_used = 0;               // engine clock: loaded or last played
     };
     struct LoadedMusic {
         MusicDesc desc;

@@ -334,6 +334,24 @@ TEST_F(SoundKeeperTest, AMusicIsReadWhenATrackStartsAndFreedAWhileAfterItStops)
     EXPECT_TRUE(keeper->IsMusicPlaying("tracks")) << "read again";
 }
 
+// A sample stays loaded while it plays and for half a minute after; then it gives its memory back
+// and is read again when it plays next.
+TEST_F(SoundKeeperTest, ASampleNotPlayedForAWhileIsFreedAndReadAgainWhenItPlays)
+{
+    zftest::FakeClock clock{5000};
+    ASSERT_NE(keeper->PlaySample("beep"), 0u);
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+    clock.Advance(29000);
+    keeper->Update();
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+    SDL_Delay(400);   // the beep has ended by now
+    clock.Advance(1000);
+    keeper->Update();
+    EXPECT_FALSE(keeper->IsSampleLoaded("beep"));
+    EXPECT_NE(keeper->PlaySample("beep"), 0u);
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+}
+
 TEST_F(SoundKeeperTest, ModuleChannelVolumes)
 {
     keeper->LoadAllMusic();
