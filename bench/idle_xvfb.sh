@@ -34,9 +34,15 @@ XML
 args=()
 [ "$scene" = game ] && args=(1 1 0)
 
-[ "$scene" = still ] && args=("$root/data/Textures/Menu/Splash.png" "$([ "$mode" = window ] && echo window || echo full)")
+# The virtual display draws OpenGL in software, where the game takes SDL's software renderer: the
+# floor program is given the same one.
+renderer=()
+if [ "$scene" = still ]; then
+    args=("$root/data/Textures/Menu/Splash.png" "$([ "$mode" = window ] && echo window || echo full)")
+    renderer=(SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
+fi
 run() {
-    DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
+    env "${renderer[@]}" DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
         "$exe" "${args[@]}" >/dev/null 2>&1 &
     game=$!
 }
