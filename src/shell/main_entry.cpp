@@ -1,9 +1,5 @@
 #include "shell/main_entry.h"
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 #include "shell/main_appgame.h"
 #include "settings/main_settings.h"
 #include "settings/main_userfiles.h"
@@ -213,12 +209,6 @@ bool OpenStatisticsPage(const std::string& host, const UrlOpener& open_url)
 
 int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 {
-#ifdef __GLIBC__
-    // Pictures come and go with the scenes. Blocks of a picture's size are mapped and unmapped on
-    // their own rather than kept in the heap, so that a released picture gives its memory back to
-    // the system (left alone, the allocator raises this threshold as large blocks are freed).
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
     InstallSeTranslator();
     CLog& log = GetLog();
     log.MessageBold("Running application...");
