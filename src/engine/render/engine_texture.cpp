@@ -426,7 +426,7 @@ bool CTexture::RestorePixels()
 
 void CTexture::DropPixelsIfReadable()
 {
-    if (!_file.empty()) std::vector<uint32_t>().swap(_pixels);
+    if (!_file.empty() && !_keep_pixels) std::vector<uint32_t>().swap(_pixels);
 }
 
 bool CTexture::Create(int width, int height, const uint32_t* argb)
@@ -567,10 +567,11 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     }
     if (rgb == 0xFFFFFFu || ++copy.tint_draws < kFixedTintDraws) return plain;
 
-    // Each channel multiplied as the renderer's colour modulation does it.
+    // Each channel multiplied as the renderer's colour modulation does it. A texture drawn tinted
+    // keeps its pixels from now on: its tints change, and each new copy must not read the file again.
     if (!t.RestorePixels()) return plain;
+    t._keep_pixels = true;
     std::vector<uint32_t> pixels(t._pixels);
-    t.DropPixelsIfReadable();
     const uint32_t tr = rgb >> 16, tg = (rgb >> 8) & 0xFF, tb = rgb & 0xFF;
     for (uint32_t& p : pixels) {
         const uint32_t r = ((p >> 16) & 0xFF) * tr / 255, g = ((p >> 8) & 0xFF) * tg / 255, b = (p & 0xFF) * tb / 255;

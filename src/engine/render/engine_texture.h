@@ -3,7 +3,8 @@
 // tells no size is decoded at once) and uploaded to the renderer when the texture is first drawn.
 // Once uploaded, the pixels of a texture read from a file are dropped: the renderer holds the
 // picture, and the file is read again when the pixels are needed once more (a render reset, a
-// gray or tinted copy). A file that turns out undecodable then is logged and drawn as nothing. Pixels given to Create or
+// gray copy). A texture drawn tinted keeps its pixels once it has needed them, as its tints change.
+// A file that turns out undecodable then is logged and drawn as nothing. Pixels given to Create or
 // CopyFrom have no file behind them and stay. Files are read through the file system (package
 // first, then the loose file). Plain DDS files (32-bit and 16-bit ARGB, DXT1,
 // DXT3, DXT5; top level only) are read by our own reader; everything else (PNG, TGA, JPEG, BMP ...)
@@ -83,6 +84,7 @@ private:
     EFormat _format = fmtNone;
     std::vector<uint32_t> _pixels;
     std::string _file;                       // the file the pixels come from; empty when none
+    bool _keep_pixels = false;               // drawn tinted: the pixels stay for new tinted copies
     std::unique_ptr<DeviceCopy> _device;     // null until the first upload
     bool _upload_failed = false;
 };

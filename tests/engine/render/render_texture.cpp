@@ -191,6 +191,26 @@ TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded
     EXPECT_EQ(created.GetPixels()[1], 0x80405060u);
 }
 
+// A texture drawn with a tint that stays gets a tinted copy made from its pixels; as tints change,
+// it keeps them rather than read its file again for every new copy. A plain one gives them up.
+TEST_F(TextureCache, ATextureDrawnTintedKeepsItsPixels)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr tinted = cache.GetTexture("Textures\\Keyed.png");
+    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.tga");
+    SDL_Texture* copy = nullptr;
+    for (int draw = 0; draw < 3; ++draw) copy = CTexture::DeviceCopy::GetTinted(*tinted, engine.GetDevice(), 0x808080u);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, GetD3DTexture(*tinted)) << "a tinted copy was made";
+    EXPECT_TRUE(tinted->HoldsPixels());
+    engine.SimulateDeviceReset();
+    ASSERT_NE(GetD3DTexture(*tinted), nullptr);
+    EXPECT_TRUE(tinted->HoldsPixels());
+    ASSERT_NE(GetD3DTexture(*plain), nullptr);
+    EXPECT_FALSE(plain->HoldsPixels());
+}
+
 TEST_F(TextureCache, AFileThatCannotBeReadAgainIsLoggedAndDrawnAsNothing)
 {
     namespace fs = std::filesystem;
