@@ -4,6 +4,8 @@
 # and the time from start to the first presented frame.
 # Usage: bench/idle_one_xvfb.sh GAME_EXECUTABLE [menu|game] [WIDTHxHEIGHT] [window|full] [SECONDS] [first|again]
 # "again" measures a start after an earlier one in the same user folder (with the settings it kept).
+# With the scene "still", GAME_EXECUTABLE is the floor program (bench_still_picture) showing the menu's
+# splash picture: the same figures for the smallest SDL program that shows one picture.
 set -euo pipefail
 exe=$(realpath "$1")
 scene=${2:-menu}
@@ -32,8 +34,15 @@ XML
 args=()
 [ "$scene" = game ] && args=(1 1 0)
 
+# The virtual display draws OpenGL in software, where the game takes SDL's software renderer: the
+# floor program is given the same one.
+renderer=()
+if [ "$scene" = still ]; then
+    args=("$root/data/Textures/Menu/Splash.png" "$([ "$mode" = window ] && echo window || echo full)")
+    renderer=(SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0)
+fi
 run() {
-    DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
+    env "${renderer[@]}" DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
         "$exe" "${args[@]}" >/dev/null 2>&1 &
     game=$!
 }
@@ -49,6 +58,7 @@ run
 
 # Settle in the scene (the log names it), then measure.
 for _ in $(seq 1 400); do
+    [ "$scene" = still ] && break
     if grep -q "Main menu.\|Game scene:" "$folder/log.html" 2>/dev/null; then break; fi
     sleep 0.01
 done
@@ -59,5 +69,6 @@ t0=$(ticks); w0=$(date +%s%N)
 sleep "$seconds"
 t1=$(ticks); w1=$(date +%s%N)
 rss=$(awk '/VmRSS/ {print $2}' "/proc/$game/status")
+hwm=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
 cpu=$(awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" 'BEGIN {printf "%.1f", 100 * t / hz / (ns / 1e9)}')
-echo "scene=$scene size=$size mode=$mode start=$start_kind cpu=${cpu}% rss=$((rss / 1024))MB"
+echo "scene=$scene size=$size mode=$mode start=$start_kind cpu=${cpu}% rss=$((rss / 1024))MB peak=$((hwm / 1024))MB"

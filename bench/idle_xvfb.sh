@@ -4,7 +4,7 @@
 # takes on the game's screens, at 1024x768 and 1920x1080, in a window and full screen.
 #
 # Usage: bench/idle_xvfb.sh BUILD_DIR [SECONDS] [RUNS] [SCENES] [SIZES] [MODES]
-#   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/zf-floor-picture)
+#   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/bench_still_picture)
 #   SECONDS    how long each run is measured once its screen is reached (default 10)
 #   RUNS       runs per cell; the table gives their median (default 3)
 #   SCENES     default "menu level chains city selector" (see bench/scene_driver.cpp)
@@ -23,7 +23,7 @@ sizes=${5:-1024x768 1920x1080}
 modes=${6:-window full}
 root=$(cd "$(dirname "$0")/.." && pwd)
 driver="$build/bench/zf-scene-driver"
-floor="$build/bench/zf-floor-picture"
+floor="$build/bench/bench_still_picture"
 for exe in "$driver" "$floor"; do
     [ -x "$exe" ] || { echo "missing $exe (build the benchmarks)" >&2; exit 1; }
 done
@@ -56,7 +56,7 @@ measure() {
 <Config><Options snd_vol="0" mus_vol="0" gamma="0" windowed="$windowed" language="0" sensitivity="13" swap_buttons="0" no_logo="1" keys="$keys"/></Config>
 XML
     if [ "$scene" = floor ]; then
-        DISPLAY=$display "$floor" "$root/data/Textures/Menu/Background.png" "$mode" >"$out" 2>&1 &
+        DISPLAY=$display "$floor" "$root/data/Textures/Menu/Background.png" "$mode" frames >"$out" 2>&1 &
         game=$!
         sleep 2
     else

@@ -256,6 +256,8 @@ void CCityScene::Leave()
 {
     if (!_music.alias.empty()) g_SoundQueue.FadeMusic(_music, kMusicFadeMs, 0);
     GetHintsManager().HideActive();
+    // The menu and the game do not show the constructions: their pictures go until the next draw.
+    _view.ReleasePictures();
     GetLog().MessageBold("Leaving CITY loop.");
 }
 

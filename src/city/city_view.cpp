@@ -7,6 +7,7 @@
 #include "engine/core/engine_input.h"
 #include "engine/particles/engine_pyro2.h"
 #include "field/balls/field_ballsdepot.h"
+#include "engine/render/engine_texture.h"
 #include "game/game_background.h"
 
 #include <algorithm>
@@ -93,24 +94,42 @@ void CConstruction::SetLevel(int level)
     ConstructionUpgrade data;
     GetConstructDepot().GetUpgradeData(_id, level, data);
     _level = level;
-    BuildParts(data);
+    _data = std::move(data);
+    PrepareLevel();
 }
 
-void CConstruction::BuildParts(const ConstructionUpgrade& level)
+void CConstruction::PrepareLevel()
 {
     _parts.clear();
     _groups.clear();
     _group = 0;
     _layout = 0;
     _cycles = 0;
-    _origin_dx = level.offset_x;
-    _origin_dy = level.offset_y;
-    _help_page = level.help_page;
-    for (const ConstructionLayer& layer : level.layers) {
+    _origin_dx = _data.offset_x;
+    _origin_dy = _data.offset_y;
+    _help_page = _data.help_page;
+    // Layout groups in the catalogue's order of group ids, each with its layouts in file order.
+    for (int32_t gid : _data.group_ids) {
+        LayoutGroup group;
+        group.id = gid;
+        for (const ConstructionLayout& layout : _data.layouts)
+            if (layout.group_id == gid) {
+                group.layouts.push_back(layout);
+                group.total_probability += layout.probability;
+            }
+        _groups.push_back(std::move(group));
+    }
+    ComputeBox();
+}
+
+void CConstruction::EnsureParts()
+{
+    if (!_parts.empty()) return;
+    for (const ConstructionLayer& layer : _data.layers) {
         ConstructionPart part;
         part.kind = layer.type;
-        part.offset_x = level.offset_x + layer.offset_x;
-        part.offset_y = level.offset_y + layer.offset_y;
+        part.offset_x = _data.offset_x + layer.offset_x;
+        part.offset_y = _data.offset_y + layer.offset_y;
         const float px = _x + part.offset_x;
         const float py = _y + part.offset_y;
         if (!layer.graphics.texture.empty()) {
@@ -134,40 +153,41 @@ void CConstruction::BuildParts(const ConstructionUpgrade& level)
         }
         _parts.push_back(std::move(part));
     }
-
-    // Layout groups in the catalogue's order of group ids, each with its layouts in file order.
-    for (int32_t gid : level.group_ids) {
-        LayoutGroup group;
-        group.id = gid;
-        for (const ConstructionLayout& layout : level.layouts)
-            if (layout.group_id == gid) {
-                group.layouts.push_back(layout);
-                group.total_probability += layout.probability;
-            }
-        _groups.push_back(std::move(group));
-    }
-    // With layouts, every picture plays single passes, so that the passes can be counted.
-    if (!_groups.empty())
+    if (!_groups.empty()) {
+        // With layouts, every picture plays single passes, so that the passes can be counted.
         for (ConstructionPart& part : _parts)
             if ((part.kind == cpBase || part.kind == cpHighlight) && part.sprite) part.sprite->PlayAnimation(1);
-    ComputeBox();
+    }
     ApplyAlphas();
+}
+
+void CConstruction::ReleaseParts()
+{
+    // Built again, the parts start over as a new level does.
+    _parts.clear();
+    _group = 0;
+    _layout = 0;
+    _cycles = 0;
 }
 
 void CConstruction::ComputeBox()
 {
+    // The pictures' boxes as their sprites lay them out, from the catalogue's sizes.
     bool any = false;
-    for (const ConstructionPart& part : _parts) {
-        if (!part.sprite) continue;
-        const FRect& r = part.sprite->GetRect();
+    for (const ConstructionLayer& layer : _data.layers) {
+        if (layer.graphics.texture.empty()) continue;
+        const float left = _x + _data.offset_x + layer.offset_x;
+        const float top = _y + _data.offset_y + layer.offset_y;
+        const float right = left + float(layer.graphics.width);
+        const float bottom = top + float(layer.graphics.height);
         if (!any) {
-            _min_x = r.left, _min_y = r.top, _max_x = r.right, _max_y = r.bottom;
+            _min_x = left, _min_y = top, _max_x = right, _max_y = bottom;
             any = true;
         } else {
-            _min_x = std::min(_min_x, r.left);
-            _min_y = std::min(_min_y, r.top);
-            _max_x = std::max(_max_x, r.right);
-            _max_y = std::max(_max_y, r.bottom);
+            _min_x = std::min(_min_x, left);
+            _min_y = std::min(_min_y, top);
+            _max_x = std::max(_max_x, right);
+            _max_y = std::max(_max_y, bottom);
         }
     }
     if (!any) _min_x = _max_x = _x, _min_y = _max_y = _y;
@@ -219,6 +239,7 @@ void CConstruction::SetVisualState(int state)
         _highlight_alpha = 0;
         _highlight_fade = hfIn;
         _blink_count = 2;
+        if (_built) EnsureParts();
         StartBuiltEffects();
         break;
     case vsHovered:
@@ -376,6 +397,7 @@ void CConstruction::Draw()
     _mouse_over = false;
     if (!_built) return;
     if (_min_x > float(ScreenWidth()) || _max_x < 0.0f) return;
+    EnsureParts();
     const float mx = g_Mouse ? float(g_Mouse->GetX()) : -1.0f;
     const float my = g_Mouse ? float(g_Mouse->GetY()) : -1.0f;
     for (ConstructionPart& part : _parts) {
@@ -656,10 +678,18 @@ void CCityView::Draw()
 {
     if (_background) _background->Update(true);
     std::shared_ptr<CConstruction> candidate;
+    bool released = false;
+    const float w = float(ScreenWidth());
     for (auto& [id, c] : _constructions) {
         c->Draw();
         if (!_help_shown && _hover_enabled && c->IsMouseOver()) candidate = c;
+        // A construction a screen or more away from the view gives its pictures back.
+        if (c->HasParts() && (c->GetLeft() > 2.0f * w || c->GetLeft() + c->GetWidth() < -w) && c != _hovered) {
+            c->ReleaseParts();
+            released = true;
+        }
     }
+    if (released) CTextureCacher::Instance().ReleaseUnused();
     DrawArrows();
 
     if (!_help_shown && candidate) {
@@ -689,6 +719,12 @@ void CCityView::Draw()
         _hovered.reset();
     }
     if (_help_shown) _help.Process();
+}
+
+void CCityView::ReleasePictures()
+{
+    for (auto& [id, c] : _constructions) c->ReleaseParts();
+    CTextureCacher::Instance().ReleaseUnused();
 }
 
 void CCityView::Release()

@@ -87,9 +87,15 @@ public:
     CConstruction(int32_t id, float x, float y);
     ~CConstruction();
 
-    // Builds the parts of the level from the catalogue (throws when it has no such level).
+    // Takes the level from the catalogue (throws when it has no such level). Its pictures are
+    // loaded when the construction is first drawn on the screen.
     void SetLevel(int level);
     void SetBuilt(bool built) { _built = built; }
+    // Builds the parts of the level (sprites, particles, curves) unless they are built already.
+    void EnsureParts();
+    // Drops the parts and their pictures; the next draw on the screen builds them again.
+    void ReleaseParts();
+    bool HasParts() const { return !_parts.empty(); }
     void SetVisualState(int state);
     // One update: fades, built animation, layouts and curves.
     void Update();
@@ -117,7 +123,12 @@ public:
     int GetBlinkCount() const { return _blink_count; }
     int GetBaseAlpha() const { return _base_alpha; }
     int GetHighlightAlpha() const { return _highlight_alpha; }
-    const std::vector<ConstructionPart>& GetParts() const { return _parts; }
+    // The parts of the level, built first when needed.
+    const std::vector<ConstructionPart>& GetParts()
+    {
+        EnsureParts();
+        return _parts;
+    }
     // Layouts: the current group (index), the current layout (index in the group), the cycles.
     int GetGroup() const { return _group; }
     int GetLayout() const { return _layout; }
@@ -131,7 +142,7 @@ private:
         int total_probability = 0;
     };
 
-    void BuildParts(const ConstructionUpgrade& level);
+    void PrepareLevel();
     void ComputeBox();
     void ApplyAlphas();
     void StepFades();
@@ -147,7 +158,8 @@ private:
     float _width = 0.0f;
     float _min_x = 0.0f, _min_y = 0.0f, _max_x = 0.0f, _max_y = 0.0f;
     float _origin_dx = 0.0f, _origin_dy = 0.0f;
-    std::vector<ConstructionPart> _parts;
+    ConstructionUpgrade _data;             // the current level from the catalogue
+    std::vector<ConstructionPart> _parts;  // empty until drawn (or released again)
     int _help_page = 0;
     bool _mouse_over = false;
     bool _highlight_requested = false;
@@ -209,6 +221,8 @@ public:
     void UpdateConstructions();
     bool IsBuildAnimationRunning() const;
     void Draw();
+    // Drops the constructions' pictures (the next draw loads those on the screen again).
+    void ReleasePictures();
     void Release();
 
     void SetScrollEnabled(bool on) { _scroll_enabled = on; }

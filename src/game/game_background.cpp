@@ -230,6 +230,7 @@ void CBackgroundTile::Create()
         _twin->SetDepth(_z);
         PlaceTwin();
     }
+    ShowIfOnScreen();
 }
 
 void CBackgroundTile::Release()
@@ -275,6 +276,19 @@ void CBackgroundTile::Move(float dx, float dy)
     if (_sprite) _sprite->Move(dx, dy);
     if (_twin) _twin->Move(dx, dy);
     if (_pyro) _pyro->MoveEmitter(_emitter_id, dx, dy);
+    ShowIfOnScreen();
+}
+
+void CBackgroundTile::ShowIfOnScreen()
+{
+    for (CSprite* sprite : {_sprite.get(), _twin.get()}) {
+        if (!sprite) continue;
+        const FRect& r = sprite->GetRect();
+        // A turned picture may reach out of its box by up to its larger side.
+        const float reach = _angle != 0.0f || _rotate_speed != 0.0f ? std::max(r.Width(), r.Height()) : 0.0f;
+        sprite->SetVisible(r.right + reach >= 0.0f && r.left - reach <= float(ScreenWidth()) &&
+                           r.bottom + reach >= 0.0f && r.top - reach <= float(ScreenHeight()));
+    }
 }
 
 bool CBackgroundTile::HasLeftPicture()

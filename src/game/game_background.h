@@ -113,6 +113,8 @@ private:
     void Create();
     void Release();
     void PlaceTwin();
+    // Only a picture on the screen is drawn, so that one never shown is never decoded or uploaded.
+    void ShowIfOnScreen();
     void Step();
     bool HasLeftPicture();
     int EntrySize() const;

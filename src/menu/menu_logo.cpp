@@ -219,8 +219,22 @@ void CLogoScene::Destroy()
     _running = false;
 }
 
+void CLogoScene::ShowFirstFrame()
+{
+    SetResult(srRunning);
+    Enter();
+    _first_frame_shown = true;
+    if (_running) RenderFrame();
+}
+
 void CLogoScene::Enter()
 {
+    if (_first_frame_shown) {
+        // Entered already: the sequence goes on from its first frame.
+        _first_frame_shown = false;
+        if (!_running) SetResult(srNextScene);
+        return;
+    }
     SetNextScene("Menu");
     if (g_Mouse) {
         g_Mouse->Update();

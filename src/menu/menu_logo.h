@@ -113,6 +113,9 @@ public:
 
     // Ends the sequence and the scene (2, toward the menu).
     void Stop();
+    // Starts the scene and draws its first frame at once, before the program loads the rest; the
+    // scene's Run then goes on from there. Nothing is drawn when the logo is skipped.
+    void ShowFirstFrame();
 
     bool IsRunning() const { return _running; }
     uint32_t GetClearColour() const { return _clear_colour; }
@@ -123,6 +126,7 @@ private:
     std::string _splash_file;
     std::shared_ptr<CSplashImages> _splash;
     bool _running = false;
+    bool _first_frame_shown = false;   // entered and drawn ahead of Run
     uint32_t _clear_colour = 0xFF000000;
 };
 

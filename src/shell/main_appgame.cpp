@@ -10,6 +10,7 @@
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_scene.h"
+#include "engine/render/engine_texture.h"
 #include "engine/base/engine_sehtrans.h"
 #include "engine/sound/engine_sound.h"
 #include "engine/base/engine_xml.h"
@@ -154,6 +155,7 @@ CAppGame::~CAppGame()
 bool CAppGame::Enter()
 {
     ApplySettings();
+    InitLogo();
     LoadPlayerData();
     InitScenes();
     std::srand(static_cast<unsigned>(std::time(nullptr)));
@@ -172,7 +174,6 @@ void CAppGame::ApplySettings()
     if (g_EngineCore) g_EngineCore->SetGamma(s.gamma);
     g_GameCfg.Load();
     SetPanelSlideSpeed(PanelSlideSpeedOf(g_GameCfg.GetFloat("m_panel_speed")));
-    if (g_SoundKeeper) g_SoundKeeper->LoadAllMusic();
 
     CLog& log = GetLog();
     log.Message(" ");
@@ -208,10 +209,17 @@ void CAppGame::LoadPlayerData()
     else g_Hiscores.Load();
 }
 
-void CAppGame::InitScenes()
+void CAppGame::InitLogo()
 {
     if (_scenes.create_logo) _logo = _scenes.create_logo();
     if (!_logo || !_logo->Init()) THROW_ERROR("\"Failed to init logo scene!\"");
+    // The logo shows before the rest is loaded.
+    if (auto* logo = dynamic_cast<CLogoScene*>(_logo.get())) logo->ShowFirstFrame();
+}
+
+void CAppGame::InitScenes()
+{
+    if (!_logo) InitLogo();
     _menu = _scenes.menu;
     if (!_menu || !_menu->Init()) THROW_ERROR("\"Failed to init menu scene!\"");
     _selector = _scenes.selector;
@@ -229,7 +237,10 @@ void CAppGame::InitScenes()
 bool CAppGame::Run()
 {
     if (!_logo) return false;
-    switch (_logo->Run()) {
+    const int logo_result = _logo->Run();
+    // What the scene left behind and nothing else holds goes.
+    CTextureCacher::Instance().ReleaseUnused();
+    switch (logo_result) {
     case srFailure: _exit_state = esFailed; break;
     case srNextScene: _exit_state = RunGame(); break;
     case srQuit: _exit_state = esNormal; break;
@@ -269,7 +280,9 @@ int CAppGame::RunGame()
                 }
                 _is_game_playing = false;
             }
-            switch (scene->Run()) {
+            const int result = scene->Run();
+            CTextureCacher::Instance().ReleaseUnused();
+            switch (result) {
             case srFailure: return esFailed;
             case srQuit: return esNormal;
             case srWindowClosed: return esUserBreak;

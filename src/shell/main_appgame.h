@@ -91,6 +91,9 @@ public:
     // Parts of Enter.
     void ApplySettings();
     void LoadPlayerData();
+    // Makes the logo scene and shows its first frame.
+    void InitLogo();
+    // The other scenes (and the logo, when it is not made yet).
     void InitScenes();
 
     int GetExitState() const { return _exit_state; }

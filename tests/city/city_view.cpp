@@ -85,6 +85,11 @@ TEST_F(CityView, LoadsTheCityAndLeavesOutWhatTheCatalogueLacks)
     zftest::LogWatch log;
     view.Load();
     EXPECT_TRUE(log.Has("Error: \"Can't create construction.\" (id 999)")) << log.Text();
+    // The pictures wait for the first draw; the parts built, what they lack is logged.
+    for (const auto& [id, c] : view.GetConstructions()) {
+        EXPECT_FALSE(c->HasParts()) << id;
+        c->EnsureParts();
+    }
     EXPECT_TRUE(log.Has("Missing.png") || log.Has("MISSING.PNG")) << "a missing texture is logged";
     EXPECT_NE(zftest::ReadLog().find("No_Such_Effect"), std::string::npos) << "an unknown effect is logged (once)";
     EXPECT_EQ(view.GetConstructions().size(), 5u);
@@ -255,6 +260,43 @@ TEST_F(CityView, EdgeStepArrowsAndScrollMoveTogether)
     EXPECT_FALSE(view.IsRightArrowShown());
     view.SetInputEnabled(false);
     EXPECT_FALSE(view.IsLeftArrowShown()) << "arrows only while the scene takes input";
+}
+
+// Only the built constructions near the view hold pictures: one a screen and more away gives
+// them back (and the cache forgets them), and gets them again when it comes back into the view.
+TEST_F(CityView, PicturesAreHeldOnlyByBuiltConstructionsNearTheView)
+{
+    auto& cache = CTextureCacher::Instance();
+    cache.ReleaseUnused();
+    const size_t bare = cache.GetCount();   // the background and the arrows
+    view.BuildFromCity(kCity);
+    for (const auto& [id, c] : view.GetConstructions()) EXPECT_FALSE(c->HasParts()) << id << " before any draw";
+    EXPECT_EQ(cache.GetCount(), bare);
+
+    Frame(5, 5);
+    for (const auto& [id, c] : view.GetConstructions())
+        EXPECT_EQ(c->HasParts(), c->IsBuilt()) << id << ": built ones on the screen are drawn";
+    const size_t shown = cache.GetCount();
+    EXPECT_GT(shown, bare);
+    const float left = C(101).GetLeft(), width = C(101).GetWidth();
+
+    // The fixture's picture is narrow: the construction is carried a long way off instead.
+    C(101).Move(-2000.0f, 0.0f);
+    Frame(5, 5);
+    EXPECT_FALSE(C(101).HasParts());
+    EXPECT_TRUE(C(102).HasParts());
+    EXPECT_LT(cache.GetCount(), shown);
+
+    C(101).Move(2000.0f, 0.0f);
+    Frame(5, 5);
+    EXPECT_TRUE(C(101).HasParts());
+    EXPECT_FLOAT_EQ(C(101).GetLeft(), left);
+    EXPECT_FLOAT_EQ(C(101).GetWidth(), width);
+    EXPECT_FLOAT_EQ(C(101).GetParts()[1].sprite->GetX(), 195.0f) << "built again where it stands";
+
+    view.ReleasePictures();
+    EXPECT_FALSE(C(101).HasParts());
+    EXPECT_EQ(cache.GetCount(), bare);
 }
 
 TEST_F(CityView, HoverPicksTheLargerIdAndTheRightButtonShowsTheHelpPage)

@@ -40,9 +40,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <initializer_list>
 #include <string>
 
@@ -111,6 +113,7 @@ public:
         if (_shot_frames > 0 && --_shot_frames == 0) g_rasterise = _always_rasterise;
         const bool entered = scene.GetAlias() != _scene;
         _scene = scene.GetAlias();
+        NoteResidentMemory(entered);
         if (_scene == "Menu" || _scene == "Selector") {
             if (entered && _scene == "Menu") _intent = NextMenuIntent();
             _menu.Drive(scene, _intent);
@@ -126,6 +129,30 @@ public:
     }
 
 private:
+    // The resident memory in each scene, taken every half second of frames, and the real time from the
+    // last frame of one scene to the first of the next: a new most of either goes to the record.
+    void NoteResidentMemory(bool entered)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (entered && _frames_seen > 0) {
+            const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now - _last_frame).count());
+            long& slowest = _slowest_entry_ms[_scene];
+            if (ms > slowest) {
+                slowest = ms;
+                std::ofstream(_raw, std::ios::app) << "enter " << _scene << ' ' << ms << '\n';
+            }
+        }
+        _last_frame = now;
+        ++_frames_seen;
+        if (!entered && ++_frames_since_sample < 30) return;
+        _frames_since_sample = 0;
+        const long kib = ResidentKiB();
+        long& peak = _scene_peaks[_scene];
+        if (kib <= peak) return;
+        peak = kib;
+        std::ofstream(_raw, std::ios::app) << "scene " << _scene << ' ' << kib << '\n';
+    }
+
     MenuIntent NextMenuIntent()
     {
         if (_done) return kQuit;
@@ -328,6 +355,11 @@ private:
     MouseHand _hand;
     zftest::GameAutoPlayer _chains{[this](const zftest::AutoMouse& m) { _hand.Push(m); }};
     std::string _scene;
+    std::map<std::string, long> _scene_peaks;
+    std::map<std::string, long> _slowest_entry_ms;
+    std::chrono::steady_clock::time_point _last_frame;
+    long _frames_seen = 0;
+    int _frames_since_sample = 0;
     int _wait = 0;
     bool _dragging = false;
     bool _in_level = false;
@@ -356,7 +388,9 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
     const int episodes = levels > 0 ? 0 : EnvInt("ZF_PLAYTHROUGH_EPISODES", 1);
     const int minutes = EnvInt("ZF_PLAYTHROUGH_MINUTES", 20);
     const std::string raw = home() + "/playthrough.txt";
-    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    // ZF_PLAYTHROUGH_WINDOWED=0 plays in full screen (under a display, for the memory a player's screen costs).
+    const std::string windowed = std::to_string(EnvInt("ZF_PLAYTHROUGH_WINDOWED", 1));
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"" + windowed + "\"/></Config>");
     EXPECT_EXIT(
         {
             UseVirtualClock();

@@ -34,6 +34,8 @@ struct Run {
     std::vector<BuyRow> buys;
     std::vector<EpochRow> epochs;
     std::vector<std::string> shots;   // the screenshots' names in the order they were taken
+    std::map<std::string, long> scene_peak_kib;   // the most resident memory seen in each scene
+    std::map<std::string, long> slowest_entry_ms;   // the longest real time from a scene's last frame to the next's first
     int games_won = 0;
     std::string failure;
 };
@@ -122,6 +124,18 @@ inline Run ReadRun(const std::string& text, const std::string& data_dir)
             std::string name;
             words >> name;
             run.shots.push_back(name);
+        } else if (key == "scene") {
+            std::string alias;
+            long kib = 0;
+            words >> alias >> kib;
+            long& peak = run.scene_peak_kib[alias];
+            peak = std::max(peak, kib);
+        } else if (key == "enter") {
+            std::string alias;
+            long ms = 0;
+            words >> alias >> ms;
+            long& slowest = run.slowest_entry_ms[alias];
+            slowest = std::max(slowest, ms);
         } else if (key == "won") {
             ++run.games_won;
         }
@@ -241,22 +255,26 @@ inline std::string FormatReport(const Run& run, int think_ms)
         }
 
     out << "\n## Levels\n\n";
-    out << "| # | episode | level | time left / clock (s) | left | score | money/staff/food held | lives lost |\n"
-           "|---|---|---|---|---|---|---|---|\n";
+    out << "| # | episode | level | time left / clock (s) | left | score | money/staff/food held | lives lost | "
+           "resident memory (MiB) |\n"
+           "|---|---|---|---|---|---|---|---|---|\n";
     for (size_t i = 0; i < run.levels.size(); ++i) {
         const LevelRow& r = run.levels[i];
         const std::string clock = r.bonus ? "bonus (moves)" : std::to_string(r.time_left) + " / " + std::to_string(r.clock);
         const std::string share = r.bonus ? "" : std::to_string(ShareLeft(r)) + " %";
-        std::snprintf(row, sizeof(row), "| %zu | %d | %s%d | %s | %s | %ld | %ld/%ld/%ld | %ld |\n", i + 1, r.episode + 1,
-                      r.bonus ? "B" : "L", r.level + 1, clock.c_str(), share.c_str(), r.score_gained, r.resources[1],
-                      r.resources[2], r.resources[3], r.deaths);
+        std::snprintf(row, sizeof(row), "| %zu | %d | %s%d | %s | %s | %ld | %ld/%ld/%ld | %ld | %.1f |\n", i + 1,
+                      r.episode + 1, r.bonus ? "B" : "L", r.level + 1, clock.c_str(), share.c_str(), r.score_gained,
+                      r.resources[1], r.resources[2], r.resources[3], r.deaths, double(r.rss_kib) / 1024.0);
         out << row;
     }
 
     out << "\n## Memory\n\n";
     if (!run.levels.empty()) {
-        long peak = 0;
-        for (const LevelRow& r : run.levels) peak = std::max(peak, r.rss_kib);
+        long peak = 0, least = run.levels.front().rss_kib;
+        for (const LevelRow& r : run.levels) {
+            peak = std::max(peak, r.rss_kib);
+            least = std::min(least, r.rss_kib);
+        }
         const size_t settled = std::min<size_t>(9, run.levels.size() - 1);
         std::snprintf(row, sizeof(row),
                       "Resident memory of the process: %ld KiB after the first level, %ld KiB after level %zu, %ld KiB "
@@ -264,11 +282,23 @@ inline std::string FormatReport(const Run& run, int think_ms)
                       run.levels.front().rss_kib, run.levels[settled].rss_kib, settled + 1, last.rss_kib,
                       run.levels.size(), peak);
         out << row;
+        std::snprintf(row, sizeof(row), "Spread over the levels (most less least): %ld KiB.\n", peak - least);
+        out << row;
         if (const SoakMemory m = MeasureSoak(run); m.measured) {
             std::snprintf(row, sizeof(row),
                           "\nMean over levels 101 to 200: %ld KiB; over the last hundred levels: %ld KiB (%+ld KiB).\n",
                           m.settled_kib, m.last_kib, m.last_kib - m.settled_kib);
             out << row;
+        }
+        if (!run.scene_peak_kib.empty()) {
+            out << "\n| scene | most resident memory seen (MiB) | longest entry (ms, last frame before to first frame in) |\n"
+                   "|---|---|---|\n";
+            for (const auto& [alias, kib] : run.scene_peak_kib) {
+                const auto entry = run.slowest_entry_ms.find(alias);
+                const std::string ms = entry == run.slowest_entry_ms.end() ? "" : std::to_string(entry->second);
+                std::snprintf(row, sizeof(row), "| %s | %.1f | %s |\n", alias.c_str(), double(kib) / 1024.0, ms.c_str());
+                out << row;
+            }
         }
         out << "\n| levels | mean resident memory (KiB) |\n|---|---|\n";
         for (size_t from = 0; from < run.levels.size(); from += 50) {

@@ -355,6 +355,27 @@ TEST_F(Background, ScrollMovesEverythingAgainstTheViewAndClamps)
     EXPECT_FLOAT_EQ(tile.GetY(), 200.0f);
 }
 
+// A tile is drawn only while it is on the screen, so that a picture the view never reaches is never
+// decoded or uploaded; scrolling or stepping it in shows it.
+TEST_F(Background, OnlyTilesOnTheScreenAreDrawn)
+{
+    CBackgroundTile& far = Build("", "pos_x='1500' pos_y='10'", "width='2000' height='600'");
+    ASSERT_NE(far.GetSprite(), nullptr);
+    EXPECT_FALSE(far.GetSprite()->IsVisible());
+    background->Scroll(800, 0);   // the tile's left edge at 700
+    EXPECT_TRUE(far.GetSprite()->IsVisible());
+    background->Scroll(-800, 0);
+    EXPECT_FALSE(far.GetSprite()->IsVisible());
+
+    // A moving tile comes in from beyond the left edge by its own steps.
+    CBackgroundTile& moving = Build("speed='10' scroll_type='HORIZONTAL_RIGHT'", "pos_x='-150' pos_y='10'");
+    ASSERT_NE(moving.GetSprite(), nullptr);
+    EXPECT_FALSE(moving.GetSprite()->IsVisible());
+    for (int step = 0; step < 20 && moving.GetSprite()->GetRect().right < 0.0f; ++step) Steps(1);
+    ASSERT_GE(moving.GetSprite()->GetRect().right, 0.0f);
+    EXPECT_TRUE(moving.GetSprite()->IsVisible());
+}
+
 TEST_F(Background, EmitterTilesMoveAndLeaveByTheirOwnPosition)
 {
     ASSERT_TRUE(InitPyro(ZF_TEST_DATA_DIR "/pyro/Test.pyro"));

@@ -11,6 +11,7 @@
 #include "engine/base/engine_xml.h"
 #include "engine/core/engine_core_internal.h"
 #include "engine/render/cross_fader.h"
+#include "engine/particles/engine_pyro2.h"
 #include "engine/render/engine_texture.h"
 #include "engine/text/engine_langtext.h"
 #include "gui/gui_kinds.h"
@@ -217,6 +218,8 @@ protected:
     {
         GetConstructDepot().Clear();
         GetConstructDepot().Load();
+        // The constructions' smoke, as the game shows it.
+        InitPyro("Textures\\Pyro\\PyroDemo2.pyro");
         view.Load();
         // The village half built: the well, the cottage raised once, the garden.
         view.BuildFromCity({{101, 0, false}, {102, 1, false}, {103, 0, false}, {104, -1, false}});
@@ -226,6 +229,7 @@ protected:
     ~MenuPictures() override
     {
         view.Release();
+        ShutdownPyro();
         GetConstructDepot().Clear();
         CTextureCacher::Instance().Clear();
         CAniCacher::Instance().Clear();

@@ -245,6 +245,33 @@ TEST_F(LogoScene, TheShippedSequencePlaysAFewSecondsThenTheMenu)
     EXPECT_TRUE(zftest::InOrder(log.Text(), {"Start Logo...", "Logo destroyed.", "Logo stopped."})) << log.Text();
 }
 
+// The program shows the logo's first frame before it loads the rest; the scene's run then goes on
+// from that frame instead of starting the sequence again. A skipped logo draws nothing ahead.
+TEST_F(LogoScene, TheFirstFrameIsShownAheadAndTheRunGoesOnFromIt)
+{
+    ASSERT_TRUE(ready);
+    for (const bool no_logo : {false, true}) {
+        SCOPED_TRACE(no_logo);
+        UseSettings(no_logo);
+        Build(Splash("max_alpha=\"255\" fade_in_speed=\"5\" fade_out_speed=\"5\" ttl=\"500\""));
+        ASSERT_TRUE(initialized);
+        zftest::LogWatch log;
+        scene->ShowFirstFrame();
+        EXPECT_EQ(scene->IsRunning(), !no_logo);
+        if (!no_logo) {
+            EXPECT_EQ(Splashes().GetAlpha(), 5) << "one frame drawn";
+        }
+        Enter();   // as the scene's run does
+        EXPECT_EQ(scene->GetResult(), no_logo ? srNextScene : srRunning);
+        if (!no_logo) {
+            EXPECT_EQ(Splashes().GetAlpha(), 5) << "not started again";
+            Frame();
+            EXPECT_EQ(Splashes().GetAlpha(), 10);
+        }
+        EXPECT_EQ(log.Count("Start Logo..."), no_logo ? 0u : 1u) << log.Text();
+    }
+}
+
 // ---- Skipping
 
 // Nothing of the logo runs when it is turned off, in test mode or with nothing to show: the menu

@@ -289,7 +289,7 @@ CTexture::~CTexture()
     ReleaseDeviceTexture();
 }
 
-bool CTexture::Decode(const std::vector<uint8_t>& file)
+bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
 {
     DdsImage dds;
     if (ReadDdsImage(file, dds)) {
@@ -301,7 +301,7 @@ bool CTexture::Decode(const std::vector<uint8_t>& file)
     }
 
     // TGA has no signature: the name's extension tells it.
-    const std::string ext = Extension(_name);
+    const std::string ext = Extension(name);
     // A damaged header must not make the decoder ask for gigabytes: the claimed size is checked first.
     uint32_t claimed_w = 0, claimed_h = 0;
     if (ImageHeaderSize(file, ext, claimed_w, claimed_h) &&
@@ -309,7 +309,7 @@ bool CTexture::Decode(const std::vector<uint8_t>& file)
          uint64_t(claimed_w) * claimed_h > kMaxTexturePixels)) {
         GetLog().Error("Error: texture %s claims %u x %u pixels, beyond the limit of %d per side and %llu in all; "
                        "not decoded.",
-                       _name.c_str(), claimed_w, claimed_h, kMaxTextureSide,
+                       name.c_str(), claimed_w, claimed_h, kMaxTextureSide,
                        static_cast<unsigned long long>(kMaxTexturePixels));
         return false;
     }
@@ -323,7 +323,7 @@ bool CTexture::Decode(const std::vector<uint8_t>& file)
     }
     if (!argb || argb->w <= 0 || argb->h <= 0 || argb->w > kMaxTextureSide || argb->h > kMaxTextureSide) {
         if (argb) SDL_FreeSurface(argb);
-        GetLog().Error("Error: failed to create texture %s (error code: 0x%X)", _name.c_str(), kDecodeFailed);
+        GetLog().Error("Error: failed to create texture %s (error code: 0x%X)", name.c_str(), kDecodeFailed);
         GetLog().Error("Error: %s", IMG_GetError());
         return false;
     }
@@ -344,11 +344,27 @@ bool CTexture::Decode(const std::vector<uint8_t>& file)
     return true;
 }
 
+namespace {
+
+// Every pixel gray: blue, green and red all become (blue + green) / 2; alpha kept.
+void GrayPixels(std::vector<uint32_t>& pixels)
+{
+    for (uint32_t& p : pixels) {
+        const uint32_t b = p & 0xFF;
+        const uint32_t g = (p >> 8) & 0xFF;
+        const uint32_t v = (b + g) / 2;
+        p = (p & 0xFF000000u) | (v << 16) | (v << 8) | v;
+    }
+}
+
+} // namespace
+
 bool CTexture::Load(int /*levels*/)
 {
     if (_name.empty() || _grayed) return false;
     ReleaseDeviceTexture();
     _pixels.clear();
+    _file.clear();
     _width = _height = 0.0f;
     _format = fmtNone;
     _upload_failed = false;
@@ -358,13 +374,59 @@ bool CTexture::Load(int /*levels*/)
         GetLog().Error("Error: failed to open texture file '%s'!", _name.c_str());
         return false;
     }
-    if (!Decode(file)) {
+    // A picture whose header tells its size is decoded when it is first drawn: a scene's pictures
+    // take memory from the time the scene shows them.
+    uint32_t width = 0, height = 0;
+    const bool dds = file.size() >= 4 && ReadU32(file.data()) == 0x20534444u;
+    if (!dds && ImageHeaderSize(file, Extension(_name), width, height) && width > 0 && height > 0 &&
+        width <= uint32_t(kMaxTextureSide) && height <= uint32_t(kMaxTextureSide) &&
+        uint64_t(width) * height <= kMaxTexturePixels) {
+        _width = float(width);
+        _height = float(height);
+        _format = fmtA8R8G8B8;
+        _file = _name;
+        return true;
+    }
+    if (!Decode(file, _name)) {
         _pixels.clear();
         _width = _height = 0.0f;
         _format = fmtNone;
         return false;
     }
+    _file = _name;
     return true;
+}
+
+bool CTexture::RestorePixels()
+{
+    if (!_pixels.empty()) return true;
+    if (_file.empty() || !IsLoaded()) return false;
+    const float width = _width, height = _height;
+    const EFormat format = _format;
+    ByteVector file;
+    bool ok = CFileSystem::Instance().ReadFile(_file, file);
+    if (!ok) GetLog().Error("Error: failed to open texture file '%s'!", _file.c_str());
+    else ok = Decode(file, _file);
+    if (ok && (_width != width || _height != height)) {
+        GetLog().Error("Error: texture file '%s' changed its size while the game ran; it is not read again.",
+                       _file.c_str());
+        ok = false;
+    }
+    // The picture keeps the size it was laid out with, whatever happened to the file.
+    _width = width;
+    _height = height;
+    _format = format;
+    if (!ok) {
+        std::vector<uint32_t>().swap(_pixels);
+        return false;
+    }
+    if (_grayed) GrayPixels(_pixels);
+    return true;
+}
+
+void CTexture::DropPixelsIfReadable()
+{
+    if (!_file.empty() && !_keep_pixels) std::vector<uint32_t>().swap(_pixels);
 }
 
 bool CTexture::Create(int width, int height, const uint32_t* argb)
@@ -372,6 +434,7 @@ bool CTexture::Create(int width, int height, const uint32_t* argb)
     if (width <= 0 || height <= 0 || width > kMaxTextureSide || height > kMaxTextureSide) return false;
     ReleaseDeviceTexture();
     _upload_failed = false;
+    _file.clear();
     const size_t n = size_t(width) * size_t(height);
     if (argb) _pixels.assign(argb, argb + n);
     else _pixels.assign(n, 0);
@@ -383,10 +446,24 @@ bool CTexture::Create(int width, int height, const uint32_t* argb)
 
 bool CTexture::CopyFrom(const CTexture& source)
 {
-    if (source._pixels.empty()) return false;
+    if (!source.IsLoaded()) return false;
+    std::vector<uint32_t> pixels;
+    if (!source._pixels.empty()) {
+        pixels = source._pixels;
+    } else {
+        // The source gave its pixels to the renderer: read them from its file.
+        CTexture reread;
+        reread._file = source._file;
+        reread._width = source._width;
+        reread._height = source._height;
+        reread._grayed = source._grayed;
+        if (!reread.RestorePixels()) return false;
+        pixels = std::move(reread._pixels);
+    }
     ReleaseDeviceTexture();
     _upload_failed = false;
-    _pixels = source._pixels;
+    _file = source._file;
+    _pixels = std::move(pixels);
     _width = source._width;
     _height = source._height;
     _format = source._format;
@@ -395,14 +472,10 @@ bool CTexture::CopyFrom(const CTexture& source)
 
 bool CTexture::MakeGray()
 {
-    if (_pixels.empty()) return false;
+    if (!IsLoaded()) return false;
     if (_grayed) return true;
-    for (uint32_t& p : _pixels) {
-        const uint32_t b = p & 0xFF;
-        const uint32_t g = (p >> 8) & 0xFF;
-        const uint32_t v = (b + g) / 2;
-        p = (p & 0xFF000000u) | (v << 16) | (v << 8) | v;
-    }
+    if (!RestorePixels()) return false;
+    GrayPixels(_pixels);
     ReleaseDeviceTexture();
     _grayed = true;
     return true;
@@ -453,7 +526,7 @@ constexpr int kMaxTintCopies = 2;
 
 SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
 {
-    if (t._pixels.empty() || !renderer) return nullptr;
+    if (!t.IsLoaded() || !renderer) return nullptr;
     if (!t._device) t._device = std::make_unique<DeviceCopy>();
     DeviceCopy& copy = *t._device;
     if (copy.texture && copy.renderer == renderer) return copy.texture;
@@ -464,6 +537,10 @@ SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
         copy.renderer = nullptr;
     }
     if (t._upload_failed) return nullptr;
+    if (!t.RestorePixels()) {
+        t._upload_failed = true;
+        return nullptr;
+    }
     // An upload to the engine's renderer must be dropped when that renderer resets or goes.
     if (g_EngineCore && renderer == EngineDevice()) CTextureCacher::Instance().AttachToEngine();
     copy.traits = DeviceTextureTraits();
@@ -477,6 +554,7 @@ SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
     copy.renderer = renderer;
     copy.tint_draws = 0;
     copy.tint_copies = 0;
+    t.DropPixelsIfReadable();
     return copy.texture;
 }
 
@@ -501,7 +579,10 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     if (copy.tint_draws < kFixedTintFrames) return plain;
     ++copy.tint_copies;
 
-    // Each channel multiplied as the renderer's colour modulation does it.
+    // Each channel multiplied as the renderer's colour modulation does it. A texture drawn tinted
+    // keeps its pixels from now on: its tints change, and each new copy must not read the file again.
+    if (!t.RestorePixels()) return plain;
+    t._keep_pixels = true;
     std::vector<uint32_t> pixels(t._pixels);
     const uint32_t tr = rgb >> 16, tg = (rgb >> 8) & 0xFF, tb = rgb & 0xFF;
     for (uint32_t& p : pixels) {
@@ -620,6 +701,11 @@ void CTextureCacher::Release(const CTexturePtr& texture)
 void CTextureCacher::ReleaseDeviceTextures()
 {
     for (auto& [name, texture] : _textures) texture->ReleaseDeviceTexture();
+}
+
+size_t CTextureCacher::ReleaseUnused()
+{
+    return std::erase_if(_textures, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 void CTextureCacher::Clear()

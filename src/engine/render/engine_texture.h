@@ -1,7 +1,12 @@
-// Textures shared by name. Every texture keeps its pixels on the CPU (32-bit ARGB, rows top to
-// bottom) and uploads them to the engine's renderer when it is first drawn; gray copies are made
-// from those pixels and a render reset only drops the uploaded copies. Files are read through the
-// file system (package first, then the loose file). Plain DDS files (32-bit and 16-bit ARGB, DXT1,
+// Textures shared by name. Loading a picture file reads the size its header gives; its pixels
+// (32-bit ARGB, rows top to bottom) are decoded when they are first needed (a file whose header
+// tells no size is decoded at once) and uploaded to the renderer when the texture is first drawn.
+// Once uploaded, the pixels of a texture read from a file are dropped: the renderer holds the
+// picture, and the file is read again when the pixels are needed once more (a render reset, a
+// gray copy). A texture drawn tinted keeps its pixels once it has needed them, as its tints change.
+// A file that turns out undecodable then is logged and drawn as nothing. Pixels given to Create or
+// CopyFrom have no file behind them and stay. Files are read through the file system (package
+// first, then the loose file). Plain DDS files (32-bit and 16-bit ARGB, DXT1,
 // DXT3, DXT5; top level only) are read by our own reader; everything else (PNG, TGA, JPEG, BMP ...)
 // is decoded by the image library, and there opaque black (0xFF000000) becomes fully transparent.
 // The uploaded copies are engine-internal (engine_texture_internal.h).
@@ -27,15 +32,16 @@ public:
     CTexture(const CTexture&) = delete;
     CTexture& operator=(const CTexture&) = delete;
 
-    // Reads and decodes the file of the texture's name. False (logged) for a missing or undecodable
-    // file; false without a message for an empty name or a gray copy.
+    // Reads the file of the texture's name: its size, or (when the header tells none) its pixels.
+    // False (logged) for a missing or undecodable file; false without a message for an empty name
+    // or a gray copy.
     bool Load(int levels = 1);
     // Makes a texture of the given size from ARGB pixels (w * h values, rows top to bottom).
     bool Create(int width, int height, const uint32_t* argb = nullptr);
     // Takes a copy of the source's pixels and size. False when the source has none.
     bool CopyFrom(const CTexture& source);
     // Turns every pixel gray: blue, green and red all become (blue + green) / 2; alpha kept.
-    // False when there are no pixels; true at once when already grayed.
+    // False when there is no picture (the pixels are read again from the file when they were dropped); true at once when already grayed.
     bool MakeGray();
 
     const std::string& GetName() const { return _name; }
@@ -45,11 +51,17 @@ public:
     float GetHeight() const { return _height; }
     int GetUseCount() const { return _use_count; }
     EFormat GetFormat() const { return _format; }
-    // True when the texture holds pixels.
-    bool IsLoaded() const { return !_pixels.empty(); }
+    // True when the texture has a picture (decoded or created), whether its pixels are held on the
+    // CPU or only by the renderer.
+    bool IsLoaded() const { return _width > 0.0f; }
+    // The pixels held on the CPU: empty once a texture read from a file has been uploaded.
     const std::vector<uint32_t>& GetPixels() const { return _pixels; }
+    bool HoldsPixels() const { return !_pixels.empty(); }
+    // Reads the pixels back from the file when they were dropped after an upload (a gray copy is
+    // grayed again). True when the texture holds its pixels afterwards.
+    bool RestorePixels();
 
-    // Drops the uploaded copy (a render reset); the pixels stay for the next upload.
+    // Drops the uploaded copy (a render reset); the next upload restores the pixels if needed.
     void ReleaseDeviceTexture();
     bool HasDeviceTexture() const;
 
@@ -60,7 +72,9 @@ public:
     void ReleaseUse() { --_use_count; }
 
 private:
-    bool Decode(const std::vector<uint8_t>& file);
+    bool Decode(const std::vector<uint8_t>& file, const std::string& name);
+    // Drops the CPU pixels of a texture that can read them again from its file.
+    void DropPixelsIfReadable();
 
     std::string _name;
     bool _grayed = false;
@@ -69,6 +83,8 @@ private:
     int _use_count = 0;
     EFormat _format = fmtNone;
     std::vector<uint32_t> _pixels;
+    std::string _file;                       // the file the pixels come from; empty when none
+    bool _keep_pixels = false;               // drawn tinted: the pixels stay for new tinted copies
     std::unique_ptr<DeviceCopy> _device;     // null until the first upload
     bool _upload_failed = false;
 };
@@ -87,7 +103,7 @@ struct DdsImage {
 // used (logged: "Error: corrupted dds file!", "Error: unknown dds format!").
 bool ReadDdsImage(const std::vector<uint8_t>& file, DdsImage& image);
 
-// The one texture cache: one texture per normalised name, never evicted while the cache lives.
+// The one texture cache: one texture per normalised name while anything holds it.
 class CTextureCacher : public siv::singleton<CTextureCacher> {
     friend class siv::singleton<CTextureCacher>;
 public:
@@ -95,13 +111,16 @@ public:
     // cached empty (drawn as nothing) and not tried again. Raises its use count.
     CTexturePtr GetTexture(const std::string& name);
     // The gray copy of the source, cached under the source's name + "(gray)". A grayed source is
-    // returned itself. Empty for an empty source or one without pixels; nothing is cached then.
+    // returned itself. Empty for an empty source or one without a picture; nothing is cached then.
     CTexturePtr GetGrayTexture(const CTexturePtr& source);
     // Lowers the use count of a cached texture; nothing for an empty pointer.
     void Release(const CTexturePtr& texture);
 
-    // Drops every uploaded copy (pixels stay); the next draw uploads again.
+    // Drops every uploaded copy; the next draw uploads again.
     void ReleaseDeviceTextures();
+    // Forgets the textures that nothing outside the cache holds any more, with their uploads.
+    // Gives how many went.
+    size_t ReleaseUnused();
     // Listens to the reset of the current engine core's renderer, once per core (done when a
     // texture is uploaded to it).
     void AttachToEngine();

@@ -30,6 +30,11 @@ ISoundKeeper& ProgramSoundKeeper()
 
 namespace {
 
+// How long a stopped music stays loaded before it is freed, in milliseconds.
+constexpr uint32_t kStoppedMusicKeptMs = 500;
+// How long a sample stays loaded after it last played, in milliseconds.
+constexpr uint32_t kIdleSampleKeptMs = 30000;
+
 // Error codes the keeper reports in its log lines.
 enum ESoundError {
     serrFileOpen = 2,      // the file cannot be read
@@ -263,6 +268,7 @@ bool CSoundKeeper::LoadSample(const std::string& alias)
     s.volume = desc.volume;
     s.freq = desc.freq;
     s.chunk = chunk;
+    s.last_used = zf::ClockNow();
     return true;
 }
 
@@ -325,6 +331,7 @@ SoundHandle CSoundKeeper::PlaySample(const std::string& alias)
     } else {
         if (_paused) Mix_Pause(ch);
         s.playbacks.push_back(handle);
+        s.last_used = zf::ClockNow();
     }
     return handle;
 }
@@ -428,10 +435,13 @@ int CSoundKeeper::TrackEnd(const LoadedMusic& music, int start) const
 bool CSoundKeeper::PlayMusic(const std::string& alias, int track)
 {
     auto it = _musics.find(alias);
+    // A music is read when one of its tracks starts, and freed again when it stops.
+    if (it == _musics.end() && LoadMusic(alias)) it = _musics.find(alias);
     if (it == _musics.end()) return false;
     LoadedMusic& m = it->second;
     if (track < 0 || track >= static_cast<int>(m.desc.tracks.size())) return false;
     const int order = m.desc.tracks[track];
+    m.stopped = false;
     if (m.sliding) {
         // Its fading stop is running: the track starts when the fade has ended.
         m.queued_order = order;
@@ -454,6 +464,8 @@ bool CSoundKeeper::StopMusic(const std::string& alias, int fade_ms)
     if (fade_ms <= 0) {
         m.sliding = false;
         _mixer->Stop(m.voice);
+        m.stopped = true;
+        m.stopped_at = zf::ClockNow();
         return true;
     }
     m.restore_volume = 100;
@@ -485,12 +497,40 @@ void CSoundKeeper::Update()
         if (!m.sliding) continue;
         const uint32_t elapsed = now - m.slide_start;
         if (elapsed >= m.slide_ms) {
+            const bool plays_on = m.queued_order >= 0;
             EndSlide(m);
+            if (!plays_on) {
+                m.stopped = true;
+                m.stopped_at = now;
+            }
             continue;
         }
         m.volume = static_cast<int>(m.slide_from - static_cast<int64_t>(m.slide_from) * elapsed / m.slide_ms);
         _mixer->SetVolume(m.voice, m.volume);
     }
+    // A sample not played for a while gives its memory back; it is read again when it plays.
+    for (auto it = _samples.begin(); it != _samples.end();) {
+        LoadedSample& sample = it->second;
+        const bool sounding = std::any_of(sample.playbacks.begin(), sample.playbacks.end(), [this](SoundHandle h) {
+            const int ch = ChannelOf(h);
+            return ch >= 0 && Mix_Playing(ch);
+        });
+        if (sounding || now - sample.last_used < kIdleSampleKeptMs) {
+            ++it;
+            continue;
+        }
+        for (SoundHandle h : sample.playbacks)
+            if (const int ch = ChannelOf(h); ch >= 0) _channels[ch].handle = 0;
+        Mix_FreeChunk(sample.chunk);
+        it = _samples.erase(it);
+    }
+    // A stopped music gives its memory back; it is read again when one of its tracks starts.
+    std::erase_if(_musics, [&](const auto& entry) {
+        const LoadedMusic& m = entry.second;
+        if (!m.stopped || now - m.stopped_at < kStoppedMusicKeptMs) return false;
+        _mixer->Remove(m.voice);
+        return true;
+    });
 }
 
 bool CSoundKeeper::SetMusicVolume(const std::string& alias, int volume)

@@ -38,7 +38,8 @@ public:
     virtual int GetChannelState(SoundHandle channel) = 0;
 
     // Musics: one player per alias, several playing at once; a track starts at its order number
-    // and loops within its own part of the order list.
+    // and loops within its own part of the order list. A music not loaded ahead is read when one of
+    // its tracks starts; a music that stops (at once or at the end of its fade) is freed.
     virtual bool LoadMusic(const std::string& alias) = 0;
     virtual void LoadAllMusic() = 0;
     virtual bool FreeMusic(const std::string& alias) = 0;

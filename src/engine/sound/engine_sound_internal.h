@@ -76,6 +76,7 @@ private:
         int freq = -1;
         Mix_Chunk* chunk = nullptr;
         std::vector<SoundHandle> playbacks;   // at most 4, oldest first
+        uint32_t last_used = 0;               // engine clock: loaded or last played
     };
     struct LoadedMusic {
         MusicDesc desc;
@@ -88,6 +89,10 @@ private:
         int slide_from = 0;
         int restore_volume = 100;     // put back when the slide ends
         int queued_order = -1;        // a track asked for during the slide, started at its end
+        // Stopped and not started again since `stopped_at`: freed a moment later (the mixer ends
+        // the sound with a short fade of its own first).
+        bool stopped = false;
+        uint32_t stopped_at = 0;
     };
     struct MixChannel {
         SoundHandle handle = 0;       // the playback that holds the channel, 0 when none

@@ -83,6 +83,7 @@ TEST_F(TextureCache, ColourKeyMakesOpaqueBlackTransparent)
     for (const char* name : {"Textures\\Keyed.png", "Textures\\Keyed.tga"}) {
         CTexturePtr t = CTextureCacher::Instance().GetTexture(name);
         ASSERT_TRUE(t->IsLoaded()) << name;
+        ASSERT_TRUE(t->RestorePixels()) << name;
         const auto& p = t->GetPixels();
         ASSERT_EQ(p.size(), 8u);
         EXPECT_EQ(p[0], 0x00000000u) << name;  // opaque black
@@ -129,6 +130,7 @@ TEST_F(TextureCache, GrayCopies)
     // blue 10, green 21, red 200 -> 15 in all three; alpha kept
     EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);
     EXPECT_EQ(gray->GetPixels()[6], 0xFF000000u);  // pure red has no blue or green
+    ASSERT_TRUE(plain->RestorePixels());
     EXPECT_EQ(plain->GetPixels()[4], 0x4DC8150Au); // the source is untouched
 
     EXPECT_EQ(cache.GetGrayTexture(plain), gray);
@@ -147,6 +149,102 @@ TEST_F(TextureCache, DeviceTexturesAreDroppedOnResetAndUploadedAgain)
     EXPECT_FALSE(t->HasDeviceTexture());
     EXPECT_NE(GetD3DTexture(*t), nullptr);
     EXPECT_TRUE(t->IsLoaded());
+}
+
+// A texture read from a file holds its CPU pixels only between its first need and its upload; they
+// come back from the file when a gray copy or a new upload needs them. Pixels with no file behind
+// them stay.
+TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.png");
+    EXPECT_FALSE(plain->HoldsPixels()) << "the header gives the size; the pixels wait for the first draw";
+    EXPECT_FLOAT_EQ(plain->GetHeight(), 2.0f);
+    ASSERT_NE(GetD3DTexture(*plain), nullptr);
+    EXPECT_FALSE(plain->HoldsPixels());
+    EXPECT_TRUE(plain->IsLoaded());
+    EXPECT_FLOAT_EQ(plain->GetWidth(), 4.0f);
+
+    // The gray copy is made from the file, and drops its pixels in turn once uploaded.
+    CTexturePtr gray = cache.GetGrayTexture(plain);
+    ASSERT_TRUE(gray && gray->HoldsPixels());
+    EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);
+    ASSERT_NE(GetD3DTexture(*gray), nullptr);
+    EXPECT_FALSE(gray->HoldsPixels());
+    ASSERT_TRUE(gray->RestorePixels());
+    EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);   // read again and grayed again
+    ASSERT_TRUE(plain->RestorePixels());
+    EXPECT_EQ(plain->GetPixels()[0], 0x00000000u);   // the colour key applied again
+    EXPECT_EQ(plain->GetPixels()[4], 0x4DC8150Au);
+
+    // After a reset the next upload reads the file again.
+    engine.SimulateDeviceReset();
+    ASSERT_NE(GetD3DTexture(*plain), nullptr);
+    EXPECT_FALSE(plain->HoldsPixels());
+
+    const uint32_t made[2] = {0xFF102030u, 0x80405060u};
+    CTexture created("created");
+    ASSERT_TRUE(created.Create(2, 1, made));
+    ASSERT_NE(GetD3DTexture(created), nullptr);
+    EXPECT_TRUE(created.HoldsPixels());
+    EXPECT_EQ(created.GetPixels()[1], 0x80405060u);
+}
+
+// A texture drawn with a tint that stays gets a tinted copy made from its pixels; as tints change,
+// it keeps them rather than read its file again for every new copy. A plain one gives them up.
+TEST_F(TextureCache, ATextureDrawnTintedKeepsItsPixels)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr tinted = cache.GetTexture("Textures\\Keyed.png");
+    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.tga");
+    SDL_Texture* copy = nullptr;
+    // A tint that stays over a few frames is drawn from a copy.
+    for (int frame = 0; frame < 4; ++frame, ++engine.frame_count)
+        copy = CTexture::DeviceCopy::GetTinted(*tinted, engine.GetDevice(), 0x808080u);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy, GetD3DTexture(*tinted)) << "a tinted copy was made";
+    EXPECT_TRUE(tinted->HoldsPixels());
+    engine.SimulateDeviceReset();
+    ASSERT_NE(GetD3DTexture(*tinted), nullptr);
+    EXPECT_TRUE(tinted->HoldsPixels());
+    ASSERT_NE(GetD3DTexture(*plain), nullptr);
+    EXPECT_FALSE(plain->HoldsPixels());
+}
+
+TEST_F(TextureCache, AFileThatCannotBeReadAgainIsLoggedAndDrawnAsNothing)
+{
+    namespace fs = std::filesystem;
+    DeviceRecordingEngine engine;
+    const fs::path copy = fs::temp_directory_path() / "zf-texture-reread.png";
+    fs::copy_file("Textures/Keyed.png", copy, fs::copy_options::overwrite_existing);
+    CTexture t(copy.string());
+    ASSERT_TRUE(t.Load());
+    ASSERT_NE(GetD3DTexture(t), nullptr);
+    fs::remove(copy);
+    t.ReleaseDeviceTexture();   // as a render reset does
+    LogWatch log;
+    EXPECT_EQ(GetD3DTexture(t), nullptr);
+    EXPECT_EQ(GetD3DTexture(t), nullptr);
+    EXPECT_EQ(log.Count("Error: failed to open texture file '" + copy.string() + "'!"), 1u);
+    EXPECT_TRUE(t.IsLoaded());   // the layout keeps its size
+}
+
+TEST_F(TextureCache, UnusedTexturesAreReleased)
+{
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr kept = cache.GetTexture("Textures\\Keyed.png");
+    cache.GetTexture("Textures\\Keyed.tga");
+    CTexturePtr gray = cache.GetGrayTexture(kept);
+    ASSERT_EQ(cache.GetCount(), 3u);
+    EXPECT_EQ(cache.ReleaseUnused(), 1u);   // only the TGA was held by nothing
+    EXPECT_EQ(cache.GetCount(), 2u);
+    EXPECT_EQ(cache.GetTexture("Textures\\Keyed.png"), kept);
+    gray.reset();
+    kept.reset();
+    EXPECT_EQ(cache.ReleaseUnused(), 2u);
+    EXPECT_EQ(cache.GetCount(), 0u);
 }
 
 // An engine core with a software renderer that, like the real core, tells its reset listeners

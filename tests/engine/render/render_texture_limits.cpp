@@ -73,11 +73,15 @@ TEST(TextureLimits, AbsurdHeaderSizesAreRefusedBeforeDecoding)
         WriteBytes(path, c.bytes);
         LogWatch log;
         CTexture texture(path);
-        EXPECT_FALSE(texture.Load());   // none of them holds an image
+        // A size within the limits is taken from the header, and the pixels wait for their first
+        // need; none of these files holds an image, which the decoding then finds and logs.
+        EXPECT_EQ(texture.Load(), !c.refused);
         EXPECT_EQ(log.Has("pixels, beyond the limit of 16384 per side and 67108864 in all; not decoded."), c.refused)
             << log.Text();
+        EXPECT_FALSE(texture.RestorePixels());
         EXPECT_EQ(log.Has("Error: failed to create texture"), !c.refused) << log.Text();
-        EXPECT_FALSE(texture.IsLoaded());
+        EXPECT_EQ(texture.IsLoaded(), !c.refused);
+        EXPECT_FALSE(texture.HoldsPixels());
     }
 }
 

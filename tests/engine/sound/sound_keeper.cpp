@@ -297,6 +297,61 @@ TEST_F(SoundKeeperTest, TwoMusicsPlayAndFadeAtOnceAndAQueuedTrackStartsAfterTheF
     EXPECT_FALSE(keeper->IsMusicPlaying("tracks"));
 }
 
+// Only the musics that play are held: one is read when a track of it starts, and freed a moment
+// after it stops (at once or at the end of its fade), unless a track started again meanwhile.
+TEST_F(SoundKeeperTest, AMusicIsReadWhenATrackStartsAndFreedAWhileAfterItStops)
+{
+    zftest::FakeClock clock{5000};
+    EXPECT_FALSE(keeper->IsMusicLoaded("tracks"));
+    ASSERT_TRUE(keeper->PlayMusic("tracks", 0));
+    EXPECT_TRUE(keeper->IsMusicLoaded("tracks"));
+    ASSERT_TRUE(keeper->PlayMusic("tracks_b", 0));
+
+    EXPECT_TRUE(keeper->StopMusic("tracks", 0));
+    keeper->Update();
+    EXPECT_TRUE(keeper->IsMusicLoaded("tracks")) << "the mixer's own short fade ends first";
+    clock.Advance(500);
+    keeper->Update();
+    EXPECT_FALSE(keeper->IsMusicLoaded("tracks"));
+    EXPECT_TRUE(keeper->IsMusicLoaded("tracks_b")) << "the one still playing stays";
+
+    EXPECT_TRUE(keeper->StopMusic("tracks_b", 200));
+    clock.Advance(200);
+    keeper->Update();
+    EXPECT_TRUE(keeper->PlayMusic("tracks_b", 0));
+    clock.Advance(1000);
+    keeper->Update();
+    EXPECT_TRUE(keeper->IsMusicPlaying("tracks_b")) << "started again before it was freed";
+
+    EXPECT_TRUE(keeper->StopMusic("tracks_b", 200));
+    clock.Advance(200);
+    keeper->Update();
+    clock.Advance(500);
+    keeper->Update();
+    EXPECT_FALSE(keeper->IsMusicLoaded("tracks_b"));
+
+    ASSERT_TRUE(keeper->PlayMusic("tracks", 1));
+    EXPECT_TRUE(keeper->IsMusicPlaying("tracks")) << "read again";
+}
+
+// A sample stays loaded while it plays and for half a minute after; then it gives its memory back
+// and is read again when it plays next.
+TEST_F(SoundKeeperTest, ASampleNotPlayedForAWhileIsFreedAndReadAgainWhenItPlays)
+{
+    zftest::FakeClock clock{5000};
+    ASSERT_NE(keeper->PlaySample("beep"), 0u);
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+    clock.Advance(29000);
+    keeper->Update();
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+    SDL_Delay(400);   // the beep has ended by now
+    clock.Advance(1000);
+    keeper->Update();
+    EXPECT_FALSE(keeper->IsSampleLoaded("beep"));
+    EXPECT_NE(keeper->PlaySample("beep"), 0u);
+    EXPECT_TRUE(keeper->IsSampleLoaded("beep"));
+}
+
 TEST_F(SoundKeeperTest, ModuleChannelVolumes)
 {
     keeper->LoadAllMusic();
