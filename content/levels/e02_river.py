@@ -32,7 +32,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(2, 0), time=420, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(2, 0), time=490, rim=True),
     level("L03 fish", [
         "...11111.....",
         "..1222221..11",
@@ -120,7 +120,7 @@ LEVELS = [
         "......L......",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=990, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1020, rim=True),
     level("L07 anvil", [
         "1111111111111",
         "1222222222221",
@@ -178,7 +178,7 @@ LEVELS = [
         "..l.....l..",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=700, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=780, rim=True),
     level("L10 market stall", [
         "1111111111111",
         "1212121212121",
@@ -203,7 +203,7 @@ LEVELS = [
         ".............",
         "..l.......l..",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1490, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1620, rim=True),
 ]
 
 BONUS = [

@@ -112,7 +112,7 @@ LEVELS = [
         ".............",
         ".............",
         "......B......",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=970, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1260, rim=True),
     level("L06 granary", [
         "......1......",
         ".....121.....",
@@ -162,7 +162,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1150, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1520, rim=True),
     level("L08 spool", [
         "111111111",
         ".1222221.",
@@ -231,7 +231,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(6, 2), box=(5, 2), time=1920, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(6, 2), box=(5, 2), time=1940, rim=True),
 ]
 
 BONUS = [

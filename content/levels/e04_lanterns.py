@@ -27,7 +27,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1200, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1320, rim=True),
     level("L02 clock face", [
         "...11111...",
         ".112232211.",
@@ -61,7 +61,7 @@ LEVELS = [
         "1222221111221",
         ".12221....121",
         "..111.....111",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=340, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=360, rim=True),
     level("L04 coin", [
         "...11111...",
         ".112222211.",
@@ -86,7 +86,7 @@ LEVELS = [
         "..b.....b..",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1210, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1230, rim=True),
     level("L05 mask", [
         "..111111111..",
         ".12222222221.",
@@ -111,7 +111,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1210, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1840, rim=True),
     level("L06 park tree", [
         "....111....",
         "..1122211..",
@@ -215,7 +215,7 @@ LEVELS = [
         "...........",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1490, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1500, rim=True),
     level("L10 clock tower", [
         "......1......",
         ".....111.....",

@@ -50,7 +50,7 @@ LEVELS = [
         ".............",
         ".b...b...b..b",
         ".............",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=920, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1010, rim=True),
     level("L03 stamp", [
         ".1.1.1.1.1.1.",
         "1111111111111",
@@ -115,7 +115,7 @@ LEVELS = [
         ".............",
         ".............",
         "..B.......B..",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1030, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1090, rim=True),
     level("L06 column", [
         "1111111111111",
         ".12222222221.",
@@ -219,7 +219,7 @@ LEVELS = [
         ".............",
         ".............",
         "......L......",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2740, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2930, rim=True),
     level("L10 station", [
         "......1......",
         ".....121.....",

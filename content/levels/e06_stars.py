@@ -136,7 +136,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1370, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1530, rim=True),
     level("L06 lightning bolt", [
         "....1111",
         "...12221",
@@ -148,7 +148,7 @@ LEVELS = [
         "12221...",
         "1221....",
         "11......",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=400, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=470, rim=True),
     level("L07 shopping bag", [
         "...11111...",
         "..11...11..",

@@ -57,7 +57,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=640, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=960, rim=True),
     level("L03 graduation cap", [
         "......1......",
         "....11211....",
@@ -103,7 +103,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=1170, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2250, rim=True),
     level("L05 glass dome", [
         "......1......",
         "....11311....",
@@ -128,7 +128,7 @@ LEVELS = [
         ".............",
         "..l.......l..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(5, 3), time=1280, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(5, 3), time=1300, rim=True),
     level("L06 hot-air balloon", [
         "...1111111...",
         "..122222221..",
@@ -169,7 +169,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1220, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1400, rim=True),
     level("L08 grand piano", [
         "1111111......",
         "12222221.....",
@@ -196,7 +196,7 @@ LEVELS = [
         "...l..l..l...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1590, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1910, rim=True),
     level("L09 skyline", [
         "......1......",
         "......1......",
@@ -250,7 +250,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=2040, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=2520, rim=True),
 ]
 
 BONUS = [
