@@ -447,18 +447,21 @@ bool CEngineCore::EndFrame()
     // differs in a few places is drawn again only there.
     bool presented = true;
     bool draw = true;
+    bool partly = false;
     if (_holding) {
         const bool found =
             FindDamage(*_last_frame, *_frame, CGraphics::kScreenWidth, CGraphics::kScreenHeight, _damage);
-        if (found && _damage.empty())
+        if (found && _damage.empty()) {
             draw = false;
-        else if (found && _graphics->HasCanvas())
+        } else if (found && _graphics->HasCanvas()) {
             Redraw(_damage);
-        else
+            partly = true;
+        } else {
             Flush();
+        }
     }
     if (draw) {
-        presented = _graphics->Present();
+        presented = _graphics->Present(partly ? &_damage : nullptr);
         if (presented) ++_present_count;
     }
     _holding = false;

@@ -155,6 +155,7 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
     _bars_software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     g_RendererVerdict = _bars_software ? rvSoftware : rvAccelerated;
     _bars_w = _bars_h = 0;
+    _shown_w = _shown_h = 0;
     _gamma_level = 0;
     _gamma_applied = true;
     SetupRenderStates();
@@ -240,6 +241,7 @@ bool CGraphics::Reset()
 {
     if (!_renderer) return false;
     _bars_w = _bars_h = 0;
+    _shown_w = _shown_h = 0;
     // A reset may have taken the canvas's pixels: it is made anew.
     DropCanvas();
     SetupRenderStates();
@@ -389,7 +391,7 @@ bool CGraphics::ClearBars()
     return bars;
 }
 
-bool CGraphics::Present()
+bool CGraphics::Present(const std::vector<SDL_Rect>* changed)
 {
     if (!_renderer) return false;
     if (!_canvas) {
@@ -398,12 +400,35 @@ bool CGraphics::Present()
     }
     // The canvas scaled to the window in one copy: no seams between the pieces of a frame.
     SDL_SetRenderTarget(_renderer, nullptr);
+    int ow = 0, oh = 0;
+    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
+    const bool partly = changed && !changed->empty() && CanPresentPartly(ow, oh);
     ClearBars();
-    const bool ok = SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr) == 0;
+    bool ok = true;
+    if (partly) {
+        // The window shows the last frame and the screen is not scaled: the changed rectangles
+        // of the canvas are copied as they are.
+        for (const SDL_Rect& r : *changed) ok = SDL_RenderCopy(_renderer, _canvas, &r, &r) == 0 && ok;
+    } else {
+        ok = SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr) == 0;
+    }
     if (!ok) GetLog().Error("Error: failed to show the frame: %s", SDL_GetError());
     SDL_RenderPresent(_renderer);
+    _shown_w = ok ? ow : 0;
+    _shown_h = ok ? oh : 0;
     SDL_SetRenderTarget(_renderer, _canvas);
     return ok;
+}
+
+bool CGraphics::CanPresentPartly(int output_w, int output_h) const
+{
+    // Only the software renderer's window keeps its pixels from one present to the next, and only
+    // while its size stays; a whole copy is the same as copying the pieces only where the screen
+    // is shown at its own size (a scaled piece would be filtered without its neighbours).
+    if (!_bars_software || output_w != _shown_w || output_h != _shown_h) return false;
+    float sx = 0.0f, sy = 0.0f;
+    SDL_RenderGetScale(_renderer, &sx, &sy);
+    return sx == 1.0f && sy == 1.0f;
 }
 
 bool CGraphics::LogicalToWindow(float x, float y, int& wx, int& wy)

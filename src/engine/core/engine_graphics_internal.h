@@ -82,7 +82,10 @@ public:
     bool SaveScreenshot(const std::string& path, const std::function<void()>& redraw = nullptr);
 
     bool Clear(uint32_t argb);
-    bool Present();
+    // Shows the canvas in the window. `changed`: the frame differs from the one shown last only
+    // inside these rectangles of the screen; where the window still holds that frame unscaled,
+    // only they are copied.
+    bool Present(const std::vector<SDL_Rect>* changed = nullptr);
     // A point of the screen in window pixels (where the letterboxed screen shows it).
     bool LogicalToWindow(float x, float y, int& wx, int& wy);
 
@@ -100,6 +103,8 @@ private:
     void DropCanvas();
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
+    // Whether the window still shows the last presented frame, unscaled, at this output size.
+    bool CanPresentPartly(int output_w, int output_h) const;
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -118,5 +123,7 @@ private:
     // The window size whose letterbox bars were last cleared; whether they stay cleared.
     int _bars_w = 0, _bars_h = 0;
     bool _bars_software = false;
+    // The output size of the last present (0 when the window's pixels are not known to hold it).
+    int _shown_w = 0, _shown_h = 0;
     std::function<void()> _before_direct_draw;
 };

@@ -144,4 +144,70 @@ TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
     EXPECT_EQ(zftest::PixelAt(shot.get(), 781, 11), kSky);
 }
 
+// The window's own pixels (the software renderer draws into the window's surface).
+uint32_t WindowPixel(int x, int y)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(Engine().GetWindow());
+    if (!surface || x >= surface->w || y >= surface->h) return 0;
+    Uint8 r, g, b;
+    SDL_GetRGB(*reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4),
+               surface->format, &r, &g, &b);
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+std::vector<uint32_t> WindowPixels()
+{
+    std::vector<uint32_t> pixels;
+    SDL_Surface* surface = SDL_GetWindowSurface(Engine().GetWindow());
+    if (!surface) return pixels;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) pixels.push_back(WindowPixel(x, y));
+    return pixels;
+}
+
+TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToAnUnscaledWindowAndItShowsTheWholeFrame)
+{
+    CEngineCore& core = Engine();
+    SDL_Window* window = core.GetWindow();
+    struct Case {
+        int w, h;
+        bool partly;     // the window is not scaled: only what changed is copied into it
+    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, false}, {1920, 1080, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SDL_SetWindowSize(window, c.w, c.h);
+        core.PumpEvents();
+        const Scene base;
+        DrawScene(base);
+        DrawScene(base);
+        // A mark in the window far from what changes next stays while only the change is copied.
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, c.w);
+        SDL_Rect mark {c.w / 2, 4, 4, 4};
+        SDL_FillRect(surface, &mark, SDL_MapRGB(surface->format, 1, 2, 3));
+        Scene next = base;
+        next.mover_x = 320.0f;
+        next.turn = 33.0f;
+        DrawScene(next);
+        EXPECT_EQ(WindowPixel(c.w / 2 + 1, 5) == 0xFF010203u, c.partly);
+        // The frame copied in part and the same frame copied whole.
+        core.InvalidateFrame();
+        DrawScene(base);
+        DrawScene(next);
+        const std::vector<uint32_t> partly = WindowPixels();
+        core.InvalidateFrame();
+        DrawScene(next);
+        const std::vector<uint32_t> whole = WindowPixels();
+        ASSERT_EQ(partly.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += partly[i] != whole[i];
+        EXPECT_EQ(differing, 0u);
+    }
+    SDL_SetWindowSize(window, 800, 600);
+    core.PumpEvents();
+    core.InvalidateFrame();
+    DrawScene(Scene {});
+}
+
 } // namespace
