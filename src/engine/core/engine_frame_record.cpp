@@ -6,8 +6,10 @@
 
 namespace {
 
-// More rectangles than this are drawn as the one that holds them all.
+// More rectangles than this are joined, those whose union adds the least first.
 constexpr size_t kMaxDamageRects = 8;
+// Rectangles gathered before they are joined down to the above.
+constexpr size_t kMaxPendingRects = 32;
 // Rectangles this close are drawn as one: each rectangle walks the whole frame's draws.
 constexpr int kMergeGap = 16;
 // Changes over more of the screen than this are drawn as a whole frame.
@@ -24,6 +26,46 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
     const int x1 = std::max(a.x + a.w, b.x + b.w), y1 = std::max(a.y + a.h, b.y + b.h);
     return SDL_Rect {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The cost of drawing `r` again: its area and a fixed share for walking the frame's draws once more.
+double RectCost(const SDL_Rect& r)
+{
+    return double(r.w) * r.h + 4096.0;
+}
+
+// Brings the damage down to `most` rectangles, each time joining the two whose union adds the
+// least cost.
+void JoinDamage(std::vector<SDL_Rect>& damage, size_t most)
+{
+    while (damage.size() > most) {
+        size_t bi = 0, bj = 1;
+        double best = 0.0;
+        bool first = true;
+        for (size_t i = 0; i < damage.size(); ++i)
+            for (size_t j = i + 1; j < damage.size(); ++j) {
+                const double added = RectCost(Union(damage[i], damage[j])) - RectCost(damage[i]) - RectCost(damage[j]);
+                if (first || added < best) {
+                    best = added;
+                    bi = i;
+                    bj = j;
+                    first = false;
+                }
+            }
+        damage[bi] = Union(damage[bi], damage[bj]);
+        damage.erase(damage.begin() + std::ptrdiff_t(bj));
+        // A pixel is drawn again once only: what the union now overlaps joins it.
+        for (size_t k = 0; k < damage.size();) {
+            if (k != bi && SDL_HasIntersection(&damage[k], &damage[bi])) {
+                damage[bi] = Union(damage[bi], damage[k]);
+                damage.erase(damage.begin() + std::ptrdiff_t(k));
+                if (k < bi) --bi;
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+    }
 }
 
 // Adds the pixels a draw of these bounds may touch to the damage.
@@ -47,6 +89,41 @@ void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>
             }
     }
     damage.push_back(r);
+    // Many small changes far apart (particles): joined early, so that joining stays cheap.
+    if (damage.size() > kMaxPendingRects) JoinDamage(damage, kMaxDamageRects);
+}
+
+// What one quad (four vertices) covers.
+DrawBounds QuadBounds(const SDL_Vertex* v)
+{
+    DrawBounds b {v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (int i = 1; i < 4; ++i) {
+        b.x0 = std::min(b.x0, v[i].position.x);
+        b.x1 = std::max(b.x1, v[i].position.x);
+        b.y0 = std::min(b.y0, v[i].position.y);
+        b.y1 = std::max(b.y1, v[i].position.y);
+    }
+    return b;
+}
+
+// The damage of a batch drawn in both frames with the same texture and blending: only its quads
+// that changed, where they were and where they are now (a sprite moving in a large batch damages
+// its old and new place, not the batch's whole area). Quads one frame has beyond the other count
+// whole.
+void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
+                   int width, int height, std::vector<SDL_Rect>& damage)
+{
+    const SDL_Vertex* va = shown.vertices.data() + a.first;
+    const SDL_Vertex* vb = now.vertices.data() + b.first;
+    const size_t qa = a.count / 4, qb = b.count / 4;
+    const size_t common = std::min(qa, qb);
+    for (size_t q = 0; q < common; ++q)
+        if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
+            AddDamage(QuadBounds(va + q * 4), width, height, damage);
+            AddDamage(QuadBounds(vb + q * 4), width, height, damage);
+        }
+    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), width, height, damage);
+    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), width, height, damage);
 }
 
 } // namespace
@@ -104,20 +181,23 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
             AddDamage(c.bounds, width, height, damage);
     };
     if (n0 - tail == n1 - tail) {
-        for (size_t i = head; i < n1 - tail && !whole; ++i)
-            if (!now.SameCall(i, shown, i)) {
-                mark(shown.calls[i]);
-                mark(now.calls[i]);
+        for (size_t i = head; i < n1 - tail && !whole; ++i) {
+            if (now.SameCall(i, shown, i)) continue;
+            const FrameCall& a = shown.calls[i];
+            const FrameCall& b = now.calls[i];
+            if (a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
+                a.blend == b.blend) {
+                AddQuadDamage(shown, a, now, b, width, height, damage);
+            } else {
+                mark(a);
+                mark(b);
             }
+        }
     } else {
         for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i]);
         for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i]);
     }
-    if (damage.size() > kMaxDamageRects) {
-        SDL_Rect all = damage.front();
-        for (const SDL_Rect& r : damage) all = Union(all, r);
-        damage.assign(1, all);
-    }
+    JoinDamage(damage, kMaxDamageRects);
     double area = 0.0;
     for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
     if (whole || area > kMostOfScreen * width * height) {

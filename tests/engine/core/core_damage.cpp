@@ -5,11 +5,13 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core_test_util.h"
+#include "engine/core/engine_frame_record.h"
 #include "support/pixel_compare.h"
 
 using namespace coretest;
@@ -42,6 +44,7 @@ struct Scene {
     uint32_t glow = 0x80406080u;          // an additive quad over the turned one
     bool extra = false;                   // a translucent quad near the bottom right
     float corner_x = 20.0f;               // a textured quad scaled up, at the top left
+    float pair_x = 40.0f;                 // the left one of two quads far apart in one batch
 };
 
 void DrawScene(const Scene& s)
@@ -53,6 +56,10 @@ void DrawScene(const Scene& s)
     core.SetTexture(0, Stripes());
     Quad(v, s.corner_x, 20, s.corner_x + 100, 120, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
+    VERTEX_2DPNT1 pair[8];
+    Quad(pair, s.pair_x, 540, s.pair_x + 30, 570, 0xC0FFFFFFu);
+    Quad(pair + 4, 720, 540, 750, 570, 0xC0FFFFFFu);
+    core.DrawQuads(pair, 2, sizeof pair[0]);
     core.SetWorldTransform(s.turn, -400.0f, -300.0f);
     Quad(v, 340, 240, 460, 360, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
@@ -88,6 +95,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"an additive glow brighter", [](Scene& s) { s.glow = 0xC0406080u; }},
         {"a translucent quad added", [](Scene& s) { s.extra = true; }},
         {"a scaled texture moved and a quad moved far from it", [](Scene& s) { s.corner_x = 23.5f; s.mover_x = 700.0f; }},
+        {"one quad of a batch moved", [](Scene& s) { s.pair_x = 52.3f; }},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -136,6 +144,18 @@ TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
     EXPECT_EQ(zftest::PixelAt(shot.get(), 781, 11), 0xFF010203u);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 340, 470), base.mover_colour);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 310, 470), kSky);
+    // One quad of a batch moved: its old and new places are drawn again, not the batch's whole
+    // span (a mark between its quads stays).
+    SDL_SetRenderDrawColor(renderer, 1, 2, 3, 255);
+    SDL_Rect between {400, 550, 4, 4};
+    SDL_RenderFillRect(renderer, &between);
+    Scene moved = next;
+    moved.pair_x = 50.0f;
+    DrawScene(moved);
+    shot = Screen();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(zftest::PixelAt(shot.get(), 401, 551), 0xFF010203u);
+    EXPECT_EQ(zftest::PixelAt(shot.get(), 45, 555), kSky);
     // A frame drawn whole covers the mark.
     core.InvalidateFrame();
     DrawScene(next);
@@ -208,6 +228,51 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToAnUnscaledWindowAndItShowsThe
     core.PumpEvents();
     core.InvalidateFrame();
     DrawScene(Scene {});
+}
+
+// Many small changes far apart (particles of an effect) are drawn again in a few rectangles that
+// do not overlap (a translucent pixel drawn twice would be blended twice) and hold every change.
+TEST(DamagedFrames, ManyChangesFarApartAreJoinedIntoAFewRectanglesThatHoldThemAll)
+{
+    const auto record = [](float shift) {
+        FrameRecord frame;
+        std::vector<SDL_Vertex> v;
+        for (int i = 0; i < 60; ++i) {
+            const float x = float(i % 10) * 78.0f + (i % 2 ? shift : 0.0f), y = float(i / 10) * 95.0f + 10.0f;
+            for (const auto& [cx, cy] : {std::pair {x, y}, {x + 12, y}, {x, y + 12}, {x + 12, y + 12}}) {
+                SDL_Vertex corner {};
+                corner.position = {cx, cy};
+                corner.color = {255, 255, 255, 128};
+                v.push_back(corner);
+            }
+        }
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        FrameCall quads;
+        quads.blend = SDL_BLENDMODE_BLEND;
+        frame.Add(quads, v.data(), v.size());
+        return frame;
+    };
+    const FrameRecord shown = record(0.0f), now = record(3.0f);
+    std::vector<SDL_Rect> damage;
+    ASSERT_TRUE(FindDamage(shown, now, 800, 600, damage));
+    EXPECT_LE(damage.size(), 8u);
+    for (size_t i = 0; i < damage.size(); ++i)
+        for (size_t j = i + 1; j < damage.size(); ++j) EXPECT_FALSE(SDL_HasIntersection(&damage[i], &damage[j]));
+    for (int i = 1; i < 60; i += 2) {
+        const int x = (i % 10) * 78, y = (i / 10) * 95 + 10;
+        const SDL_Rect moved {x, y, 12 + 3, 12};
+        const bool held = std::any_of(damage.begin(), damage.end(), [&](const SDL_Rect& r) {
+            SDL_Rect in;
+            return SDL_IntersectRect(&r, &moved, &in) && SDL_RectEquals(&in, &moved);
+        });
+        EXPECT_TRUE(held) << "quad " << i;
+    }
+    // The unchanged quads in between are mostly left alone.
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    EXPECT_LT(area, 0.5 * 800 * 600);
 }
 
 } // namespace
