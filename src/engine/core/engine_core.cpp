@@ -15,6 +15,7 @@
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/core/engine_input_internal.h"
+#include "engine/core/engine_scaled_copies.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 
@@ -159,6 +160,7 @@ bool OpenURL(const char* url)
 struct CEngineCore::Geometry {
     std::vector<SDL_Vertex> vertices;     // of DrawQuads
     std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
+    std::vector<SDL_Vertex> run;          // of a batch drawn partly from scaled copies
 };
 
 CEngineCore& CEngineCore::Instance()
@@ -172,6 +174,7 @@ CEngineCore::CEngineCore()
       _input(std::make_unique<CDirectInputState>()),
       _callbacks {{cbBeforeReset, nullptr}, {cbAfterReset, nullptr}, {cbAfterToggle, nullptr}},
       _geometry(std::make_unique<Geometry>()),
+      _scaled(std::make_unique<CScaledCopies>()),
       _frame(std::make_unique<FrameRecord>()),
       _last_frame(std::make_unique<FrameRecord>())
 {
@@ -234,6 +237,7 @@ void CEngineCore::Shutdown()
     _holding = false;
     _have_last_frame = false;
     _texture = nullptr;
+    _scaled->Clear();
     CMouse::Instance().SetController(nullptr);
     CKeyboard::Instance().SetController(nullptr);
     CJoystick::Instance().SetController(nullptr);
@@ -308,6 +312,7 @@ void CEngineCore::ResetDevice()
     log.Message("*********   Device lost... *************");
     FireCallback(cbBeforeReset);
     _texture = nullptr;
+    _scaled->Clear();
     FireResetListeners(false);
     if (!_graphics->Reset()) THROW_ERROR("failed to reset D3DDevice");
     FireResetListeners(true);
@@ -415,15 +420,50 @@ bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
 bool CEngineCore::DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count)
 {
     if (!_device) return false;
+    if (!call.texture || !_graphics->IsSoftware() || !_graphics->HasCanvas())
+        return DrawRun(call, call.texture, vertices, count);
+    // In software, quads drawn at another size than their pictures' are drawn from scaled copies:
+    // the batch goes out in runs of one texture each, in its own order.
+    std::vector<SDL_Vertex>& run = _geometry->run;
+    run.clear();
+    SDL_Texture* run_texture = call.texture;
+    size_t plain = 0;                    // quads from `vertices` not yet sent, before the run
+    bool ok = true;
+    SDL_Vertex copy[4];
+    for (size_t q = 0; q + 4 <= count; q += 4) {
+        SDL_Texture* scaled = _scaled->Find(_device, call.texture, vertices + q, copy);
+        if (!scaled && run.empty()) {
+            ++plain;
+            continue;
+        }
+        if (plain) {
+            ok = DrawRun(call, call.texture, vertices + q - plain * 4, plain * 4) && ok;
+            plain = 0;
+        }
+        SDL_Texture* texture = scaled ? scaled : call.texture;
+        if (texture != run_texture && !run.empty()) {
+            ok = DrawRun(call, run_texture, run.data(), run.size()) && ok;
+            run.clear();
+        }
+        run_texture = texture;
+        run.insert(run.end(), scaled ? copy : vertices + q, (scaled ? copy : vertices + q) + 4);
+    }
+    if (plain) ok = DrawRun(call, call.texture, vertices + (count / 4 - plain) * 4, plain * 4) && ok;
+    if (!run.empty()) ok = DrawRun(call, run_texture, run.data(), run.size()) && ok;
+    return ok;
+}
+
+bool CEngineCore::DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count)
+{
     const auto mode = SDL_BlendMode(call.blend);
-    if (call.texture)
-        SDL_SetTextureBlendMode(call.texture, mode);
+    if (texture)
+        SDL_SetTextureBlendMode(texture, mode);
     else
         SDL_SetRenderDrawBlendMode(_device, mode);
     const int quads = int(count / 4);
-    const int* indices = call.texture ? _quad_indices.data() : _plain_indices.data();
-    const int rc = SDL_RenderGeometry(_device, call.texture, vertices, int(count), indices, quads * 6);
-    if (!call.texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
+    const int* indices = texture ? _quad_indices.data() : _plain_indices.data();
+    const int rc = SDL_RenderGeometry(_device, texture, vertices, int(count), indices, quads * 6);
+    if (!texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
     return rc == 0;
 }
 
@@ -475,6 +515,7 @@ bool CEngineCore::EndFrame()
     const bool fresh = kb.IsKeyPressed(DIK_RETURN) || kb.IsKeyPressed(DIK_LMENU) || kb.IsKeyPressed(DIK_RMENU);
     if (alt && kb.IsKeyDown(DIK_RETURN) && fresh) ToggleFullscreen();
 
+    _scaled->EndFrame();
     ++_frame_count;
     return presented;
 }
@@ -628,6 +669,14 @@ bool CEngineCore::ToggleFullscreen()
 }
 
 bool CEngineCore::IsFullscreen() const { return !_graphics->IsWindowed(); }
+size_t CEngineCore::GetScaledCopyCount() const { return _scaled->GetCount(); }
+
+void CEngineCore::InvalidateFrame()
+{
+    _force_present = true;
+    // Textures were made or dropped: a picture's address may now name another picture.
+    _scaled->Clear();
+}
 CGraphics* CEngineCore::GetGraphics() { return _graphics.get(); }
 SDL_Renderer* CEngineCore::GetDevice() const { return _device; }
 ISoundKeeper* CEngineCore::GetSoundKeeper() const { return g_SoundKeeper; }

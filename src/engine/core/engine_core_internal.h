@@ -20,6 +20,7 @@ union SDL_Event;
 struct SDL_Rect;
 class CGraphics;
 class CDirectInputState;
+class CScaledCopies;
 struct FrameCall;
 struct FrameRecord;
 
@@ -115,7 +116,7 @@ public:
     CGraphics* GetGraphics() override;
     ZFRESULT SetTexture(unsigned stage, SDL_Texture* texture) override;
     int HandleEvent(const SDL_Event& event) override;
-    void InvalidateFrame() override { _force_present = true; }
+    void InvalidateFrame() override;
     void DrawHeldFrame() override { Flush(); }
 
     // IPointerScreen (the rest is shared with IEngineCore)
@@ -127,6 +128,8 @@ public:
 
     // How many frames were presented (a frame equal to the shown one is not).
     uint32_t GetPresentCount() const { return _present_count; }
+    // How many scaled copies of pictures are held (see engine_scaled_copies.h).
+    size_t GetScaledCopyCount() const;
     // The quad capacity of the shared index array (grows exactly to the largest draw).
     unsigned GetQuadCapacity() const { return _quad_capacity; }
     // Writes the next "%08d.tga" of the user folder (or of the given folder, ending in '/') from
@@ -151,6 +154,8 @@ private:
     bool Submit(FrameCall call, const SDL_Vertex* vertices, size_t count);
     bool Execute(const FrameRecord& frame, const FrameCall& call);
     bool DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count);
+    // One SDL draw of quads of one texture.
+    bool DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count);
     // Sends the held draws to the renderer: the whole frame.
     void Flush();
     // Draws the held frame again inside the damaged rectangles only.
@@ -182,6 +187,7 @@ private:
     unsigned _fvf = ZF_FVF_2DPNT1;
     struct Geometry;
     std::unique_ptr<Geometry> _geometry;     // scratch vertices of DrawQuads
+    std::unique_ptr<CScaledCopies> _scaled;  // pictures the software renderer would scale at every draw
     std::unique_ptr<FrameRecord> _frame, _last_frame;
     bool _have_last_frame = false;           // _last_frame is what the screen shows
     bool _holding = false;                   // the frame's draws are held back, nothing sent

@@ -69,6 +69,8 @@ public:
     // Whether frames are drawn into the canvas (false where the renderer has no render targets:
     // then they are drawn straight into the window).
     bool HasCanvas() const { return _canvas != nullptr; }
+    // Whether the renderer draws in software (SDL's own software renderer).
+    bool IsSoftware() const { return _renderer && _bars_software; }
 
     // Draws from now on change only the pixels inside the rectangle of the screen (in the canvas:
     // outside it the canvas keeps the shown frame's pixels), until EndDamage.
