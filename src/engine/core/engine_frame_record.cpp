@@ -15,6 +15,12 @@ constexpr int kMergeGap = 16;
 // Changes over more of the screen than this are drawn as a whole frame.
 constexpr double kMostOfScreen = 0.6;
 
+// A damaged rectangle and the first draw of the frame that changed inside it.
+struct Piece {
+    SDL_Rect r;
+    size_t lowest;
+};
+
 bool Near(const SDL_Rect& a, const SDL_Rect& b)
 {
     return a.x <= b.x + b.w + kMergeGap && b.x <= a.x + a.w + kMergeGap && a.y <= b.y + b.h + kMergeGap &&
@@ -36,15 +42,20 @@ double RectCost(const SDL_Rect& r)
 
 // Brings the damage down to `most` rectangles, each time joining the two whose union adds the
 // least cost.
-void JoinDamage(std::vector<SDL_Rect>& damage, size_t most)
+void JoinDamage(std::vector<Piece>& damage, size_t most)
 {
+    const auto join = [](Piece& into, const Piece& other) {
+        into.r = Union(into.r, other.r);
+        into.lowest = std::min(into.lowest, other.lowest);
+    };
     while (damage.size() > most) {
         size_t bi = 0, bj = 1;
         double best = 0.0;
         bool first = true;
         for (size_t i = 0; i < damage.size(); ++i)
             for (size_t j = i + 1; j < damage.size(); ++j) {
-                const double added = RectCost(Union(damage[i], damage[j])) - RectCost(damage[i]) - RectCost(damage[j]);
+                const double added =
+                    RectCost(Union(damage[i].r, damage[j].r)) - RectCost(damage[i].r) - RectCost(damage[j].r);
                 if (first || added < best) {
                     best = added;
                     bi = i;
@@ -52,12 +63,12 @@ void JoinDamage(std::vector<SDL_Rect>& damage, size_t most)
                     first = false;
                 }
             }
-        damage[bi] = Union(damage[bi], damage[bj]);
+        join(damage[bi], damage[bj]);
         damage.erase(damage.begin() + std::ptrdiff_t(bj));
         // A pixel is drawn again once only: what the union now overlaps joins it.
         for (size_t k = 0; k < damage.size();) {
-            if (k != bi && SDL_HasIntersection(&damage[k], &damage[bi])) {
-                damage[bi] = Union(damage[bi], damage[k]);
+            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r)) {
+                join(damage[bi], damage[k]);
                 damage.erase(damage.begin() + std::ptrdiff_t(k));
                 if (k < bi) --bi;
                 k = 0;
@@ -68,8 +79,9 @@ void JoinDamage(std::vector<SDL_Rect>& damage, size_t most)
     }
 }
 
-// Adds the pixels a draw of these bounds may touch to the damage.
-void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>& damage)
+// Adds the pixels a draw of these bounds may touch to the damage; `index` is the draw's place in
+// the frame.
+void AddDamage(const DrawBounds& b, size_t index, int width, int height, std::vector<Piece>& damage)
 {
     if (!(b.x1 > b.x0) || !(b.y1 > b.y0)) return;
     // A filtered edge reaches into the pixel next to it.
@@ -77,18 +89,19 @@ void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>
     const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(width));
     const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(height));
     if (!(x1 > x0) || !(y1 > y0)) return;
-    SDL_Rect r {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)};
+    Piece p {SDL_Rect {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)}, index};
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = damage.begin(); it != damage.end(); ++it)
-            if (Near(*it, r)) {
-                r = Union(*it, r);
+            if (Near(it->r, p.r)) {
+                p.r = Union(it->r, p.r);
+                p.lowest = std::min(p.lowest, it->lowest);
                 damage.erase(it);
                 merged = true;
                 break;
             }
     }
-    damage.push_back(r);
+    damage.push_back(p);
     // Many small changes far apart (particles): joined early, so that joining stays cheap.
     if (damage.size() > kMaxPendingRects) JoinDamage(damage, kMaxDamageRects);
 }
@@ -111,7 +124,7 @@ DrawBounds QuadBounds(const SDL_Vertex* v)
 // its old and new place, not the batch's whole area). Quads one frame has beyond the other count
 // whole.
 void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
-                   int width, int height, std::vector<SDL_Rect>& damage)
+                   size_t index, int width, int height, std::vector<Piece>& damage)
 {
     const SDL_Vertex* va = shown.vertices.data() + a.first;
     const SDL_Vertex* vb = now.vertices.data() + b.first;
@@ -119,11 +132,11 @@ void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameReco
     const size_t common = std::min(qa, qb);
     for (size_t q = 0; q < common; ++q)
         if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
-            AddDamage(QuadBounds(va + q * 4), width, height, damage);
-            AddDamage(QuadBounds(vb + q * 4), width, height, damage);
+            AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
+            AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
         }
-    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), width, height, damage);
-    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), width, height, damage);
+    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
+    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
 }
 
 } // namespace
@@ -160,9 +173,10 @@ bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
 }
 
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
-                std::vector<SDL_Rect>& damage)
+                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest)
 {
     damage.clear();
+    if (lowest) lowest->clear();
     const size_t n0 = shown.calls.size(), n1 = now.calls.size();
     // The draws both frames begin and end with alike.
     size_t head = 0;
@@ -172,13 +186,15 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
 
     // Everything a differing draw covered or covers now. Where the draws between are as many in
-    // both frames they are compared one by one, else all of them count.
+    // both frames they are compared one by one, else all of them count (as changed from the first
+    // that differs).
+    std::vector<Piece> pieces;
     bool whole = false;
-    const auto mark = [&](const FrameCall& c) {
+    const auto mark = [&](const FrameCall& c, size_t index) {
         if (c.kind != FrameCall::kQuads)
             whole = true;
         else
-            AddDamage(c.bounds, width, height, damage);
+            AddDamage(c.bounds, index, width, height, pieces);
     };
     if (n0 - tail == n1 - tail) {
         for (size_t i = head; i < n1 - tail && !whole; ++i) {
@@ -187,22 +203,23 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
             const FrameCall& b = now.calls[i];
             if (a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
                 a.blend == b.blend) {
-                AddQuadDamage(shown, a, now, b, width, height, damage);
+                AddQuadDamage(shown, a, now, b, i, width, height, pieces);
             } else {
-                mark(a);
-                mark(b);
+                mark(a, i);
+                mark(b, i);
             }
         }
     } else {
-        for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i]);
-        for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i]);
+        for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i], head);
+        for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i], head);
     }
-    JoinDamage(damage, kMaxDamageRects);
+    JoinDamage(pieces, kMaxDamageRects);
     double area = 0.0;
-    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
-    if (whole || area > kMostOfScreen * width * height) {
-        damage.clear();
-        return false;
+    for (const Piece& p : pieces) area += double(p.r.w) * p.r.h;
+    if (whole || area > kMostOfScreen * width * height) return false;
+    for (const Piece& p : pieces) {
+        damage.push_back(p.r);
+        if (lowest) lowest->push_back(p.lowest);
     }
     return true;
 }

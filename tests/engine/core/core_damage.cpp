@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ SDL_Texture* Stripes()
 // What a frame holds; each case changes one thing of it.
 struct Scene {
     float mover_x = 300.0f;               // a small opaque quad
+    float mover_y = 450.0f;
     uint32_t mover_colour = 0xFFE02020u;
     float turn = 30.0f;                   // a textured quad turned about the screen centre
     uint32_t glow = 0x80406080u;          // an additive quad over the turned one
@@ -67,7 +69,7 @@ void DrawScene(const Scene& s)
     core.SetTexture(0, nullptr);
     Quad(v, 360, 260, 440, 340, s.glow);
     core.DrawQuads(v, 1, sizeof v[0], EBlend::Add);
-    Quad(v, s.mover_x, 450, s.mover_x + 40, 490, s.mover_colour);
+    Quad(v, s.mover_x, s.mover_y, s.mover_x + 40, s.mover_y + 40, s.mover_colour);
     core.DrawQuads(v, 1, sizeof v[0]);
     if (s.extra) {
         Quad(v, 600, 420, 700, 520, 0x9020C040u);
@@ -273,6 +275,66 @@ TEST(DamagedFrames, ManyChangesFarApartAreJoinedIntoAFewRectanglesThatHoldThemAl
     double area = 0.0;
     for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
     EXPECT_LT(area, 0.5 * 800 * 600);
+}
+
+// The frame drawn whole again, as a screenshot draws it, without touching what is shown.
+zftest::SurfacePtr WholeFrame()
+{
+    zftest::TempDir dir;
+    if (!Engine().SaveScreenshot(dir.path() + "/")) return nullptr;
+    const std::string tga = zftest::ReadTextFile(dir / "00000000.tga");
+    if (tga.size() != 18u + 800u * 600u * 4u) return nullptr;
+    zftest::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (int y = 0; y < 600; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, tga.data() + 18 + size_t(599 - y) * 800 * 4, 800 * 4);
+    return s;
+}
+
+int DifferingColours(const SDL_Surface* a, const SDL_Surface* b)
+{
+    int n = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) n += (zftest::PixelAt(a, x, y) & 0xFFFFFFu) != (zftest::PixelAt(b, x, y) & 0xFFFFFFu);
+    return n;
+}
+
+// A place drawn again frame after frame keeps the draws below its change composed; a change of
+// those draws there makes them be composed anew, also where it is not drawn with what moves.
+TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    Scene s;
+    s.mover_x = 50.0f;
+    s.mover_y = 50.0f;      // over the scaled texture at the top left, the second draw
+    core.InvalidateFrame();
+    DrawScene(s);
+    DrawScene(s);
+    EXPECT_EQ(core.GetStillTileCount(), 0u);
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+        size_t tiles;
+    } steps[] = {
+        {"the quad moves: what lies under it is kept", [](Scene& s) { s.mover_x = 54.0f; }, 1},
+        {"it moves within the kept place", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"the texture under it moves: the place is forgotten", [](Scene& s) { s.corner_x = 24.0f; }, 0},
+        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 1},
+        {"something far from it changes", [](Scene& s) { s.pair_x = 60.0f; }, 1},
+        {"the quad moves once more", [](Scene& s) { s.mover_x = 62.0f; }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(s);
+        const uint32_t presents = core.GetPresentCount();
+        DrawScene(s);
+        EXPECT_EQ(core.GetPresentCount() - presents, 1u);
+        EXPECT_EQ(core.GetStillTileCount(), step.tiles);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0);
+    }
 }
 
 } // namespace
