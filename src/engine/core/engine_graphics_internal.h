@@ -105,8 +105,12 @@ private:
     void DropCanvas();
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
-    // Whether the window still shows the last presented frame, unscaled, at this output size.
-    bool CanPresentPartly(int output_w, int output_h) const;
+    // Whether the window still shows the last presented frame at this output size, and the screen
+    // lies in it at a scale of whole numbers (kept in _scale_p / _scale_q and _screen_x, _screen_y).
+    bool CanPresentPartly(int output_w, int output_h);
+    // Copies the changed rectangles of the canvas scaled into the window, each pixel as the whole
+    // copy gives it.
+    bool CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h);
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -127,5 +131,11 @@ private:
     bool _bars_software = false;
     // The output size of the last present (0 when the window's pixels are not known to hold it).
     int _shown_w = 0, _shown_h = 0;
+    // The screen's scale in the window as a ratio p / q, and its top left corner in window pixels.
+    int _scale_p = 1, _scale_q = 1;
+    int _screen_x = 0, _screen_y = 0;
+    // A texture of the window's size the changed pieces are scaled into.
+    SDL_Texture* _scratch = nullptr;
+    int _scratch_w = 0, _scratch_h = 0;
     std::function<void()> _before_direct_draw;
 };

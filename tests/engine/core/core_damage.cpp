@@ -187,14 +187,15 @@ std::vector<uint32_t> WindowPixels()
     return pixels;
 }
 
-TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToAnUnscaledWindowAndItShowsTheWholeFrame)
+TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFrame)
 {
     CEngineCore& core = Engine();
     SDL_Window* window = core.GetWindow();
     struct Case {
         int w, h;
-        bool partly;     // the window is not scaled: only what changed is copied into it
-    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, false}, {1920, 1080, false}};
+        bool partly;     // the screen's scale is a ratio of whole numbers: only what changed is copied
+    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, true}, {1366, 768, true},
+                 {1920, 1080, true}, {1600, 1200, true}, {801, 601, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         SDL_SetWindowSize(window, c.w, c.h);
