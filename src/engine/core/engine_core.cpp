@@ -294,13 +294,15 @@ void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<
         for (size_t i = 0; i < damage.size(); ++i) _stills->Changed(damage[i], lowest[i]);
     else
         _stills->Forget();
-    const auto draw = [this](size_t first, size_t last, const SDL_Rect& clip) { DrawClipped(clip, first, last); };
+    const auto draw = [this](size_t first, size_t last, const SDL_Rect& clip) {
+        DrawClipped(clip, LastCover(*_frame, clip, first, last), last);
+    };
     for (size_t i = 0; i < damage.size(); ++i) {
         _graphics->BeginDamage(damage[i]);
         const size_t first = stills ? _stills->Draw(_device, damage[i], lowest[i], CGraphics::kScreenWidth,
                                                     CGraphics::kScreenHeight, draw)
                                     : 0;
-        DrawClipped(damage[i], first, calls.size());
+        DrawClipped(damage[i], LastCover(*_frame, damage[i], first, calls.size()), calls.size());
     }
     _graphics->EndDamage();
 }

@@ -223,3 +223,24 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     }
     return true;
 }
+
+size_t LastCover(const FrameRecord& frame, const SDL_Rect& rect, size_t first, size_t last)
+{
+    const float x0 = float(rect.x) - 1.0f, y0 = float(rect.y) - 1.0f;
+    const float x1 = float(rect.x + rect.w) + 1.0f, y1 = float(rect.y + rect.h) + 1.0f;
+    for (size_t i = std::min(last, frame.calls.size()); i-- > first;) {
+        const FrameCall& c = frame.calls[i];
+        if (c.kind == FrameCall::kClear) return i;
+        if (c.kind != FrameCall::kQuads || !c.texture || c.blend != SDL_BLENDMODE_NONE) continue;
+        if (c.bounds.x0 > x0 || c.bounds.y0 > y0 || c.bounds.x1 < x1 || c.bounds.y1 < y1) continue;
+        const SDL_Vertex* v = frame.vertices.data() + c.first;
+        for (size_t q = 0; q + 4 <= c.count; q += 4, v += 4) {
+            const bool upright = v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
+                                 v[0].position.x == v[2].position.x && v[1].position.x == v[3].position.x;
+            if (upright && v[0].position.x <= x0 && v[0].position.y <= y0 && v[3].position.x >= x1 &&
+                v[3].position.y >= y1)
+                return i;
+        }
+    }
+    return first;
+}

@@ -49,3 +49,8 @@ struct FrameRecord {
 // there what they showed.
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
                 std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest = nullptr);
+
+// The last of the draws [first, last) of the frame that hides everything drawn before it inside
+// the rectangle (a clear, or an upright quad copied without blending that covers the rectangle
+// with a pixel to spare); `first` when none does.
+size_t LastCover(const FrameRecord& frame, const SDL_Rect& rect, size_t first, size_t last);

@@ -338,4 +338,49 @@ TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
     }
 }
 
+// An opaque picture over a whole place hides what lies below it there: drawn again, the place
+// starts from it, and shows what the whole frame shows.
+TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    static DeviceTextureTraits opaque_traits;
+    opaque_traits.opaque = true;
+    std::vector<uint32_t> pixels(64 * 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    SDL_Texture* opaque = SDL_CreateTexture(core.GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
+    ASSERT_NE(opaque, nullptr);
+    SDL_UpdateTexture(opaque, nullptr, pixels.data(), 64 * 4);
+    SDL_SetTextureUserData(opaque, &opaque_traits);
+    const auto frame = [&](float under_x, float over_x, uint32_t over_colour) {
+        ASSERT_TRUE(core.BeginFrame());
+        core.Clear(kSky);
+        VERTEX_2DPNT1 v[4];
+        core.SetTexture(0, Stripes());
+        Quad(v, under_x, 200, under_x + 60, 260, 0xFFFFFFFFu);    // below the opaque picture
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, opaque);
+        Quad(v, 100, 100, 400, 400, 0xFFFFFFFFu);                  // scaled 64 -> 300, no blending
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, nullptr);
+        Quad(v, over_x, 250, over_x + 30, 280, over_colour);       // translucent, above it
+        core.DrawQuads(v, 1, sizeof v[0]);
+        ASSERT_TRUE(core.EndFrame());
+    };
+    core.InvalidateFrame();
+    frame(150, 200, 0x80E02020u);
+    frame(150, 200, 0x80E02020u);
+    struct Step { float under_x, over_x; uint32_t over_colour; } steps[] = {
+        {150, 210, 0x80E02020u}, {150, 212, 0x8020E020u}, {180, 212, 0x8020E020u}, {180, 380, 0x8020E020u}};
+    for (const Step& s : steps) {
+        frame(s.under_x, s.over_x, s.over_colour);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0) << s.under_x << " " << s.over_x;
+    }
+    SDL_DestroyTexture(opaque);
+    core.InvalidateFrame();
+}
+
 } // namespace
