@@ -444,7 +444,10 @@ bool CGraphics::CanPresentPartly(int output_w, int output_h)
     _scale_q = kScreenWidth / g;
     _screen_x = x0;
     _screen_y = y0;
-    return kScreenHeight % _scale_q == 0;
+    // Where p is not a power of two the scaler's fixed-point step is not exact and its places drift
+    // along a row: a piece would have to be scaled from the screen's top left corner to match the
+    // whole copy, which costs as much as the whole copy.
+    return kScreenHeight % _scale_q == 0 && (_scale_p & (_scale_p - 1)) == 0;
 }
 
 bool CGraphics::CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h)
@@ -452,9 +455,8 @@ bool CGraphics::CopyScaledParts(const std::vector<SDL_Rect>& changed, int output
     // Each changed rectangle is widened to blocks of q screen pixels (p window pixels) and scaled
     // with a block of its neighbours around it into a scratch texture of the window's size, of
     // which the window takes the widened rectangle: its pixels are filtered from the same
-    // neighbours at the same places as in the whole copy. Where the scaler's fixed-point step is
-    // not exact (p not a power of two) its places drift along a row, so the piece is scaled from the
-    // screen's top and left edges, as the whole copy is.
+    // neighbours at the same places as in the whole copy (p is a power of two, so the scaler's
+    // fixed-point step is exact).
     if (!_scratch || _scratch_w != output_w || _scratch_h != output_h) {
         if (_scratch) SDL_DestroyTexture(_scratch);
         Uint32 format = SDL_PIXELFORMAT_ARGB8888;
@@ -466,7 +468,6 @@ bool CGraphics::CopyScaledParts(const std::vector<SDL_Rect>& changed, int output
         SDL_SetTextureBlendMode(_scratch, SDL_BLENDMODE_NONE);
     }
     const int p = _scale_p, q = _scale_q;
-    const bool exact_step = (p & (p - 1)) == 0;
     const auto up = [q](int v, int limit) { return std::min((v + q - 1) / q * q, limit); };
     const auto to_window = [p, q](int v, int origin) { return origin + v / q * p; };
     // Window pixels from here until the logical size is set again.
@@ -475,7 +476,7 @@ bool CGraphics::CopyScaledParts(const std::vector<SDL_Rect>& changed, int output
     for (const SDL_Rect& c : changed) {
         const int ax0 = c.x / q * q, ay0 = c.y / q * q;
         const int ax1 = up(c.x + c.w, kScreenWidth), ay1 = up(c.y + c.h, kScreenHeight);
-        const int ex0 = exact_step ? std::max(ax0 - q, 0) : 0, ey0 = exact_step ? std::max(ay0 - q, 0) : 0;
+        const int ex0 = std::max(ax0 - q, 0), ey0 = std::max(ay0 - q, 0);
         const int ex1 = std::min(ax1 + q, kScreenWidth), ey1 = std::min(ay1 + q, kScreenHeight);
         const SDL_Rect from {ex0, ey0, ex1 - ex0, ey1 - ey0};
         const SDL_Rect scaled {to_window(ex0, _screen_x), to_window(ey0, _screen_y), to_window(ex1, 0) - to_window(ex0, 0),

@@ -106,7 +106,8 @@ private:
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
     // Whether the window still shows the last presented frame at this output size, and the screen
-    // lies in it at a scale of whole numbers (kept in _scale_p / _scale_q and _screen_x, _screen_y).
+    // lies in it at a scale p / q of whole numbers, p a power of two (kept in _scale_p / _scale_q
+    // and _screen_x, _screen_y).
     bool CanPresentPartly(int output_w, int output_h);
     // Copies the changed rectangles of the canvas scaled into the window, each pixel as the whole
     // copy gives it.

@@ -193,9 +193,9 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFr
     SDL_Window* window = core.GetWindow();
     struct Case {
         int w, h;
-        bool partly;     // the screen's scale is a ratio of whole numbers: only what changed is copied
+        bool partly;     // the screen's scale is p / q, p a power of two: only what changed is copied
     } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, true}, {1366, 768, true},
-                 {1920, 1080, true}, {1600, 1200, true}, {801, 601, false}};
+                 {1600, 1200, true}, {1920, 1080, false}, {801, 601, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         SDL_SetWindowSize(window, c.w, c.h);
