@@ -12,6 +12,8 @@ constexpr size_t kMaxDamageRects = 8;
 constexpr size_t kMaxPendingRects = 32;
 // Rectangles this close are drawn as one: each rectangle walks the whole frame's draws.
 constexpr int kMergeGap = 16;
+// How far the walk over two frames' draws looks for a pair that matches again.
+constexpr size_t kLookAhead = 8;
 // Changes over more of the screen than this are drawn as a whole frame.
 constexpr double kMostOfScreen = 0.6;
 
@@ -185,9 +187,10 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     size_t tail = 0;
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
 
-    // Everything a differing draw covered or covers now. Where the draws between are as many in
-    // both frames they are compared one by one, else all of them count (as changed from the first
-    // that differs).
+    // Everything a differing draw covered or covers now. The draws between are walked side by
+    // side: two draws of one texture and blending are compared quad by quad; a draw one frame has
+    // and the other has not (an effect that starts or ends) counts whole, and the walk goes on at
+    // the nearest pair that matches again.
     std::vector<Piece> pieces;
     bool whole = false;
     const auto mark = [&](const FrameCall& c, size_t index) {
@@ -196,22 +199,34 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
         else
             AddDamage(c.bounds, index, width, height, pieces);
     };
-    if (n0 - tail == n1 - tail) {
-        for (size_t i = head; i < n1 - tail && !whole; ++i) {
-            if (now.SameCall(i, shown, i)) continue;
-            const FrameCall& a = shown.calls[i];
-            const FrameCall& b = now.calls[i];
-            if (a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
-                a.blend == b.blend) {
-                AddQuadDamage(shown, a, now, b, i, width, height, pieces);
-            } else {
-                mark(a, i);
-                mark(b, i);
-            }
+    const auto alike = [](const FrameCall& a, const FrameCall& b) {
+        return a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
+               a.blend == b.blend;
+    };
+    const size_t e0 = n0 - tail, e1 = n1 - tail;
+    size_t i = head, j = head;
+    while ((i < e0 || j < e1) && !whole) {
+        if (i < e0 && j < e1 && (alike(shown.calls[i], now.calls[j]) || now.SameCall(j, shown, i))) {
+            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, width, height, pieces);
+            ++i;
+            ++j;
+            continue;
         }
-    } else {
-        for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i], head);
-        for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i], head);
+        // The nearest pair that matches again, `skip0` draws of the shown frame and `skip1` of
+        // this one further on; without one, all the rest differ.
+        size_t skip0 = e0 - i, skip1 = e1 - j;
+        bool found = false;
+        for (size_t k = 1; k <= kLookAhead && !found; ++k)
+            for (size_t a = 0; a <= k && !found; ++a)
+                if (i + a < e0 && j + k - a < e1 && alike(shown.calls[i + a], now.calls[j + k - a])) {
+                    skip0 = a;
+                    skip1 = k - a;
+                    found = true;
+                }
+        for (size_t n = 0; n < skip0 && !whole; ++n) mark(shown.calls[i + n], j);
+        for (size_t n = 0; n < skip1 && !whole; ++n) mark(now.calls[j + n], j);
+        i += skip0;
+        j += skip1;
     }
     JoinDamage(pieces, kMaxDamageRects);
     double area = 0.0;

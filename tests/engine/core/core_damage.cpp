@@ -47,6 +47,7 @@ struct Scene {
     bool extra = false;                   // a translucent quad near the bottom right
     float corner_x = 20.0f;               // a textured quad scaled up, at the top left
     float pair_x = 40.0f;                 // the left one of two quads far apart in one batch
+    bool middle = false;                  // a small quad between the batch and the turned texture
 };
 
 void DrawScene(const Scene& s)
@@ -62,6 +63,12 @@ void DrawScene(const Scene& s)
     Quad(pair, s.pair_x, 540, s.pair_x + 30, 570, 0xC0FFFFFFu);
     Quad(pair + 4, 720, 540, 750, 570, 0xC0FFFFFFu);
     core.DrawQuads(pair, 2, sizeof pair[0]);
+    if (s.middle) {
+        core.SetTexture(0, nullptr);
+        Quad(v, 600, 80, 630, 110, 0xC020E0E0u);
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, Stripes());
+    }
     core.SetWorldTransform(s.turn, -400.0f, -300.0f);
     Quad(v, 340, 240, 460, 360, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
@@ -98,6 +105,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"a translucent quad added", [](Scene& s) { s.extra = true; }},
         {"a scaled texture moved and a quad moved far from it", [](Scene& s) { s.corner_x = 23.5f; s.mover_x = 700.0f; }},
         {"one quad of a batch moved", [](Scene& s) { s.pair_x = 52.3f; }},
+        {"a quad added between others while one moves", [](Scene& s) { s.middle = true; s.mover_x = 310.0f; }},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -381,6 +389,54 @@ TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
     }
     SDL_DestroyTexture(opaque);
     core.InvalidateFrame();
+}
+
+// A draw that one frame has and the other has not (an effect starting) damages its own place and
+// what changed around it, not every draw after it: a large layer drawn after it stays untouched.
+TEST(DamagedFrames, ADrawAddedAmongOthersDamagesOnlyItsOwnPlace)
+{
+    const auto quad = [](FrameRecord& frame, SDL_Texture* texture, float l, float t, float r, float b) {
+        SDL_Vertex v[4] {};
+        const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+        for (int i = 0; i < 4; ++i) {
+            v[i].position = {xs[i], ys[i]};
+            v[i].color = {255, 255, 255, 255};
+        }
+        FrameCall call;
+        call.texture = texture;
+        call.blend = SDL_BLENDMODE_BLEND;
+        frame.Add(call, v, 4);
+    };
+    // Stand-ins for textures: only their addresses are compared.
+    auto* const sun = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const smoke = reinterpret_cast<SDL_Texture*>(0x20);
+    auto* const hills = reinterpret_cast<SDL_Texture*>(0x30);
+    auto* const pointer = reinterpret_cast<SDL_Texture*>(0x40);
+    const auto record = [&](float x, bool with_smoke) {
+        FrameRecord frame;
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        quad(frame, sun, x, 20, x + 40, 60);
+        if (with_smoke) quad(frame, smoke, 300, 300, 320, 320);
+        quad(frame, hills, 0, 200, 800, 600);
+        quad(frame, pointer, x + 500, 20, x + 510, 30);
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the effect starts" : "the effect ends");
+        ASSERT_TRUE(FindDamage(record(100, !starts), record(104, starts), 800, 600, damage, &lowest));
+        ASSERT_EQ(damage.size(), 3u);
+        ASSERT_EQ(lowest.size(), 3u);
+        std::vector<std::pair<int, size_t>> places;     // (top + 1000 x height, first changed draw)
+        for (size_t i = 0; i < 3; ++i) places.emplace_back(damage[i].y + damage[i].h * 1000, lowest[i]);
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(places[0], std::make_pair(19 + 12 * 1000, starts ? size_t(4) : size_t(3)));   // the pointer
+        EXPECT_EQ(places[1], std::make_pair(299 + 22 * 1000, size_t(2)));                     // the smoke
+        EXPECT_EQ(places[2], std::make_pair(19 + 42 * 1000, size_t(1)));                      // the sun
+    }
 }
 
 } // namespace
