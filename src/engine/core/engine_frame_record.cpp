@@ -10,8 +10,6 @@ namespace {
 constexpr size_t kMaxDamageRects = 8;
 // Rectangles gathered before they are joined down to the above.
 constexpr size_t kMaxPendingRects = 32;
-// Rectangles this close are drawn as one: each rectangle walks the whole frame's draws.
-constexpr int kMergeGap = 16;
 // How far the walk over two frames' draws looks for a pair that matches again.
 constexpr size_t kLookAhead = 8;
 // Changes over more of the screen than this are drawn as a whole frame.
@@ -23,12 +21,6 @@ struct Piece {
     size_t lowest;
 };
 
-bool Near(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return a.x <= b.x + b.w + kMergeGap && b.x <= a.x + a.w + kMergeGap && a.y <= b.y + b.h + kMergeGap &&
-           b.y <= a.y + a.h + kMergeGap;
-}
-
 SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
 {
     const int x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
@@ -36,10 +28,18 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
     return SDL_Rect {x0, y0, x1 - x0, y1 - y0};
 }
 
-// The cost of drawing `r` again: its area and a fixed share for walking the frame's draws once more.
+// The cost of drawing `r` again: its area and a fixed share for walking the frame's draws once more
+// (two rectangles whose union adds less area than that are drawn as one).
 double RectCost(const SDL_Rect& r)
 {
     return double(r.w) * r.h + 4096.0;
+}
+
+// Whether two rectangles are drawn as one: they overlap (a pixel is drawn again once only), or
+// their union costs less than both.
+bool Worth(const SDL_Rect& a, const SDL_Rect& b)
+{
+    return SDL_HasIntersection(&a, &b) || RectCost(Union(a, b)) <= RectCost(a) + RectCost(b);
 }
 
 // Brings the damage down to `most` rectangles, each time joining the two whose union adds the
@@ -95,7 +95,7 @@ void AddDamage(const DrawBounds& b, size_t index, int width, int height, std::ve
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = damage.begin(); it != damage.end(); ++it)
-            if (Near(it->r, p.r)) {
+            if (Worth(it->r, p.r)) {
                 p.r = Union(it->r, p.r);
                 p.lowest = std::min(p.lowest, it->lowest);
                 damage.erase(it);
