@@ -15,6 +15,8 @@
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/core/engine_input_internal.h"
+#include "engine/core/engine_scaled_copies.h"
+#include "engine/core/engine_still_layers.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 
@@ -24,57 +26,6 @@ ISoundKeeper* g_SoundKeeper = nullptr;
 IEngineCore& ProgramEngineCore()
 {
     return CEngineCore::Instance();
-}
-
-// ---------------------------------------------------------------------------------------------
-// ColorRGBA
-
-ColorRGBA::ColorRGBA(uint32_t argb)
-    : r(float((argb >> 16) & 0xFF) / 255.0f),
-      g(float((argb >> 8) & 0xFF) / 255.0f),
-      b(float(argb & 0xFF) / 255.0f),
-      a(float((argb >> 24) & 0xFF) / 255.0f)
-{
-}
-
-uint32_t ColorRGBA::ToARGB() const
-{
-    // Each part truncated toward zero and wrapped to 32 bits, then added. A part that is not a
-    // number or lies beyond any integer counts as 0 (converting it would be undefined).
-    auto part = [](float v) -> uint32_t {
-        const float p = v * 255.0f;
-        if (!(p > -9.2e18f && p < 9.2e18f)) return 0;
-        return static_cast<uint32_t>(static_cast<int64_t>(p));
-    };
-    return part(a) * 0x1000000u + part(r) * 0x10000u + part(g) * 0x100u + part(b);
-}
-
-ColorRGBA& ColorRGBA::operator+=(const ColorRGBA& o)
-{
-    r += o.r;
-    g += o.g;
-    b += o.b;
-    a += o.a;
-    return *this;
-}
-
-ColorRGBA ColorRGBA::operator-(const ColorRGBA& o) const
-{
-    return ColorRGBA(r - o.r, g - o.g, b - o.b, a - o.a);
-}
-
-ColorRGBA ColorRGBA::operator/(float d) const
-{
-    return ColorRGBA(r / d, g / d, b / d, a / d);
-}
-
-void ColorRGBA::Clamp()
-{
-    auto c = [](float& v) { v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); };
-    c(r);
-    c(g);
-    c(b);
-    c(a);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -116,49 +67,12 @@ bool GetIgnoreFocus()
 }
 
 // ---------------------------------------------------------------------------------------------
-// Error messages on screen
-
-bool CanShowMessageBox(const char* video_driver, const char* x11_display, const char* wayland_display)
-{
-    // Drivers without a screen (tests, headless runs) never get a box, which would wait for a click.
-    if (video_driver && *video_driver && std::strcmp(video_driver, "x11") != 0 && std::strcmp(video_driver, "wayland") != 0)
-        return false;
-    return (x11_display && *x11_display) || (wayland_display && *wayland_display);
-}
-
-bool ShowErrorMessage(const char* title, const char* text)
-{
-    const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : SDL_getenv("SDL_VIDEODRIVER");
-    if (!CanShowMessageBox(driver, SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"))) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Web pages
-
-bool OpenURL(const char* url)
-{
-    // Only web addresses: a file name or another scheme would have the desktop open or run
-    // whatever it names.
-    auto starts = [url](const char* scheme) { return SDL_strncasecmp(url, scheme, SDL_strlen(scheme)) == 0; };
-    if (!url || !(starts("http://") || starts("https://")) || std::strpbrk(url, " \t\r\n")) {
-        GetLog().Error("Error: not a web page address: '%s'.", url ? url : "");
-        return false;
-    }
-    if (SDL_OpenURL(url) != 0) {
-        GetLog().Error("Error: failed to open %s: %s", url, SDL_GetError());
-        return false;
-    }
-    GetLog().Message("Opened %s", url);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
 // CEngineCore
 
 struct CEngineCore::Geometry {
     std::vector<SDL_Vertex> vertices;     // of DrawQuads
     std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
+    std::vector<SDL_Vertex> run;          // of a batch drawn partly from scaled copies
 };
 
 CEngineCore& CEngineCore::Instance()
@@ -172,6 +86,8 @@ CEngineCore::CEngineCore()
       _input(std::make_unique<CDirectInputState>()),
       _callbacks {{cbBeforeReset, nullptr}, {cbAfterReset, nullptr}, {cbAfterToggle, nullptr}},
       _geometry(std::make_unique<Geometry>()),
+      _scaled(std::make_unique<CScaledCopies>()),
+      _stills(std::make_unique<CStillLayers>()),
       _frame(std::make_unique<FrameRecord>()),
       _last_frame(std::make_unique<FrameRecord>())
 {
@@ -234,6 +150,8 @@ void CEngineCore::Shutdown()
     _holding = false;
     _have_last_frame = false;
     _texture = nullptr;
+    _scaled->Clear();
+    _stills->Release();
     CMouse::Instance().SetController(nullptr);
     CKeyboard::Instance().SetController(nullptr);
     CJoystick::Instance().SetController(nullptr);
@@ -308,6 +226,8 @@ void CEngineCore::ResetDevice()
     log.Message("*********   Device lost... *************");
     FireCallback(cbBeforeReset);
     _texture = nullptr;
+    _scaled->Clear();
+    _stills->Release();
     FireResetListeners(false);
     if (!_graphics->Reset()) THROW_ERROR("failed to reset D3DDevice");
     FireResetListeners(true);
@@ -364,38 +284,58 @@ void CEngineCore::Flush()
     for (const FrameCall& call : _frame->calls) Execute(*_frame, call);
 }
 
-void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage)
+void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest)
 {
     _holding = false;
-    std::vector<SDL_Vertex>& kept = _geometry->culled;
-    for (const SDL_Rect& r : damage) {
-        _graphics->BeginDamage(r);
-        // A pixel of the rectangle may take colour from a quad whose corners lie a pixel outside it.
-        const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
-        const float x1 = float(r.x + r.w) + 1.0f, y1 = float(r.y + r.h) + 1.0f;
-        const auto outside = [&](float l, float t, float rr, float b) { return rr < x0 || l > x1 || b < y0 || t > y1; };
-        for (const FrameCall& call : _frame->calls) {
-            if (call.kind != FrameCall::kQuads || call.count <= 4) {
-                const DrawBounds& b = call.bounds;
-                if (call.kind != FrameCall::kQuads || !outside(b.x0, b.y0, b.x1, b.y1)) Execute(*_frame, call);
-                continue;
-            }
-            if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
-            // Of a batch only the quads that reach into the rectangle: the software renderer
-            // spends as much on a quad it clips away as on a small one it draws.
-            kept.clear();
-            const SDL_Vertex* v = _frame->vertices.data() + call.first;
-            for (size_t q = 0; q + 4 <= call.count; q += 4, v += 4) {
-                const float l = std::min(std::min(v[0].position.x, v[1].position.x), std::min(v[2].position.x, v[3].position.x));
-                const float rr = std::max(std::max(v[0].position.x, v[1].position.x), std::max(v[2].position.x, v[3].position.x));
-                const float t = std::min(std::min(v[0].position.y, v[1].position.y), std::min(v[2].position.y, v[3].position.y));
-                const float b = std::max(std::max(v[0].position.y, v[1].position.y), std::max(v[2].position.y, v[3].position.y));
-                if (!outside(l, t, rr, b)) kept.insert(kept.end(), v, v + 4);
-            }
-            if (!kept.empty()) DrawVertices(call, kept.data(), kept.size());
-        }
+    // The still layers under a place are kept only for frames that begin by clearing the screen.
+    const auto& calls = _frame->calls;
+    const bool stills = !calls.empty() && calls.front().kind == FrameCall::kClear && lowest.size() == damage.size();
+    if (stills)
+        for (size_t i = 0; i < damage.size(); ++i) _stills->Changed(damage[i], lowest[i]);
+    else
+        _stills->Forget();
+    const auto draw = [this](size_t first, size_t last, const SDL_Rect& clip) {
+        DrawClipped(clip, LastCover(*_frame, clip, first, last), last);
+    };
+    for (size_t i = 0; i < damage.size(); ++i) {
+        _graphics->BeginDamage(damage[i]);
+        const size_t first = stills ? _stills->Draw(_device, damage[i], lowest[i], CGraphics::kScreenWidth,
+                                                    CGraphics::kScreenHeight, draw)
+                                    : 0;
+        DrawClipped(damage[i], LastCover(*_frame, damage[i], first, calls.size()), calls.size());
     }
     _graphics->EndDamage();
+}
+
+void CEngineCore::DrawClipped(const SDL_Rect& r, size_t first, size_t last)
+{
+    std::vector<SDL_Vertex>& kept = _geometry->culled;
+    _graphics->BeginDamage(r);
+    // A pixel of the rectangle may take colour from a quad whose corners lie a pixel outside it.
+    const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
+    const float x1 = float(r.x + r.w) + 1.0f, y1 = float(r.y + r.h) + 1.0f;
+    const auto outside = [&](float l, float t, float rr, float b) { return rr < x0 || l > x1 || b < y0 || t > y1; };
+    for (size_t i = first; i < last && i < _frame->calls.size(); ++i) {
+        const FrameCall& call = _frame->calls[i];
+        if (call.kind != FrameCall::kQuads || call.count <= 4) {
+            const DrawBounds& b = call.bounds;
+            if (call.kind != FrameCall::kQuads || !outside(b.x0, b.y0, b.x1, b.y1)) Execute(*_frame, call);
+            continue;
+        }
+        if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
+        // Of a batch only the quads that reach into the rectangle: the software renderer
+        // spends as much on a quad it clips away as on a small one it draws.
+        kept.clear();
+        const SDL_Vertex* v = _frame->vertices.data() + call.first;
+        for (size_t q = 0; q + 4 <= call.count; q += 4, v += 4) {
+            const float l = std::min(std::min(v[0].position.x, v[1].position.x), std::min(v[2].position.x, v[3].position.x));
+            const float rr = std::max(std::max(v[0].position.x, v[1].position.x), std::max(v[2].position.x, v[3].position.x));
+            const float t = std::min(std::min(v[0].position.y, v[1].position.y), std::min(v[2].position.y, v[3].position.y));
+            const float b = std::max(std::max(v[0].position.y, v[1].position.y), std::max(v[2].position.y, v[3].position.y));
+            if (!outside(l, t, rr, b)) kept.insert(kept.end(), v, v + 4);
+        }
+        if (!kept.empty()) DrawVertices(call, kept.data(), kept.size());
+    }
 }
 
 bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
@@ -415,15 +355,50 @@ bool CEngineCore::Execute(const FrameRecord& frame, const FrameCall& call)
 bool CEngineCore::DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count)
 {
     if (!_device) return false;
+    if (!call.texture || !_graphics->IsSoftware() || !_graphics->HasCanvas())
+        return DrawRun(call, call.texture, vertices, count);
+    // In software, quads drawn at another size than their pictures' are drawn from scaled copies:
+    // the batch goes out in runs of one texture each, in its own order.
+    std::vector<SDL_Vertex>& run = _geometry->run;
+    run.clear();
+    SDL_Texture* run_texture = call.texture;
+    size_t plain = 0;                    // quads from `vertices` not yet sent, before the run
+    bool ok = true;
+    SDL_Vertex copy[4];
+    for (size_t q = 0; q + 4 <= count; q += 4) {
+        SDL_Texture* scaled = _scaled->Find(_device, call.texture, vertices + q, copy);
+        if (!scaled && run.empty()) {
+            ++plain;
+            continue;
+        }
+        if (plain) {
+            ok = DrawRun(call, call.texture, vertices + q - plain * 4, plain * 4) && ok;
+            plain = 0;
+        }
+        SDL_Texture* texture = scaled ? scaled : call.texture;
+        if (texture != run_texture && !run.empty()) {
+            ok = DrawRun(call, run_texture, run.data(), run.size()) && ok;
+            run.clear();
+        }
+        run_texture = texture;
+        run.insert(run.end(), scaled ? copy : vertices + q, (scaled ? copy : vertices + q) + 4);
+    }
+    if (plain) ok = DrawRun(call, call.texture, vertices + (count / 4 - plain) * 4, plain * 4) && ok;
+    if (!run.empty()) ok = DrawRun(call, run_texture, run.data(), run.size()) && ok;
+    return ok;
+}
+
+bool CEngineCore::DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count)
+{
     const auto mode = SDL_BlendMode(call.blend);
-    if (call.texture)
-        SDL_SetTextureBlendMode(call.texture, mode);
+    if (texture)
+        SDL_SetTextureBlendMode(texture, mode);
     else
         SDL_SetRenderDrawBlendMode(_device, mode);
     const int quads = int(count / 4);
-    const int* indices = call.texture ? _quad_indices.data() : _plain_indices.data();
-    const int rc = SDL_RenderGeometry(_device, call.texture, vertices, int(count), indices, quads * 6);
-    if (!call.texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
+    const int* indices = texture ? _quad_indices.data() : _plain_indices.data();
+    const int rc = SDL_RenderGeometry(_device, texture, vertices, int(count), indices, quads * 6);
+    if (!texture) SDL_SetRenderDrawBlendMode(_device, SDL_BLENDMODE_BLEND);
     return rc == 0;
 }
 
@@ -447,18 +422,23 @@ bool CEngineCore::EndFrame()
     // differs in a few places is drawn again only there.
     bool presented = true;
     bool draw = true;
+    bool partly = false;
     if (_holding) {
-        const bool found =
-            FindDamage(*_last_frame, *_frame, CGraphics::kScreenWidth, CGraphics::kScreenHeight, _damage);
-        if (found && _damage.empty())
+        const bool found = FindDamage(*_last_frame, *_frame, CGraphics::kScreenWidth, CGraphics::kScreenHeight,
+                                      _damage, &_damage_lowest);
+        if (found && _damage.empty()) {
             draw = false;
-        else if (found && _graphics->HasCanvas())
-            Redraw(_damage);
-        else
+        } else if (found && _graphics->HasCanvas()) {
+            Redraw(_damage, _damage_lowest);
+            partly = true;
+        } else {
             Flush();
+        }
     }
+    // A frame drawn whole may show other pictures under any place.
+    if (draw && !partly) _stills->Forget();
     if (draw) {
-        presented = _graphics->Present();
+        presented = _graphics->Present(partly ? &_damage : nullptr);
         if (presented) ++_present_count;
     }
     _holding = false;
@@ -472,6 +452,7 @@ bool CEngineCore::EndFrame()
     const bool fresh = kb.IsKeyPressed(DIK_RETURN) || kb.IsKeyPressed(DIK_LMENU) || kb.IsKeyPressed(DIK_RMENU);
     if (alt && kb.IsKeyDown(DIK_RETURN) && fresh) ToggleFullscreen();
 
+    _scaled->EndFrame();
     ++_frame_count;
     return presented;
 }
@@ -625,6 +606,16 @@ bool CEngineCore::ToggleFullscreen()
 }
 
 bool CEngineCore::IsFullscreen() const { return !_graphics->IsWindowed(); }
+size_t CEngineCore::GetScaledCopyCount() const { return _scaled->GetCount(); }
+size_t CEngineCore::GetStillTileCount() const { return _stills->GetTileCount(); }
+
+void CEngineCore::InvalidateFrame()
+{
+    _force_present = true;
+    // Textures were made or dropped: a picture's address may now name another picture.
+    _scaled->Clear();
+    _stills->Forget();
+}
 CGraphics* CEngineCore::GetGraphics() { return _graphics.get(); }
 SDL_Renderer* CEngineCore::GetDevice() const { return _device; }
 ISoundKeeper* CEngineCore::GetSoundKeeper() const { return g_SoundKeeper; }

@@ -20,6 +20,8 @@ union SDL_Event;
 struct SDL_Rect;
 class CGraphics;
 class CDirectInputState;
+class CScaledCopies;
+class CStillLayers;
 struct FrameCall;
 struct FrameRecord;
 
@@ -115,7 +117,7 @@ public:
     CGraphics* GetGraphics() override;
     ZFRESULT SetTexture(unsigned stage, SDL_Texture* texture) override;
     int HandleEvent(const SDL_Event& event) override;
-    void InvalidateFrame() override { _force_present = true; }
+    void InvalidateFrame() override;
     void DrawHeldFrame() override { Flush(); }
 
     // IPointerScreen (the rest is shared with IEngineCore)
@@ -127,6 +129,10 @@ public:
 
     // How many frames were presented (a frame equal to the shown one is not).
     uint32_t GetPresentCount() const { return _present_count; }
+    // How many scaled copies of pictures are held (see engine_scaled_copies.h).
+    size_t GetScaledCopyCount() const;
+    // How many places have their still layers kept (see engine_still_layers.h).
+    size_t GetStillTileCount() const;
     // The quad capacity of the shared index array (grows exactly to the largest draw).
     unsigned GetQuadCapacity() const { return _quad_capacity; }
     // Writes the next "%08d.tga" of the user folder (or of the given folder, ending in '/') from
@@ -151,10 +157,15 @@ private:
     bool Submit(FrameCall call, const SDL_Vertex* vertices, size_t count);
     bool Execute(const FrameRecord& frame, const FrameCall& call);
     bool DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count);
+    // One SDL draw of quads of one texture.
+    bool DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count);
     // Sends the held draws to the renderer: the whole frame.
     void Flush();
-    // Draws the held frame again inside the damaged rectangles only.
-    void Redraw(const std::vector<SDL_Rect>& damage);
+    // Draws the held frame again inside the damaged rectangles only; `lowest` gives for each the
+    // first draw that changed in it (the still layers below are copied where they are kept).
+    void Redraw(const std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest);
+    // Draws the frame's draws [first, last) clipped to the rectangle of the current target.
+    void DrawClipped(const SDL_Rect& rect, size_t first, size_t last);
 
     void FireCallback(int type);
     void FireResetListeners(bool after);
@@ -182,10 +193,13 @@ private:
     unsigned _fvf = ZF_FVF_2DPNT1;
     struct Geometry;
     std::unique_ptr<Geometry> _geometry;     // scratch vertices of DrawQuads
+    std::unique_ptr<CScaledCopies> _scaled;  // pictures the software renderer would scale at every draw
+    std::unique_ptr<CStillLayers> _stills;   // the draws under places drawn again frame after frame
     std::unique_ptr<FrameRecord> _frame, _last_frame;
     bool _have_last_frame = false;           // _last_frame is what the screen shows
     bool _holding = false;                   // the frame's draws are held back, nothing sent
     std::vector<SDL_Rect> _damage;           // where the held frame differs from the shown one
+    std::vector<size_t> _damage_lowest;      // the first draw that changed in each damaged rectangle
     bool _force_present = true;
     uint32_t _present_count = 0;
 };

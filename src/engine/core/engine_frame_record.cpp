@@ -6,18 +6,20 @@
 
 namespace {
 
-// More rectangles than this are drawn as the one that holds them all.
+// More rectangles than this are joined, those whose union adds the least first.
 constexpr size_t kMaxDamageRects = 8;
-// Rectangles this close are drawn as one: each rectangle walks the whole frame's draws.
-constexpr int kMergeGap = 16;
+// Rectangles gathered before they are joined down to the above.
+constexpr size_t kMaxPendingRects = 32;
+// How far the walk over two frames' draws looks for a pair that matches again.
+constexpr size_t kLookAhead = 8;
 // Changes over more of the screen than this are drawn as a whole frame.
 constexpr double kMostOfScreen = 0.6;
 
-bool Near(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return a.x <= b.x + b.w + kMergeGap && b.x <= a.x + a.w + kMergeGap && a.y <= b.y + b.h + kMergeGap &&
-           b.y <= a.y + a.h + kMergeGap;
-}
+// A damaged rectangle and the first draw of the frame that changed inside it.
+struct Piece {
+    SDL_Rect r;
+    size_t lowest;
+};
 
 SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
 {
@@ -26,8 +28,62 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
     return SDL_Rect {x0, y0, x1 - x0, y1 - y0};
 }
 
-// Adds the pixels a draw of these bounds may touch to the damage.
-void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>& damage)
+// The cost of drawing `r` again: its area and a fixed share for walking the frame's draws once more
+// (two rectangles whose union adds less area than that are drawn as one).
+double RectCost(const SDL_Rect& r)
+{
+    return double(r.w) * r.h + 4096.0;
+}
+
+// Whether two rectangles are drawn as one: they overlap (a pixel is drawn again once only), or
+// their union costs less than both.
+bool Worth(const SDL_Rect& a, const SDL_Rect& b)
+{
+    return SDL_HasIntersection(&a, &b) || RectCost(Union(a, b)) <= RectCost(a) + RectCost(b);
+}
+
+// Brings the damage down to `most` rectangles, each time joining the two whose union adds the
+// least cost.
+void JoinDamage(std::vector<Piece>& damage, size_t most)
+{
+    const auto join = [](Piece& into, const Piece& other) {
+        into.r = Union(into.r, other.r);
+        into.lowest = std::min(into.lowest, other.lowest);
+    };
+    while (damage.size() > most) {
+        size_t bi = 0, bj = 1;
+        double best = 0.0;
+        bool first = true;
+        for (size_t i = 0; i < damage.size(); ++i)
+            for (size_t j = i + 1; j < damage.size(); ++j) {
+                const double added =
+                    RectCost(Union(damage[i].r, damage[j].r)) - RectCost(damage[i].r) - RectCost(damage[j].r);
+                if (first || added < best) {
+                    best = added;
+                    bi = i;
+                    bj = j;
+                    first = false;
+                }
+            }
+        join(damage[bi], damage[bj]);
+        damage.erase(damage.begin() + std::ptrdiff_t(bj));
+        // A pixel is drawn again once only: what the union now overlaps joins it.
+        for (size_t k = 0; k < damage.size();) {
+            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r)) {
+                join(damage[bi], damage[k]);
+                damage.erase(damage.begin() + std::ptrdiff_t(k));
+                if (k < bi) --bi;
+                k = 0;
+            } else {
+                ++k;
+            }
+        }
+    }
+}
+
+// Adds the pixels a draw of these bounds may touch to the damage; `index` is the draw's place in
+// the frame.
+void AddDamage(const DrawBounds& b, size_t index, int width, int height, std::vector<Piece>& damage)
 {
     if (!(b.x1 > b.x0) || !(b.y1 > b.y0)) return;
     // A filtered edge reaches into the pixel next to it.
@@ -35,18 +91,54 @@ void AddDamage(const DrawBounds& b, int width, int height, std::vector<SDL_Rect>
     const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(width));
     const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(height));
     if (!(x1 > x0) || !(y1 > y0)) return;
-    SDL_Rect r {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)};
+    Piece p {SDL_Rect {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)}, index};
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = damage.begin(); it != damage.end(); ++it)
-            if (Near(*it, r)) {
-                r = Union(*it, r);
+            if (Worth(it->r, p.r)) {
+                p.r = Union(it->r, p.r);
+                p.lowest = std::min(p.lowest, it->lowest);
                 damage.erase(it);
                 merged = true;
                 break;
             }
     }
-    damage.push_back(r);
+    damage.push_back(p);
+    // Many small changes far apart (particles): joined early, so that joining stays cheap.
+    if (damage.size() > kMaxPendingRects) JoinDamage(damage, kMaxDamageRects);
+}
+
+// What one quad (four vertices) covers.
+DrawBounds QuadBounds(const SDL_Vertex* v)
+{
+    DrawBounds b {v[0].position.x, v[0].position.y, v[0].position.x, v[0].position.y};
+    for (int i = 1; i < 4; ++i) {
+        b.x0 = std::min(b.x0, v[i].position.x);
+        b.x1 = std::max(b.x1, v[i].position.x);
+        b.y0 = std::min(b.y0, v[i].position.y);
+        b.y1 = std::max(b.y1, v[i].position.y);
+    }
+    return b;
+}
+
+// The damage of a batch drawn in both frames with the same texture and blending: only its quads
+// that changed, where they were and where they are now (a sprite moving in a large batch damages
+// its old and new place, not the batch's whole area). Quads one frame has beyond the other count
+// whole.
+void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
+                   size_t index, int width, int height, std::vector<Piece>& damage)
+{
+    const SDL_Vertex* va = shown.vertices.data() + a.first;
+    const SDL_Vertex* vb = now.vertices.data() + b.first;
+    const size_t qa = a.count / 4, qb = b.count / 4;
+    const size_t common = std::min(qa, qb);
+    for (size_t q = 0; q < common; ++q)
+        if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
+            AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
+            AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
+        }
+    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
+    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
 }
 
 } // namespace
@@ -83,9 +175,10 @@ bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
 }
 
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
-                std::vector<SDL_Rect>& damage)
+                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest)
 {
     damage.clear();
+    if (lowest) lowest->clear();
     const size_t n0 = shown.calls.size(), n1 = now.calls.size();
     // The draws both frames begin and end with alike.
     size_t head = 0;
@@ -94,35 +187,75 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     size_t tail = 0;
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
 
-    // Everything a differing draw covered or covers now. Where the draws between are as many in
-    // both frames they are compared one by one, else all of them count.
+    // Everything a differing draw covered or covers now. The draws between are walked side by
+    // side: two draws of one texture and blending are compared quad by quad; a draw one frame has
+    // and the other has not (an effect that starts or ends) counts whole, and the walk goes on at
+    // the nearest pair that matches again.
+    std::vector<Piece> pieces;
     bool whole = false;
-    const auto mark = [&](const FrameCall& c) {
+    const auto mark = [&](const FrameCall& c, size_t index) {
         if (c.kind != FrameCall::kQuads)
             whole = true;
         else
-            AddDamage(c.bounds, width, height, damage);
+            AddDamage(c.bounds, index, width, height, pieces);
     };
-    if (n0 - tail == n1 - tail) {
-        for (size_t i = head; i < n1 - tail && !whole; ++i)
-            if (!now.SameCall(i, shown, i)) {
-                mark(shown.calls[i]);
-                mark(now.calls[i]);
-            }
-    } else {
-        for (size_t i = head; i < n0 - tail && !whole; ++i) mark(shown.calls[i]);
-        for (size_t i = head; i < n1 - tail && !whole; ++i) mark(now.calls[i]);
+    const auto alike = [](const FrameCall& a, const FrameCall& b) {
+        return a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
+               a.blend == b.blend;
+    };
+    const size_t e0 = n0 - tail, e1 = n1 - tail;
+    size_t i = head, j = head;
+    while ((i < e0 || j < e1) && !whole) {
+        if (i < e0 && j < e1 && (alike(shown.calls[i], now.calls[j]) || now.SameCall(j, shown, i))) {
+            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, width, height, pieces);
+            ++i;
+            ++j;
+            continue;
+        }
+        // The nearest pair that matches again, `skip0` draws of the shown frame and `skip1` of
+        // this one further on; without one, all the rest differ.
+        size_t skip0 = e0 - i, skip1 = e1 - j;
+        bool found = false;
+        for (size_t k = 1; k <= kLookAhead && !found; ++k)
+            for (size_t a = 0; a <= k && !found; ++a)
+                if (i + a < e0 && j + k - a < e1 && alike(shown.calls[i + a], now.calls[j + k - a])) {
+                    skip0 = a;
+                    skip1 = k - a;
+                    found = true;
+                }
+        for (size_t n = 0; n < skip0 && !whole; ++n) mark(shown.calls[i + n], j);
+        for (size_t n = 0; n < skip1 && !whole; ++n) mark(now.calls[j + n], j);
+        i += skip0;
+        j += skip1;
     }
-    if (damage.size() > kMaxDamageRects) {
-        SDL_Rect all = damage.front();
-        for (const SDL_Rect& r : damage) all = Union(all, r);
-        damage.assign(1, all);
-    }
+    JoinDamage(pieces, kMaxDamageRects);
     double area = 0.0;
-    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
-    if (whole || area > kMostOfScreen * width * height) {
-        damage.clear();
-        return false;
+    for (const Piece& p : pieces) area += double(p.r.w) * p.r.h;
+    if (whole || area > kMostOfScreen * width * height) return false;
+    for (const Piece& p : pieces) {
+        damage.push_back(p.r);
+        if (lowest) lowest->push_back(p.lowest);
     }
     return true;
+}
+
+size_t LastCover(const FrameRecord& frame, const SDL_Rect& rect, size_t first, size_t last)
+{
+    const float x0 = float(rect.x) - 1.0f, y0 = float(rect.y) - 1.0f;
+    const float x1 = float(rect.x + rect.w) + 1.0f, y1 = float(rect.y + rect.h) + 1.0f;
+    for (size_t i = std::min(last, frame.calls.size()); i-- > first;) {
+        const FrameCall& c = frame.calls[i];
+        if (c.kind == FrameCall::kClear) return i;
+        if (c.kind != FrameCall::kQuads || !c.texture || c.blend != SDL_BLENDMODE_NONE) continue;
+        if (c.bounds.x0 > x0 || c.bounds.y0 > y0 || c.bounds.x1 < x1 || c.bounds.y1 < y1) continue;
+        const SDL_Vertex* v = frame.vertices.data() + c.first;
+        for (size_t q = 0; q + 4 <= c.count; q += 4, v += 4) {
+            const bool upright = v[0].position.y == v[1].position.y && v[2].position.y == v[3].position.y &&
+                                 v[0].position.x == v[2].position.x && v[1].position.x == v[3].position.x;
+            if (upright && v[0].position.x <= x0 && v[0].position.y <= y0 && v[3].position.x >= x1 &&
+                v[3].position.y >= y1)
+                return i;
+        }
+    }
+    return first;
 }

@@ -44,6 +44,13 @@ struct FrameRecord {
 // Where `now` shows something else than `shown` did, as a few screen rectangles inside the
 // `width` x `height` screen. Empty when both show the same picture. False when the frames differ
 // in a way that only drawing the whole frame shows (another clear colour or gamma, or changes
-// over most of the screen): then `damage` is left empty.
+// over most of the screen): then `damage` is left empty. `lowest`, when given, gets for each
+// rectangle the place in `now` of the first draw that changed inside it: the draws before it show
+// there what they showed.
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
-                std::vector<SDL_Rect>& damage);
+                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest = nullptr);
+
+// The last of the draws [first, last) of the frame that hides everything drawn before it inside
+// the rectangle (a clear, or an upright quad copied without blending that covers the rectangle
+// with a pixel to spare); `first` when none does.
+size_t LastCover(const FrameRecord& frame, const SDL_Rect& rect, size_t first, size_t last);

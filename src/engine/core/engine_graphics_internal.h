@@ -69,6 +69,8 @@ public:
     // Whether frames are drawn into the canvas (false where the renderer has no render targets:
     // then they are drawn straight into the window).
     bool HasCanvas() const { return _canvas != nullptr; }
+    // Whether the renderer draws in software (SDL's own software renderer).
+    bool IsSoftware() const { return _renderer && _bars_software; }
 
     // Draws from now on change only the pixels inside the rectangle of the screen (in the canvas:
     // outside it the canvas keeps the shown frame's pixels), until EndDamage.
@@ -82,7 +84,10 @@ public:
     bool SaveScreenshot(const std::string& path, const std::function<void()>& redraw = nullptr);
 
     bool Clear(uint32_t argb);
-    bool Present();
+    // Shows the canvas in the window. `changed`: the frame differs from the one shown last only
+    // inside these rectangles of the screen; where the window still holds that frame unscaled,
+    // only they are copied.
+    bool Present(const std::vector<SDL_Rect>* changed = nullptr);
     // A point of the screen in window pixels (where the letterboxed screen shows it).
     bool LogicalToWindow(float x, float y, int& wx, int& wy);
 
@@ -100,6 +105,13 @@ private:
     void DropCanvas();
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
+    // Whether the window still shows the last presented frame at this output size, and the screen
+    // lies in it at a scale p / q of whole numbers, p a power of two (kept in _scale_p / _scale_q
+    // and _screen_x, _screen_y).
+    bool CanPresentPartly(int output_w, int output_h);
+    // Copies the changed rectangles of the canvas scaled into the window, each pixel as the whole
+    // copy gives it.
+    bool CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h);
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -118,5 +130,13 @@ private:
     // The window size whose letterbox bars were last cleared; whether they stay cleared.
     int _bars_w = 0, _bars_h = 0;
     bool _bars_software = false;
+    // The output size of the last present (0 when the window's pixels are not known to hold it).
+    int _shown_w = 0, _shown_h = 0;
+    // The screen's scale in the window as a ratio p / q, and its top left corner in window pixels.
+    int _scale_p = 1, _scale_q = 1;
+    int _screen_x = 0, _screen_y = 0;
+    // A texture of the window's size the changed pieces are scaled into.
+    SDL_Texture* _scratch = nullptr;
+    int _scratch_w = 0, _scratch_h = 0;
     std::function<void()> _before_direct_draw;
 };

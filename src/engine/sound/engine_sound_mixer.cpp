@@ -294,11 +294,19 @@ void CSoundMixer::Render(uint8_t* stream, int len)
             Voice& v = *vp;
             if (!v.playing) continue;
             if (at == 0) v.peak_left = v.peak_right = 0;
-            RenderVoice(v, _scratch.data(), n);
             // The gain slides across the block from the last one, so that per-frame fades and stops
             // do not click.
             const float target = v.stopping ? 0.0f : v.volume / 100.0f * (_master / 100.0f);
             const float from = v.gain < 0.0f ? target : v.gain;
+            if (from == 0.0f && target == 0.0f) {
+                // Nobody hears it: not rendered, it holds its place until it is heard again.
+                if (at + n == frames) {
+                    v.gain = 0.0f;
+                    if (v.stopping) v.playing = v.stopping = false;
+                }
+                continue;
+            }
+            RenderVoice(v, _scratch.data(), n);
             float peak_l = 0.0f, peak_r = 0.0f;
             for (int i = 0; i < n; ++i) {
                 const float g = from + (target - from) * (static_cast<float>(at + i + 1) / frames);

@@ -40,7 +40,8 @@ public:
     bool IsPlaying(int voice);
     // Own volume of the voice, 0 to 100.
     void SetVolume(int voice, int volume);
-    // Global music volume, 0 to 100.
+    // Global music volume, 0 to 100. A voice nobody hears (its own or the global volume 0) is not
+    // rendered: it keeps its place until it is heard again.
     void SetMasterVolume(int volume);
     // Output frozen (the voices keep their places) while paused.
     void SetPaused(bool paused);

@@ -5,11 +5,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "core_test_util.h"
+#include "engine/core/engine_frame_record.h"
 #include "support/pixel_compare.h"
 
 using namespace coretest;
@@ -37,11 +40,14 @@ SDL_Texture* Stripes()
 // What a frame holds; each case changes one thing of it.
 struct Scene {
     float mover_x = 300.0f;               // a small opaque quad
+    float mover_y = 450.0f;
     uint32_t mover_colour = 0xFFE02020u;
     float turn = 30.0f;                   // a textured quad turned about the screen centre
     uint32_t glow = 0x80406080u;          // an additive quad over the turned one
     bool extra = false;                   // a translucent quad near the bottom right
     float corner_x = 20.0f;               // a textured quad scaled up, at the top left
+    float pair_x = 40.0f;                 // the left one of two quads far apart in one batch
+    bool middle = false;                  // a small quad between the batch and the turned texture
 };
 
 void DrawScene(const Scene& s)
@@ -53,6 +59,16 @@ void DrawScene(const Scene& s)
     core.SetTexture(0, Stripes());
     Quad(v, s.corner_x, 20, s.corner_x + 100, 120, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
+    VERTEX_2DPNT1 pair[8];
+    Quad(pair, s.pair_x, 540, s.pair_x + 30, 570, 0xC0FFFFFFu);
+    Quad(pair + 4, 720, 540, 750, 570, 0xC0FFFFFFu);
+    core.DrawQuads(pair, 2, sizeof pair[0]);
+    if (s.middle) {
+        core.SetTexture(0, nullptr);
+        Quad(v, 600, 80, 630, 110, 0xC020E0E0u);
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, Stripes());
+    }
     core.SetWorldTransform(s.turn, -400.0f, -300.0f);
     Quad(v, 340, 240, 460, 360, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
@@ -60,7 +76,7 @@ void DrawScene(const Scene& s)
     core.SetTexture(0, nullptr);
     Quad(v, 360, 260, 440, 340, s.glow);
     core.DrawQuads(v, 1, sizeof v[0], EBlend::Add);
-    Quad(v, s.mover_x, 450, s.mover_x + 40, 490, s.mover_colour);
+    Quad(v, s.mover_x, s.mover_y, s.mover_x + 40, s.mover_y + 40, s.mover_colour);
     core.DrawQuads(v, 1, sizeof v[0]);
     if (s.extra) {
         Quad(v, 600, 420, 700, 520, 0x9020C040u);
@@ -88,6 +104,8 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"an additive glow brighter", [](Scene& s) { s.glow = 0xC0406080u; }},
         {"a translucent quad added", [](Scene& s) { s.extra = true; }},
         {"a scaled texture moved and a quad moved far from it", [](Scene& s) { s.corner_x = 23.5f; s.mover_x = 700.0f; }},
+        {"one quad of a batch moved", [](Scene& s) { s.pair_x = 52.3f; }},
+        {"a quad added between others while one moves", [](Scene& s) { s.middle = true; s.mover_x = 310.0f; }},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -136,12 +154,289 @@ TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
     EXPECT_EQ(zftest::PixelAt(shot.get(), 781, 11), 0xFF010203u);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 340, 470), base.mover_colour);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 310, 470), kSky);
+    // One quad of a batch moved: its old and new places are drawn again, not the batch's whole
+    // span (a mark between its quads stays).
+    SDL_SetRenderDrawColor(renderer, 1, 2, 3, 255);
+    SDL_Rect between {400, 550, 4, 4};
+    SDL_RenderFillRect(renderer, &between);
+    Scene moved = next;
+    moved.pair_x = 50.0f;
+    DrawScene(moved);
+    shot = Screen();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(zftest::PixelAt(shot.get(), 401, 551), 0xFF010203u);
+    EXPECT_EQ(zftest::PixelAt(shot.get(), 45, 555), kSky);
     // A frame drawn whole covers the mark.
     core.InvalidateFrame();
     DrawScene(next);
     shot = Screen();
     ASSERT_TRUE(shot);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 781, 11), kSky);
+}
+
+// The window's own pixels (the software renderer draws into the window's surface).
+uint32_t WindowPixel(int x, int y)
+{
+    SDL_Surface* surface = SDL_GetWindowSurface(Engine().GetWindow());
+    if (!surface || x >= surface->w || y >= surface->h) return 0;
+    Uint8 r, g, b;
+    SDL_GetRGB(*reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) + y * surface->pitch + x * 4),
+               surface->format, &r, &g, &b);
+    return 0xFF000000u | uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+std::vector<uint32_t> WindowPixels()
+{
+    std::vector<uint32_t> pixels;
+    SDL_Surface* surface = SDL_GetWindowSurface(Engine().GetWindow());
+    if (!surface) return pixels;
+    for (int y = 0; y < surface->h; ++y)
+        for (int x = 0; x < surface->w; ++x) pixels.push_back(WindowPixel(x, y));
+    return pixels;
+}
+
+TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFrame)
+{
+    CEngineCore& core = Engine();
+    SDL_Window* window = core.GetWindow();
+    struct Case {
+        int w, h;
+        bool partly;     // the screen's scale is p / q, p a power of two: only what changed is copied
+    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, true}, {1366, 768, true},
+                 {1600, 1200, true}, {1920, 1080, false}, {801, 601, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        SDL_SetWindowSize(window, c.w, c.h);
+        core.PumpEvents();
+        const Scene base;
+        DrawScene(base);
+        DrawScene(base);
+        // A mark in the window far from what changes next stays while only the change is copied.
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        ASSERT_NE(surface, nullptr);
+        ASSERT_EQ(surface->w, c.w);
+        SDL_Rect mark {c.w / 2, 4, 4, 4};
+        SDL_FillRect(surface, &mark, SDL_MapRGB(surface->format, 1, 2, 3));
+        Scene next = base;
+        next.mover_x = 320.0f;
+        next.turn = 33.0f;
+        DrawScene(next);
+        EXPECT_EQ(WindowPixel(c.w / 2 + 1, 5) == 0xFF010203u, c.partly);
+        // The frame copied in part and the same frame copied whole.
+        core.InvalidateFrame();
+        DrawScene(base);
+        DrawScene(next);
+        const std::vector<uint32_t> partly = WindowPixels();
+        core.InvalidateFrame();
+        DrawScene(next);
+        const std::vector<uint32_t> whole = WindowPixels();
+        ASSERT_EQ(partly.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += partly[i] != whole[i];
+        EXPECT_EQ(differing, 0u);
+    }
+    SDL_SetWindowSize(window, 800, 600);
+    core.PumpEvents();
+    core.InvalidateFrame();
+    DrawScene(Scene {});
+}
+
+// Many small changes far apart (particles of an effect) are drawn again in a few rectangles that
+// do not overlap (a translucent pixel drawn twice would be blended twice) and hold every change.
+TEST(DamagedFrames, ManyChangesFarApartAreJoinedIntoAFewRectanglesThatHoldThemAll)
+{
+    const auto record = [](float shift) {
+        FrameRecord frame;
+        std::vector<SDL_Vertex> v;
+        for (int i = 0; i < 60; ++i) {
+            const float x = float(i % 10) * 78.0f + (i % 2 ? shift : 0.0f), y = float(i / 10) * 95.0f + 10.0f;
+            for (const auto& [cx, cy] : {std::pair {x, y}, {x + 12, y}, {x, y + 12}, {x + 12, y + 12}}) {
+                SDL_Vertex corner {};
+                corner.position = {cx, cy};
+                corner.color = {255, 255, 255, 128};
+                v.push_back(corner);
+            }
+        }
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        FrameCall quads;
+        quads.blend = SDL_BLENDMODE_BLEND;
+        frame.Add(quads, v.data(), v.size());
+        return frame;
+    };
+    const FrameRecord shown = record(0.0f), now = record(3.0f);
+    std::vector<SDL_Rect> damage;
+    ASSERT_TRUE(FindDamage(shown, now, 800, 600, damage));
+    EXPECT_LE(damage.size(), 8u);
+    for (size_t i = 0; i < damage.size(); ++i)
+        for (size_t j = i + 1; j < damage.size(); ++j) EXPECT_FALSE(SDL_HasIntersection(&damage[i], &damage[j]));
+    for (int i = 1; i < 60; i += 2) {
+        const int x = (i % 10) * 78, y = (i / 10) * 95 + 10;
+        const SDL_Rect moved {x, y, 12 + 3, 12};
+        const bool held = std::any_of(damage.begin(), damage.end(), [&](const SDL_Rect& r) {
+            SDL_Rect in;
+            return SDL_IntersectRect(&r, &moved, &in) && SDL_RectEquals(&in, &moved);
+        });
+        EXPECT_TRUE(held) << "quad " << i;
+    }
+    // The unchanged quads in between are mostly left alone.
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    EXPECT_LT(area, 0.5 * 800 * 600);
+}
+
+// The frame drawn whole again, as a screenshot draws it, without touching what is shown.
+zftest::SurfacePtr WholeFrame()
+{
+    zftest::TempDir dir;
+    if (!Engine().SaveScreenshot(dir.path() + "/")) return nullptr;
+    const std::string tga = zftest::ReadTextFile(dir / "00000000.tga");
+    if (tga.size() != 18u + 800u * 600u * 4u) return nullptr;
+    zftest::SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888));
+    for (int y = 0; y < 600; ++y)
+        std::memcpy(static_cast<uint8_t*>(s->pixels) + size_t(y) * s->pitch, tga.data() + 18 + size_t(599 - y) * 800 * 4, 800 * 4);
+    return s;
+}
+
+int DifferingColours(const SDL_Surface* a, const SDL_Surface* b)
+{
+    int n = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) n += (zftest::PixelAt(a, x, y) & 0xFFFFFFu) != (zftest::PixelAt(b, x, y) & 0xFFFFFFu);
+    return n;
+}
+
+// A place drawn again frame after frame keeps the draws below its change composed; a change of
+// those draws there makes them be composed anew, also where it is not drawn with what moves.
+TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    Scene s;
+    s.mover_x = 50.0f;
+    s.mover_y = 50.0f;      // over the scaled texture at the top left, the second draw
+    core.InvalidateFrame();
+    DrawScene(s);
+    DrawScene(s);
+    EXPECT_EQ(core.GetStillTileCount(), 0u);
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+        size_t tiles;
+    } steps[] = {
+        {"the quad moves: what lies under it is kept", [](Scene& s) { s.mover_x = 54.0f; }, 1},
+        {"it moves within the kept place", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"the texture under it moves: the place is forgotten", [](Scene& s) { s.corner_x = 24.0f; }, 0},
+        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 1},
+        {"something far from it changes", [](Scene& s) { s.pair_x = 60.0f; }, 1},
+        {"the quad moves once more", [](Scene& s) { s.mover_x = 62.0f; }, 1},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(s);
+        const uint32_t presents = core.GetPresentCount();
+        DrawScene(s);
+        EXPECT_EQ(core.GetPresentCount() - presents, 1u);
+        EXPECT_EQ(core.GetStillTileCount(), step.tiles);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0);
+    }
+}
+
+// An opaque picture over a whole place hides what lies below it there: drawn again, the place
+// starts from it, and shows what the whole frame shows.
+TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    static DeviceTextureTraits opaque_traits;
+    opaque_traits.opaque = true;
+    std::vector<uint32_t> pixels(64 * 64);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
+    SDL_Texture* opaque = SDL_CreateTexture(core.GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
+    ASSERT_NE(opaque, nullptr);
+    SDL_UpdateTexture(opaque, nullptr, pixels.data(), 64 * 4);
+    SDL_SetTextureUserData(opaque, &opaque_traits);
+    const auto frame = [&](float under_x, float over_x, uint32_t over_colour) {
+        ASSERT_TRUE(core.BeginFrame());
+        core.Clear(kSky);
+        VERTEX_2DPNT1 v[4];
+        core.SetTexture(0, Stripes());
+        Quad(v, under_x, 200, under_x + 60, 260, 0xFFFFFFFFu);    // below the opaque picture
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, opaque);
+        Quad(v, 100, 100, 400, 400, 0xFFFFFFFFu);                  // scaled 64 -> 300, no blending
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, nullptr);
+        Quad(v, over_x, 250, over_x + 30, 280, over_colour);       // translucent, above it
+        core.DrawQuads(v, 1, sizeof v[0]);
+        ASSERT_TRUE(core.EndFrame());
+    };
+    core.InvalidateFrame();
+    frame(150, 200, 0x80E02020u);
+    frame(150, 200, 0x80E02020u);
+    struct Step { float under_x, over_x; uint32_t over_colour; } steps[] = {
+        {150, 210, 0x80E02020u}, {150, 212, 0x8020E020u}, {180, 212, 0x8020E020u}, {180, 380, 0x8020E020u}};
+    for (const Step& s : steps) {
+        frame(s.under_x, s.over_x, s.over_colour);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0) << s.under_x << " " << s.over_x;
+    }
+    SDL_DestroyTexture(opaque);
+    core.InvalidateFrame();
+}
+
+// A draw that one frame has and the other has not (an effect starting) damages its own place and
+// what changed around it, not every draw after it: a large layer drawn after it stays untouched.
+TEST(DamagedFrames, ADrawAddedAmongOthersDamagesOnlyItsOwnPlace)
+{
+    const auto quad = [](FrameRecord& frame, SDL_Texture* texture, float l, float t, float r, float b) {
+        SDL_Vertex v[4] {};
+        const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+        for (int i = 0; i < 4; ++i) {
+            v[i].position = {xs[i], ys[i]};
+            v[i].color = {255, 255, 255, 255};
+        }
+        FrameCall call;
+        call.texture = texture;
+        call.blend = SDL_BLENDMODE_BLEND;
+        frame.Add(call, v, 4);
+    };
+    // Stand-ins for textures: only their addresses are compared.
+    auto* const sun = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const smoke = reinterpret_cast<SDL_Texture*>(0x20);
+    auto* const hills = reinterpret_cast<SDL_Texture*>(0x30);
+    auto* const pointer = reinterpret_cast<SDL_Texture*>(0x40);
+    const auto record = [&](float x, bool with_smoke) {
+        FrameRecord frame;
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        quad(frame, sun, x, 20, x + 40, 60);
+        if (with_smoke) quad(frame, smoke, 300, 300, 320, 320);
+        quad(frame, hills, 0, 200, 800, 600);
+        quad(frame, pointer, x + 500, 20, x + 510, 30);
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the effect starts" : "the effect ends");
+        ASSERT_TRUE(FindDamage(record(100, !starts), record(104, starts), 800, 600, damage, &lowest));
+        ASSERT_EQ(damage.size(), 3u);
+        ASSERT_EQ(lowest.size(), 3u);
+        std::vector<std::pair<int, size_t>> places;     // (top + 1000 x height, first changed draw)
+        for (size_t i = 0; i < 3; ++i) places.emplace_back(damage[i].y + damage[i].h * 1000, lowest[i]);
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(places[0], std::make_pair(19 + 12 * 1000, starts ? size_t(4) : size_t(3)));   // the pointer
+        EXPECT_EQ(places[1], std::make_pair(299 + 22 * 1000, size_t(2)));                     // the smoke
+        EXPECT_EQ(places[2], std::make_pair(19 + 42 * 1000, size_t(1)));                      // the sun
+    }
 }
 
 } // namespace

@@ -252,6 +252,37 @@ TEST_F(SoundKeeperTest, ATrackStartsAtItsOrderAndLoopsWithinItsOwnOrders)
     }
 }
 
+// Music nobody hears costs nothing: it is not rendered and holds its place until it is heard.
+TEST_F(SoundKeeperTest, ASilentMusicHoldsItsPlaceUntilItIsHeard)
+{
+    keeper->LoadAllMusic();
+    for (const bool master : {true, false}) {
+        SCOPED_TRACE(master ? "music volume 0" : "the music's own volume 0");
+        if (master)
+            keeper->SetVolumes(0, 100);
+        else
+            ASSERT_TRUE(keeper->SetMusicVolume("tracks", 0));
+        ASSERT_TRUE(keeper->PlayMusic("tracks", 1));
+        SDL_Delay(400);
+        int order = -1, row = -1;
+        ASSERT_TRUE(keeper->GetMusicPosition("tracks", order, row));
+        EXPECT_EQ(order, 2);
+        EXPECT_EQ(row, 0);
+        int l = 1, r = 1;
+        keeper->GetMusicLevel("tracks", l, r);
+        EXPECT_EQ(l + r, 0);
+        if (master)
+            keeper->SetVolumes(100, 100);
+        else
+            keeper->SetMusicVolume("tracks", 100);
+        EXPECT_TRUE(WaitFor([&] {
+            keeper->GetMusicPosition("tracks", order, row);
+            return order != 2 || row != 0;
+        })) << "heard again, it plays on";
+        EXPECT_TRUE(keeper->StopMusic("tracks", 0));
+    }
+}
+
 TEST_F(SoundKeeperTest, TwoMusicsPlayAndFadeAtOnceAndAQueuedTrackStartsAfterTheFade)
 {
     zftest::FakeClock clock{5000};
