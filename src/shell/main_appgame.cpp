@@ -8,6 +8,7 @@
 #include "engine/core/engine_input.h"
 #include "engine/text/engine_langtext.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_memory.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_scene.h"
 #include "engine/render/engine_texture.h"
@@ -238,8 +239,9 @@ bool CAppGame::Run()
 {
     if (!_logo) return false;
     const int logo_result = _logo->Run();
-    // What the scene left behind and nothing else holds goes.
+    // What the scene left behind and nothing else holds goes, and its memory back to the system.
     CTextureCacher::Instance().ReleaseUnused();
+    ReturnFreedMemory();
     switch (logo_result) {
     case srFailure: _exit_state = esFailed; break;
     case srNextScene: _exit_state = RunGame(); break;
@@ -282,6 +284,7 @@ int CAppGame::RunGame()
             }
             const int result = scene->Run();
             CTextureCacher::Instance().ReleaseUnused();
+            ReturnFreedMemory();
             switch (result) {
             case srFailure: return esFailed;
             case srQuit: return esNormal;
