@@ -235,13 +235,30 @@ void CAppGame::InitScenes()
 // ---------------------------------------------------------------------------------------------
 // Running
 
+namespace {
+
+// What the scene that ended left behind and nothing else holds goes, with its memory back to the
+// system.
+void ReleaseWhatTheSceneLeft()
+{
+    CTextureCacher::Instance().ReleaseUnused();
+    ReturnFreedMemory();
+}
+
+// The pictures that neither the scene left nor the entered one's last visit showed go.
+void EnterScene(const AScene& scene)
+{
+    CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0);
+}
+
+} // namespace
+
 bool CAppGame::Run()
 {
     if (!_logo) return false;
+    EnterScene(*_logo);
     const int logo_result = _logo->Run();
-    // What the scene left behind and nothing else holds goes, and its memory back to the system.
-    CTextureCacher::Instance().ReleaseUnused();
-    ReturnFreedMemory();
+    ReleaseWhatTheSceneLeft();
     switch (logo_result) {
     case srFailure: _exit_state = esFailed; break;
     case srNextScene: _exit_state = RunGame(); break;
@@ -282,9 +299,9 @@ int CAppGame::RunGame()
                 }
                 _is_game_playing = false;
             }
+            EnterScene(*scene);
             const int result = scene->Run();
-            CTextureCacher::Instance().ReleaseUnused();
-            ReturnFreedMemory();
+            ReleaseWhatTheSceneLeft();
             switch (result) {
             case srFailure: return esFailed;
             case srQuit: return esNormal;
