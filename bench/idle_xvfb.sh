@@ -10,7 +10,8 @@
 #   SCENES     default "menu level chains city selector" (see bench/scene_driver.cpp)
 #   SIZES      default "1024x768 1920x1080";  MODES  default "window full"
 # Pin it to one core (taskset -c N bench/idle_xvfb.sh ...): the programs and the X server share it.
-# The table: the median share of a core per screen and mode, and its ratio to the floor's.
+# The tables: the median share of a core per screen and mode, and its ratio to the floor's; then the
+# median of the peak resident memory (VmHWM, from the start to the end of the measurement) the same way.
 # With a game executable in place of BUILD_DIR, one run of bench/idle_one_xvfb.sh (its memory and
 # time to the first frame as well).
 set -euo pipefail
@@ -42,7 +43,8 @@ trap cleanup EXIT
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-# One run: starts the program on the display, waits for its screen, and prints its share of a core.
+# One run: starts the program on the display, waits for its screen, and prints its share of a core
+# and its peak resident memory in MB.
 measure() {
     local display=$1 scene=$2 mode=$3
     home=$(mktemp -d)
@@ -77,7 +79,7 @@ XML
             game=""
             rm -rf "$home"
             home=""
-            echo "nan"
+            echo "nan nan"
             return
         fi
         sleep 1
@@ -86,17 +88,20 @@ XML
     t0=$(ticks "$game"); w0=$(date +%s%N)
     sleep "$seconds"
     t1=$(ticks "$game"); w1=$(date +%s%N)
+    local peak_kb
+    peak_kb=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
     kill "$game" 2>/dev/null || true
     wait "$game" 2>/dev/null || true
     game=""
     rm -rf "$home"
     home=""
-    awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" 'BEGIN {printf "%.1f\n", 100 * t / hz / (ns / 1e9)}'
+    awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" -v kb="$peak_kb" \
+        'BEGIN {printf "%.1f %.1f\n", 100 * t / hz / (ns / 1e9), kb / 1024}'
 }
 
 median() { tr " " "\n" | { grep -v "^$" || true; } | { grep -v nan || true; } | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.1f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-declare -A result
+declare -A result peak
 columns=()
 for size in $sizes; do
     display=:$((90 + RANDOM % 100))
@@ -107,9 +112,16 @@ for size in $sizes; do
         columns+=("$size $mode")
         for scene in floor $scenes; do
             values=""
-            for _ in $(seq 1 "$runs"); do values="$values $(measure "$display" "$scene" "$mode")"; done
+            peaks=""
+            for _ in $(seq 1 "$runs"); do
+                read -r cpu mb <<<"$(measure "$display" "$scene" "$mode")"
+                values="$values $cpu"
+                peaks="$peaks $mb"
+            done
             result["$scene|$size $mode"]=$(echo "$values" | median)
-            echo "# $scene, $size $mode: runs$values -> median ${result["$scene|$size $mode"]}%" >&2
+            peak["$scene|$size $mode"]=$(echo "$peaks" | median)
+            echo "# $scene, $size $mode: runs$values -> median ${result["$scene|$size $mode"]}%;" \
+                "peak memory$peaks MB -> median ${peak["$scene|$size $mode"]} MB" >&2
         done
     done
     kill "$xvfb" 2>/dev/null || true
@@ -131,6 +143,25 @@ for scene in floor $scenes; do
             row="$row $v % |"
         else
             row="$row $v % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
+        fi
+    done
+    echo "$row"
+done
+
+echo
+header="| peak resident memory (MB, median of $runs) |"
+for c in "${columns[@]}"; do header="$header $c |"; done
+echo "$header"
+echo "$rule"
+for scene in floor $scenes; do
+    row="| $scene |"
+    for c in "${columns[@]}"; do
+        v=${peak["$scene|$c"]}
+        f=${peak["floor|$c"]}
+        if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
+            row="$row $v |"
+        else
+            row="$row $v ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
         fi
     done
     echo "$row"

@@ -1,6 +1,7 @@
 #include "city/city_view.h"
 
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_memory.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_xml.h"
 #include "engine/core/engine_core.h"
@@ -689,7 +690,10 @@ void CCityView::Draw()
             released = true;
         }
     }
-    if (released) CTextureCacher::Instance().ReleaseUnused();
+    if (released) {
+        CTextureCacher::Instance().ReleaseUnused();
+        ReturnFreedMemory();
+    }
     DrawArrows();
 
     if (!_help_shown && candidate) {
@@ -725,6 +729,7 @@ void CCityView::ReleasePictures()
 {
     for (auto& [id, c] : _constructions) c->ReleaseParts();
     CTextureCacher::Instance().ReleaseUnused();
+    ReturnFreedMemory();
 }
 
 void CCityView::Release()

@@ -8,6 +8,7 @@
 #include "engine/core/engine_input.h"
 #include "engine/text/engine_langtext.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_memory.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_scene.h"
 #include "engine/render/engine_texture.h"
@@ -234,12 +235,30 @@ void CAppGame::InitScenes()
 // ---------------------------------------------------------------------------------------------
 // Running
 
+namespace {
+
+// What the scene that ended left behind and nothing else holds goes, with its memory back to the
+// system.
+void ReleaseWhatTheSceneLeft()
+{
+    CTextureCacher::Instance().ReleaseUnused();
+    ReturnFreedMemory();
+}
+
+// The pictures that neither the scene left nor the entered one's last visit showed go.
+void EnterScene(const AScene& scene)
+{
+    CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0);
+}
+
+} // namespace
+
 bool CAppGame::Run()
 {
     if (!_logo) return false;
+    EnterScene(*_logo);
     const int logo_result = _logo->Run();
-    // What the scene left behind and nothing else holds goes.
-    CTextureCacher::Instance().ReleaseUnused();
+    ReleaseWhatTheSceneLeft();
     switch (logo_result) {
     case srFailure: _exit_state = esFailed; break;
     case srNextScene: _exit_state = RunGame(); break;
@@ -280,8 +299,9 @@ int CAppGame::RunGame()
                 }
                 _is_game_playing = false;
             }
+            EnterScene(*scene);
             const int result = scene->Run();
-            CTextureCacher::Instance().ReleaseUnused();
+            ReleaseWhatTheSceneLeft();
             switch (result) {
             case srFailure: return esFailed;
             case srQuit: return esNormal;

@@ -378,6 +378,8 @@ private:
     long _score_at_start = 0;
 };
 
+// More levels than a whole game takes (seven episodes and the bonus levels of the promotions).
+constexpr int kMaxLevelsPerGame = 100;
 // How much the mean memory of a soak run's last hundred levels may exceed that of its levels 101 to 200.
 constexpr long kSoakGrowthKiB = 64 * 1024;
 
@@ -418,7 +420,11 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
     ASSERT_FALSE(run.levels.empty());
     const std::string log = Log();
     EXPECT_EQ(log.find("Verify"), std::string::npos);
-    if (episodes == 0) {
+    if (levels > 0) {
+        // A soak run plays on through new games: one is won in fewer than kMaxLevelsPerGame levels,
+        // and a run shorter than that need not have finished one.
+        EXPECT_GE(run.games_won, int(run.levels.size()) / kMaxLevelsPerGame) << "too few games won";
+    } else if (episodes == 0) {
         EXPECT_GE(run.games_won, 1) << "the game was not won";
     } else {
         // Every episode played has built its epoch.

@@ -284,6 +284,10 @@ inline std::string FormatReport(const Run& run, int think_ms)
         out << row;
         std::snprintf(row, sizeof(row), "Spread over the levels (most less least): %ld KiB.\n", peak - least);
         out << row;
+        const long rise = peak - run.levels.front().rss_kib;
+        std::snprintf(row, sizeof(row), "Most above the first level: %ld KiB (%s 10 MiB).\n", rise,
+                      rise <= 10 * 1024 ? "within" : "beyond");
+        out << row;
         if (const SoakMemory m = MeasureSoak(run); m.measured) {
             std::snprintf(row, sizeof(row),
                           "\nMean over levels 101 to 200: %ld KiB; over the last hundred levels: %ld KiB (%+ld KiB).\n",

@@ -178,8 +178,9 @@ void SetIgnoreFocus(bool ignore);
 bool GetIgnoreFocus();
 
 // Which renderer suits the display: an accelerated one, or the software renderer where OpenGL is
-// missing or drawn by the processor. Finding out costs an OpenGL renderer at start; a verdict
-// given before the engine starts (one kept from an earlier start) spares that.
+// missing or drawn by the processor. Finding out costs an OpenGL renderer at start, tried in a
+// child process (engine_renderer_probe.h); a verdict given before the engine starts (one kept
+// from an earlier start) spares that.
 enum ERendererVerdict { rvUnknown = 0, rvAccelerated = 1, rvSoftware = 2 };
 void SetKnownRenderer(ERendererVerdict verdict);
 // The verdict of the last start of the engine (rvUnknown before any).

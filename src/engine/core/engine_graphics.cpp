@@ -13,9 +13,11 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_renderer_probe.h"
 
 namespace {
 const char* const kIconFile = "zerafine.png";
+}
 
 // The rasteriser behind an OpenGL renderer (its GL_RENDERER text); empty for other renderers.
 std::string GlRasteriser(SDL_Renderer* renderer)
@@ -39,6 +41,7 @@ bool IsSoftwareRasteriser(const std::string& name)
     return false;
 }
 
+namespace {
 ERendererVerdict g_KnownRenderer = rvUnknown;
 ERendererVerdict g_RendererVerdict = rvUnknown;
 
@@ -73,6 +76,10 @@ CGraphics::~CGraphics()
 bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windowed)
 {
     Release();
+    // Without a verdict a child process finds it out before this one opens the display, so that
+    // OpenGL is mapped here only when it is used. A renderer named in SDL_RENDER_DRIVER needs none.
+    const char* named_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (g_KnownRenderer == rvUnknown && !(named_driver && *named_driver)) g_KnownRenderer = ProbeRendererOutOfProcess();
     if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             GetLog().Error("Error: failed to create D3D.");

@@ -18,6 +18,11 @@ struct SDL_Texture;
 struct SDL_Rect;
 union SDL_Event;
 
+// The rasteriser behind an OpenGL renderer (its GL_RENDERER text); empty for other renderers.
+std::string GlRasteriser(SDL_Renderer* renderer);
+// Whether that rasteriser is the processor drawing OpenGL.
+bool IsSoftwareRasteriser(const std::string& name);
+
 class CGraphics {
 public:
     static constexpr int kScreenWidth = 800;

@@ -3,6 +3,7 @@
 #include "engine/core/engine_core_internal.h"
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_memory.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -527,6 +528,7 @@ constexpr int kMaxTintCopies = 2;
 SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
 {
     if (!t.IsLoaded() || !renderer) return nullptr;
+    t._drawn_frame = g_EngineCore ? g_EngineCore->GetFrameCount() : 0;
     if (!t._device) t._device = std::make_unique<DeviceCopy>();
     DeviceCopy& copy = *t._device;
     if (copy.texture && copy.renderer == renderer) return copy.texture;
@@ -612,6 +614,22 @@ void CTexture::ReleaseDeviceTexture()
     _device->renderer = nullptr;
     _device->tint_draws = 0;
     _device->tint_copies = 0;
+}
+
+bool CTexture::ReleaseToFile(size_t& bytes)
+{
+    if (_file.empty() || !IsLoaded()) return false;
+    const size_t pixels = size_t(_width) * size_t(_height);
+    size_t freed = 0;
+    if (_device && _device->texture) freed += pixels * 4;
+    if (_device && _device->tinted) freed += pixels * 4;
+    if (!_pixels.empty()) freed += _pixels.size() * 4;
+    if (freed == 0) return false;
+    ReleaseDeviceTexture();
+    _keep_pixels = false;
+    DropPixelsIfReadable();
+    bytes += freed;
+    return true;
 }
 
 // ---- CTextureCacher ----
@@ -706,6 +724,41 @@ void CTextureCacher::ReleaseDeviceTextures()
 size_t CTextureCacher::ReleaseUnused()
 {
     return std::erase_if(_textures, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
+size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, size_t min_pixels)
+{
+    const bool counting_on = frame >= _scene_start;   // a renderer made again counts from 0
+    FrameSpan left;
+    if (!_scene.empty() && counting_on) {
+        left = FrameSpan {_scene_start, frame};
+        _visits[_scene] = left;
+    }
+    if (!counting_on) _visits.clear();
+    const auto visit = _visits.find(scene);
+    const FrameSpan last_visit = visit == _visits.end() ? FrameSpan() : visit->second;
+    const bool first = _scene.empty();
+    _scene = scene;
+    _scene_start = frame;
+    if (first || !counting_on) return 0;
+    const size_t bytes = ReleaseDrawnOutside(left, last_visit, min_pixels);
+    if (bytes == 0) return 0;
+    ReturnFreedMemory();
+    GetLog().Message("Pictures shown neither by the scene left nor by %s: %zu KB released.", scene.c_str(),
+                     bytes / 1024);
+    return bytes;
+}
+
+size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& b, size_t min_pixels)
+{
+    size_t bytes = 0;
+    for (auto& [name, texture] : _textures) {
+        const uint32_t drawn = texture->GetDrawnFrame();
+        if (!a.Holds(drawn) && !b.Holds(drawn) &&
+            size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels)
+            texture->ReleaseToFile(bytes);
+    }
+    return bytes;
 }
 
 void CTextureCacher::Clear()

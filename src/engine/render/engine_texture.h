@@ -71,6 +71,13 @@ public:
     void AddUse() { ++_use_count; }
     void ReleaseUse() { --_use_count; }
 
+    // The engine frame of the texture's last draw (of its last upload asked for).
+    uint32_t GetDrawnFrame() const { return _drawn_frame; }
+    // Gives up the upload and the pixels of a texture read from a file, as if it had never been
+    // drawn: the next draw reads the file again. False (nothing changed) for a texture without a
+    // file or with nothing to give up. `bytes` grows by what went.
+    bool ReleaseToFile(size_t& bytes);
+
 private:
     bool Decode(const std::vector<uint8_t>& file, const std::string& name);
     // Drops the CPU pixels of a texture that can read them again from its file.
@@ -87,6 +94,7 @@ private:
     bool _keep_pixels = false;               // drawn tinted: the pixels stay for new tinted copies
     std::unique_ptr<DeviceCopy> _device;     // null until the first upload
     bool _upload_failed = false;
+    uint32_t _drawn_frame = 0;
 };
 
 using CTexturePtr = std::shared_ptr<CTexture>;
@@ -121,6 +129,25 @@ public:
     // Forgets the textures that nothing outside the cache holds any more, with their uploads.
     // Gives how many went.
     size_t ReleaseUnused();
+
+    // What a scene no longer shows goes when the next one is entered: the larger pictures drawn
+    // neither in the scene just left nor in the entered one's last visit give up their uploads and
+    // pixels (ReleaseDrawnOutside), and the freed memory goes back to the system. The game and the
+    // city take turns, and each finds its pictures still there. A picture released this way is
+    // read from its file again when it is drawn again. `frame` is the engine's frame count now.
+    // Gives the bytes that went.
+    size_t EnterScene(const std::string& scene, uint32_t frame, size_t min_pixels = kSweepMinPixels);
+    // 256 x 256: smaller pictures cost little to keep, and would cost a decode on a later draw.
+    static constexpr size_t kSweepMinPixels = 256 * 256;
+    // A span of engine frames, both ends included.
+    struct FrameSpan {
+        uint32_t first = 1;
+        uint32_t last = 0;   // empty by default
+        bool Holds(uint32_t frame) const { return frame >= first && frame <= last; }
+    };
+    // Releases (CTexture::ReleaseToFile) the textures of at least `min_pixels` pixels last drawn
+    // in neither span; gives the bytes that went.
+    size_t ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& b, size_t min_pixels);
     // Listens to the reset of the current engine core's renderer, once per core (done when a
     // texture is uploaded to it).
     void AttachToEngine();
@@ -143,4 +170,7 @@ private:
     };
     std::map<std::string, CTexturePtr> _textures;
     std::vector<std::weak_ptr<EngineLink>> _links;
+    std::string _scene;                           // the scene entered last, and the frame it was entered at
+    uint32_t _scene_start = 0;
+    std::map<std::string, FrameSpan> _visits;     // each scene's last visit before the current one
 };

@@ -468,9 +468,9 @@ TEST_F(EngineCore, PumpedKeysReachTheFrameAsEdgeStates)
     EXPECT_EQ(seen, (std::vector<int>{8, 2}));
 }
 
-// The renderer verdict: without one the start probes for OpenGL (the dummy display has none, so
-// the probe's window is made again without it); a verdict kept from an earlier start skips that.
-// Each start in a fresh process of its own.
+// The renderer verdict: without one the start probes for OpenGL in a child process (the dummy
+// display has none), and the game's own window is made without OpenGL at once; a verdict kept
+// from an earlier start skips the probe. Each start in a fresh process of its own.
 TEST(EngineCoreRenderer, AKnownVerdictSkipsTheProbe)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -484,8 +484,10 @@ TEST(EngineCoreRenderer, AKnownVerdictSkipsTheProbe)
                 CEngineCore& core = CEngineCore::Instance();
                 g_EngineCore = &core;
                 const bool init = core.Init("Zerafine", "Zerafine", true);
-                const bool probed = zftest::ReadLog().find("No OpenGL window") != std::string::npos;
-                std::exit(init && GetRendererVerdict() == rvSoftware && probed == c.probed ? 0 : 1);
+                const std::string log = zftest::ReadLog();
+                const bool probed = log.find("Renderer probe: software.") != std::string::npos;
+                const bool tried_here = log.find("No OpenGL window") != std::string::npos;
+                std::exit(init && GetRendererVerdict() == rvSoftware && probed == c.probed && !tried_here ? 0 : 1);
             },
             ::testing::ExitedWithCode(0), "")
             << "known verdict " << c.known;

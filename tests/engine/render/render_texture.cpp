@@ -247,6 +247,65 @@ TEST_F(TextureCache, UnusedTexturesAreReleased)
     EXPECT_EQ(cache.GetCount(), 0u);
 }
 
+// Scenes taking turns: entering a scene releases the pictures drawn neither in the scene left nor
+// in the entered one's last visit (their uploads and kept pixels); they come back from their files
+// when drawn again. Pictures under the size limit, and pictures without a file, stay.
+TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr menu = cache.GetTexture("Textures\\Keyed.png");
+    CTexturePtr game = cache.GetTexture("Textures\\Keyed.tga");
+    CTexturePtr city = cache.GetTexture("Textures\\Square.png");
+    auto at = [&](uint32_t frame, std::initializer_list<CTexture*> drawn) {
+        engine.frame_count = frame;
+        for (CTexture* t : drawn) ASSERT_NE(GetD3DTexture(*t), nullptr);
+    };
+    const size_t limit = size_t(menu->GetWidth() * menu->GetHeight());
+
+    cache.EnterScene("Menu", 0, limit);
+    at(5, {menu.get()});
+    cache.EnterScene("Game", 10, limit);
+    at(12, {game.get()});
+    EXPECT_TRUE(menu->HasDeviceTexture()) << "the scene left";
+    cache.EnterScene("City", 20, limit);
+    EXPECT_FALSE(menu->HasDeviceTexture()) << "shown neither by the level nor by the city";
+    EXPECT_FALSE(menu->HoldsPixels());
+    EXPECT_TRUE(game->HasDeviceTexture()) << "the scene left";
+    at(25, {city.get()});
+    cache.EnterScene("Game", 30, limit);
+    EXPECT_TRUE(game->HasDeviceTexture() && city->HasDeviceTexture()) << "the game's last visit, the scene left";
+    at(35, {game.get()});
+    cache.EnterScene("Menu", 40, limit);
+    EXPECT_FALSE(city->HasDeviceTexture()) << "shown neither by the level nor by the menu's last visit";
+    EXPECT_TRUE(game->HasDeviceTexture());
+
+    // Drawn again, a released picture is read from its file: the colour key applied again.
+    at(45, {menu.get()});
+    ASSERT_TRUE(menu->RestorePixels());
+    EXPECT_EQ(menu->GetPixels()[0], 0x00000000u);
+
+    // A renderer made again counts its frames from 0 again: nothing is taken for undrawn then.
+    EXPECT_EQ(cache.EnterScene("Game", 3, limit), 0u);
+    EXPECT_TRUE(menu->HasDeviceTexture());
+
+    // A picture without a file keeps its upload: nothing could make it again.
+    CTexture created("created");
+    const std::vector<uint32_t> pixels(limit, 0xFF102030u);
+    ASSERT_TRUE(created.Create(int(menu->GetWidth()), int(menu->GetHeight()), pixels.data()));
+    ASSERT_NE(GetD3DTexture(created), nullptr);
+    size_t bytes = 0;
+    EXPECT_FALSE(created.ReleaseToFile(bytes));
+    EXPECT_TRUE(created.HasDeviceTexture());
+    EXPECT_EQ(bytes, 0u);
+
+    // Only pictures of the given size or larger go: here the city's 8 x 8 one.
+    at(50, {city.get()});
+    EXPECT_EQ(cache.ReleaseDrawnOutside({}, {}, 64), size_t(64 * 4));
+    EXPECT_FALSE(city->HasDeviceTexture());
+    EXPECT_TRUE(menu->HasDeviceTexture() && game->HasDeviceTexture());
+}
+
 // An engine core with a software renderer that, like the real core, tells its reset listeners
 // before its renderer goes.
 class AnnouncingEngine : public RecordingEngine {
