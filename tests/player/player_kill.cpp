@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kProfiles = 4;
 constexpr int kCells = 60;
-constexpr int kEpisodes = 4;
+constexpr int kEpisodeCount = 4;
 constexpr int kLevels = 8;
 constexpr int kTimeBase = 1000000;
 
@@ -60,7 +60,7 @@ void SaveHiscoresVersion(const std::string& path, int n)
 {
     CHiscores h;
     h.Load(path);
-    for (int e = 0; e < kEpisodes; ++e)
+    for (int e = 0; e < kEpisodeCount; ++e)
         for (int l = 0; l < kLevels; ++l)
             for (const char* name : {"Ann", "Bob", "Cy"}) {
                 h.GetTable(httScore, e, l).File(HiscoreRow{name, n}, 3);
@@ -78,8 +78,8 @@ int HiscoresVersion(const std::string& path)
     const auto& champions = h.GetChampionTable(httScore).rows;
     if (champions.size() != 1) return -1;
     const int n = champions.front().value;
-    if (static_cast<int>(h.GetEpisodes().size()) != kEpisodes) return -1;
-    for (int e = 0; e < kEpisodes; ++e)
+    if (static_cast<int>(h.GetEpisodes().size()) != kEpisodeCount) return -1;
+    for (int e = 0; e < kEpisodeCount; ++e)
         for (int l = 0; l < kLevels; ++l) {
             const auto& score = h.GetTable(httScore, e, l).rows;
             const auto& time = h.GetTable(httTime, e, l).rows;

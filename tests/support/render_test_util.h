@@ -17,6 +17,9 @@
 namespace rendertest {
 
 inline const std::string kFixtureDir = std::string(ZF_TEST_DATA_DIR) + "/render";
+// The fixture atlas of 64 x 32 pixels in that folder, and the clear colour the pixel tests draw over.
+constexpr const char* kAtlas = "Textures\\Atlas.png";
+constexpr uint32_t kBackground = 0xFF3C6490;
 
 using zftest::LogWatch;
 using zftest::ReadLog;

@@ -70,6 +70,9 @@ inline void WriteText(const std::string& path, const std::string& text)
     out << text;
 }
 
+// The bytes of a text.
+inline std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
+
 inline void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     WriteText(path, std::string(bytes.begin(), bytes.end()));

@@ -12,13 +12,13 @@
 
 using zftest::LogWatch;
 using zftest::ReadLog;
+using zftest::Bytes;
 using zftest::TempDir;
 using zftest::WriteBytes;
 using zftest::WriteText;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 std::string Text(const ByteVector& v) { return std::string(v.begin(), v.end()); }
 
 zf::pak::Entry E(const std::string& name, const std::string& data) { return {name, Bytes(data)}; }

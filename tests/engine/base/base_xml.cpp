@@ -8,12 +8,12 @@
 
 using zftest::LogWatch;
 using zftest::ReadTextFile;
+using zftest::Bytes;
 using zftest::TempDir;
 using zftest::WriteText;
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 CXMLFile Parse(const std::string& text)
 {

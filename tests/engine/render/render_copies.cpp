@@ -13,12 +13,12 @@
 #include <set>
 #include <vector>
 
+using rendertest::kBackground;
 using zftest::PixelAt;
 using zftest::SurfacePtr;
 
 namespace {
 
-constexpr uint32_t kBackground = 0xFF3C6490;
 
 CEngineCore& Core()
 {

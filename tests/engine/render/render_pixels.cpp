@@ -21,9 +21,7 @@ namespace {
 
 constexpr int kWidth = 128;
 constexpr int kHeight = 96;
-constexpr uint32_t kBackground = 0xFF3C6490;
 const std::string kReference = kFixtureDir + "/PixelReference.png";
-constexpr const char* kAtlas = "Textures\\Atlas.png";
 
 int Channel(uint32_t argb, int shift)
 {

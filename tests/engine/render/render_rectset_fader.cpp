@@ -10,7 +10,6 @@ using namespace rendertest;
 
 namespace {
 
-constexpr const char* kAtlas = "Textures\\Atlas.png";  // 64 x 32
 
 class RectSets : public ::testing::Test {
 protected:

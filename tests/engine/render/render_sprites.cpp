@@ -12,7 +12,6 @@ using namespace rendertest;
 
 namespace {
 
-constexpr const char* kAtlas = "Textures\\Atlas.png";   // 64 x 32
 constexpr const char* kSquare = "Textures\\Square.png"; // 8 x 8
 
 struct Corner {
