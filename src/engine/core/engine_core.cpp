@@ -260,6 +260,22 @@ bool CEngineCore::Clear(uint32_t argb)
     return true;
 }
 
+namespace {
+
+// The colour a texel takes under a vertex colour, channel by channel (ARGB), as the software
+// renderer's modulation gives it.
+uint32_t Modulate(uint32_t a, uint32_t b)
+{
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t x = (a >> shift) & 0xFF, y = (b >> shift) & 0xFF;
+        out |= (x * y / 255) << shift;
+    }
+    return out;
+}
+
+} // namespace
+
 bool CEngineCore::Submit(FrameCall call, const SDL_Vertex* vertices, size_t count)
 {
     // Outside a frame a draw goes straight to the renderer, and the next frame is drawn whole.
@@ -512,6 +528,10 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
     out.resize(size_t(quads) * 4);
     const auto* traits = _texture ? static_cast<const DeviceTextureTraits*>(SDL_GetTextureUserData(_texture)) : nullptr;
     const bool tinted = traits && traits->tinted;
+    // A picture of one colour (a fade, a flat panel) is drawn as coloured quads: the software
+    // renderer fills them in place, where a stretched and tinted copy of a texture would go through
+    // a smoothed picture of the whole destination made for each draw.
+    const bool flat = traits && traits->uniform;
     bool opaque = traits && traits->opaque;
     const char* p = static_cast<const char*>(vertices);
     const bool identity = _graphics->IsWorldIdentity();
@@ -525,7 +545,8 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
         o.position.x = x;
         o.position.y = y;
         // A texture that holds the tint already is drawn white where the vertex asks for it.
-        const uint32_t colour = tinted && (v.color & 0xFFFFFFu) == traits->tint ? (v.color | 0xFFFFFFu) : v.color;
+        uint32_t colour = tinted && (v.color & 0xFFFFFFu) == traits->tint ? (v.color | 0xFFFFFFu) : v.color;
+        if (flat) colour = Modulate(colour, traits->colour);
         o.color.a = Uint8(colour >> 24);
         o.color.r = Uint8(colour >> 16);
         o.color.g = Uint8(colour >> 8);
@@ -537,7 +558,7 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
 
     // Blending an opaque texture at full alpha gives its own pixels: they are copied instead.
     FrameCall call;
-    call.texture = _texture;
+    call.texture = flat ? nullptr : _texture;
     call.blend = blend == EBlend::Add ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     return Submit(call, out.data(), out.size()) ? ZF_OK : ZF_FAIL;
 }

@@ -69,6 +69,8 @@ struct DeviceTextureTraits {
     bool opaque = false;
     bool tinted = false;
     uint32_t tint = 0xFFFFFF;      // RGB multiplied into the pixels when tinted
+    bool uniform = false;          // every pixel is `colour` (ARGB)
+    uint32_t colour = 0;
 };
 
 // The SDL event type of the activation message (user.code 1 active, 0 inactive).
