@@ -35,12 +35,12 @@ SDL_Texture* Steps(SDL_Renderer* renderer)
 // The pictures of the frame: a part of the texture stretched, the whole texture squeezed and tinted,
 // one drawn at its own size, one at fractional places (drawn scaled as it is), and a small quad
 // that moves.
-struct Picture {
+struct ScaledPicture {
     float l, t, r, b;       // screen pixels
     float u0, v0, u1, v1;   // texture coordinates
     uint32_t colour;
 };
-const Picture kPictures[] = {
+const ScaledPicture kScaledPictures[] = {
     {100, 100, 300, 220, 0.25f, 0.25f, 0.75f, 1.0f, 0xFFFFFFFFu},
     {400, 80, 410, 90, 0.0f, 0.0f, 1.0f, 1.0f, 0xC0FFA040u},
     {500, 300, 516, 316, 0.0f, 0.0f, 1.0f, 1.0f, 0xFFFFFFFFu},
@@ -54,7 +54,7 @@ void DrawFrame(SDL_Texture* texture, float mover_x)
     core.Clear(kBack);
     core.SetTexture(0, texture);
     std::vector<VERTEX_2DPNT1> v;
-    for (const Picture& p : kPictures) {
+    for (const ScaledPicture& p : kScaledPictures) {
         v.push_back({p.l - 0.5f, p.t - 0.5f, 0, p.colour, p.u0, p.v0});
         v.push_back({p.r - 0.5f, p.t - 0.5f, 0, p.colour, p.u1, p.v0});
         v.push_back({p.l - 0.5f, p.b - 0.5f, 0, p.colour, p.u0, p.v1});
@@ -78,7 +78,7 @@ zftest::SurfacePtr DrawnBySdl(SDL_Texture* texture, float mover_x)
     SDL_SetRenderDrawColor(renderer, 0x30, 0x50, 0x7A, 0xFF);
     SDL_RenderClear(renderer);
     const int indices[6] = {0, 1, 3, 0, 3, 2};
-    for (const Picture& p : kPictures) {
+    for (const ScaledPicture& p : kScaledPictures) {
         const SDL_Color c {Uint8(p.colour >> 16), Uint8(p.colour >> 8), Uint8(p.colour), Uint8(p.colour >> 24)};
         const SDL_Vertex v[4] = {{{p.l, p.t}, c, {p.u0, p.v0}}, {{p.r, p.t}, c, {p.u1, p.v0}},
                                  {{p.l, p.b}, c, {p.u0, p.v1}}, {{p.r, p.b}, c, {p.u1, p.v1}}};
