@@ -20,8 +20,6 @@
 
 namespace {
 
-std::string Id(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
-
 std::string SlotId(const char* prefix, unsigned slot) { return prefix + std::to_string(slot); }
 
 template <class T>
@@ -349,7 +347,7 @@ namespace {
 // "ID_OK" of the epoch complete, all epochs complete and game complete panels.
 void OkHides(CSlideableBaseDialog& dialog, CBaseControl* control)
 {
-    if (!dialog.IsShown() || Id(control) != "ID_OK") return;
+    if (!dialog.IsShown() || IdOf(control) != "ID_OK") return;
     dialog.SetResult(CEpochCompletePanel::erOk);
     dialog.Hide();
 }
@@ -366,7 +364,7 @@ void CGameCompleteDialog::OnClick(CBaseControl* control) { OkHides(*this, contro
 void CWarningDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_YES") {
         Hide();
         SetResult(wrYes);
@@ -398,7 +396,7 @@ void CGameWonDialog::OnShow(bool immediate)
 void CGameWonDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_EXIT") {
         Hide();
         SetResult(gwExit);
@@ -524,5 +522,5 @@ void CRelaxDialog::OnKey(int key)
 
 void CRelaxDialog::OnClick(CBaseControl* control)
 {
-    if (IsShown() && Id(control) == "ID_RELAX") SetResult(rrClosed);
+    if (IsShown() && IdOf(control) == "ID_RELAX") SetResult(rrClosed);
 }

@@ -41,8 +41,6 @@ void ReportMissing(const CBaseDialog& dialog, const char* dialog_name, std::init
     }
 }
 
-std::string Id(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -51,7 +49,7 @@ std::string Id(const CBaseControl* control) { return control ? control->GetId() 
 void CLeaveGameDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_LEAVE") SetResult(lrLeave);
     else if (id == "ID_CANCEL") SetResult(lrCancel);
 }
@@ -151,7 +149,7 @@ void CPauseDialog::OnChange(CBaseControl* control)
 void CPauseDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_MENU") {
         if (_fader.GetSprite()) _fader.FadeOutTo(kDimmedAlpha);
         SetModal(false);
@@ -490,7 +488,7 @@ void CGameHelpDialog::ApplyPage()
 void CGameHelpDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_CONTINUE") SetResult(hrContinue);
     else if (id == "ID_EXIT") SetResult(hrExit);
     else if (id == "ID_FORWARD" && !IsTurning()) SetPage(_page_shown + 1, false);

@@ -19,8 +19,6 @@
 
 namespace {
 
-std::string Id(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
-
 // A mouse button or a key went down this frame.
 bool AnyPress()
 {
@@ -196,7 +194,7 @@ void CStatisticsDialog::OnDrawEnd()
 void CStatisticsDialog::OnClick(CBaseControl* control)
 {
     // The scene hides the statistics itself when it goes on.
-    if (IsShown() && Id(control) == "ID_OK") SetResult(rdOk);
+    if (IsShown() && IdOf(control) == "ID_OK") SetResult(rdOk);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -211,7 +209,7 @@ bool COkResultDialog::Load(const CXMLNode& node)
 
 void COkResultDialog::OnClick(CBaseControl* control)
 {
-    if (!IsShown() || Id(control) != "ID_OK") return;
+    if (!IsShown() || IdOf(control) != "ID_OK") return;
     Hide();
     SetResult(rdOk);
 }
@@ -252,7 +250,7 @@ void CPromotionDialog::OnShow(bool immediate)
 void CPromotionDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     int result = 0;
     if (id == "ID_BONUS" || id == "ID_BONUS_CENTER") result = promBonusLevel;
     else if (id == "ID_RESOURCE" || id == "ID_RESOURCE_CENTER") result = promResources;
@@ -433,7 +431,7 @@ void CBonusResourcesDialog::OnDrawEnd()
 void CBonusResourcesDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_GET") {
         if (!_spinning) return;
         if (!_draw_sound.empty()) g_SoundQueue.QueueSound(_draw_sound);

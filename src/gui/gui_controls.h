@@ -119,6 +119,9 @@ protected:
     bool _pressed = false;
 };
 
+// The id of a control; empty for none (a press that reached no control).
+inline std::string IdOf(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
+
 using CBaseControlPtr = std::shared_ptr<CBaseControl>;
 
 // Visual states and press sources of push controls.

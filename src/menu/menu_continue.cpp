@@ -1,4 +1,5 @@
 #include "menu/menu_continue.h"
+#include "menu/menu_main.h"
 
 #include "city/city_model.h"
 #include "city/city_scene.h"
@@ -15,15 +16,6 @@ constexpr int kDimmedAlpha = 64;
 constexpr int kFaderStep = 4;
 // What "ID_EPOCH" names once every epoch is built: the city has no epoch of that number.
 const char* const kAllBuiltLabel = "Continue_all_built";
-
-std::string Id(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
-
-CXMLNode Child(const CXMLNode& root, const char* name)
-{
-    const CXMLNode node = root.IsValid() ? root.SelectSingleNode(name) : CXMLNode();
-    if (!node.IsValid()) GetLog().Error("Error: the menu dialogs have no %s node.", name);
-    return node;
-}
 
 template <class T>
 void ReportMissing(const CBaseDialog& dialog, const char* dialog_name, std::initializer_list<const char*> ids)
@@ -46,8 +38,8 @@ std::string GetEpochTitle(const CUser& user, const CCity& city)
 
 bool CContinueGameDialog::Load(const CXMLNode& root)
 {
-    const CXMLNode dialog = Child(root, "ContinueGameDialog");
-    const CXMLNode question = Child(root, "NewGameConfirmationDialog");
+    const CXMLNode dialog = MenuDialogsChild(root, "ContinueGameDialog");
+    const CXMLNode question = MenuDialogsChild(root, "NewGameConfirmationDialog");
     const bool loaded = CSlideableBaseDialog::Load(dialog);
     const bool question_loaded = _confirmation.Load(question);
     if (loaded) ReportMissing<CMenuButton>(*this, "ContinueGameDialog", {"ID_CONTINUE", "ID_NEW_GAME", "ID_BACK_TO_MENU"});
@@ -87,7 +79,7 @@ void CContinueGameDialog::OnShow(bool immediate)
 void CContinueGameDialog::OnClick(CBaseControl* control)
 {
     if (!IsShown()) return;
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_CONTINUE") {
         SetResult(cgrContinue);
     } else if (id == "ID_NEW_GAME") {

@@ -17,17 +17,14 @@ constexpr float kMedalOutSpeed = 5.0f;
 // How far above (top board, medal) or below (bottom board) their places the parts wait.
 constexpr float kPartDistance = 200.0f;
 
-std::string Id(const CBaseControl* control) { return control ? control->GetId() : std::string(); }
+} // namespace
 
-// The node's child, with a log line when the layout lacks it.
-CXMLNode Child(const CXMLNode& root, const char* name)
+CXMLNode MenuDialogsChild(const CXMLNode& root, const char* name)
 {
     const CXMLNode node = root.IsValid() ? root.SelectSingleNode(name) : CXMLNode();
     if (!node.IsValid()) GetLog().Error("Error: the menu dialogs have no %s node.", name);
     return node;
 }
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // CMenuDialog
@@ -118,11 +115,11 @@ void CVictoryDialog::Hide()
 bool CMainDialog::Load(const CXMLNode& root)
 {
     _user_icon.reset();
-    const bool main = CBaseDialog::Load(Child(root, "MenuMainDialog"));
-    const bool best = _best_city.Load(Child(root, "BestCityDialog"));
-    const bool top = _top.Load(Child(root, "MenuMainTopDialog"));
+    const bool main = CBaseDialog::Load(MenuDialogsChild(root, "MenuMainDialog"));
+    const bool best = _best_city.Load(MenuDialogsChild(root, "BestCityDialog"));
+    const bool top = _top.Load(MenuDialogsChild(root, "MenuMainTopDialog"));
     _top.SetSlide(0.0f, 0.0f, 0.0f, kPartDistance);
-    const bool bottom = _bottom.Load(Child(root, "MenuMainBottomDialog"));
+    const bool bottom = _bottom.Load(MenuDialogsChild(root, "MenuMainBottomDialog"));
     _bottom.SetSlide(0.0f, 0.0f, 0.0f, -kPartDistance);
     _user_icon = std::dynamic_pointer_cast<CMenuImage>(FindControl("ID_USER_ICON"));
     return main && best && top && bottom;
@@ -130,7 +127,7 @@ bool CMainDialog::Load(const CXMLNode& root)
 
 void CMainDialog::OnClick(CBaseControl* control)
 {
-    const std::string id = Id(control);
+    const std::string id = IdOf(control);
     if (id == "ID_START") SetResult(mdrStart);
     else if (id == "ID_OPTIONS") SetResult(mdrOptions);
     else if (id == "ID_EXIT") SetResult(mdrExit);

@@ -13,6 +13,9 @@
 class CMenuImage;
 class CXMLNode;
 
+// The child `name` of the menu dialogs' layout; a log line when the layout lacks it.
+CXMLNode MenuDialogsChild(const CXMLNode& root, const char* name);
+
 // Results of the main menu, read and reset by the menu scene.
 enum EMainDialogResult {
     mdrProfile = 5,
