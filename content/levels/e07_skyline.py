@@ -196,7 +196,7 @@ LEVELS = [
         "...l..l..l...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1910, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=2200, rim=True),
     level("L09 skyline", [
         "......1......",
         "......1......",
