@@ -37,6 +37,25 @@ SDL_Texture* Stripes()
     return texture;
 }
 
+// A 16 x 16 white square known to be of one colour, as the engine uploads such a picture.
+SDL_Texture* WhiteSquare()
+{
+    static SDL_Texture* texture = nullptr;
+    static SDL_Renderer* made_on = nullptr;
+    static DeviceTextureTraits traits;
+    if (texture && made_on == Engine().GetDevice()) return texture;
+    const std::vector<uint32_t> pixels(256, 0xFFFFFFFFu);
+    made_on = Engine().GetDevice();
+    texture = SDL_CreateTexture(made_on, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 16, 16);
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), 16 * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    traits.uniform = true;
+    traits.colour = 0xFFFFFFFFu;
+    SDL_SetTextureUserData(texture, &traits);
+    return texture;
+}
+
 // What a frame holds; each case changes one thing of it.
 struct Scene {
     float mover_x = 300.0f;               // a small opaque quad
@@ -48,6 +67,7 @@ struct Scene {
     float corner_x = 20.0f;               // a textured quad scaled up, at the top left
     float pair_x = 40.0f;                 // the left one of two quads far apart in one batch
     bool middle = false;                  // a small quad between the batch and the turned texture
+    bool fade = false;                    // one texel of the white square over the whole screen
 };
 
 void DrawScene(const Scene& s)
@@ -82,12 +102,30 @@ void DrawScene(const Scene& s)
         Quad(v, 600, 420, 700, 520, 0x9020C040u);
         core.DrawQuads(v, 1, sizeof v[0]);
     }
+    if (s.fade) {
+        core.SetTexture(0, WhiteSquare());
+        Quad(v, 0, 0, 800, 600, 0x80102030u);
+        for (VERTEX_2DPNT1& corner : v) {
+            corner.u /= 16.0f;
+            corner.v /= 16.0f;
+        }
+        core.DrawQuads(v, 1, sizeof v[0]);
+    }
     ASSERT_TRUE(core.EndFrame());
 }
 
 zftest::SurfacePtr Screen()
 {
     return zftest::ReadBack(Engine().GetDevice(), SDL_Rect {0, 0, 800, 600});
+}
+
+int DifferingPixels(const zftest::SurfacePtr& a, const zftest::SurfacePtr& b)
+{
+    int differing = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            if (zftest::PixelAt(a.get(), x, y) != zftest::PixelAt(b.get(), x, y)) ++differing;
+    return differing;
 }
 
 TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
@@ -106,6 +144,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"a scaled texture moved and a quad moved far from it", [](Scene& s) { s.corner_x = 23.5f; s.mover_x = 700.0f; }},
         {"one quad of a batch moved", [](Scene& s) { s.pair_x = 52.3f; }},
         {"a quad added between others while one moves", [](Scene& s) { s.middle = true; s.mover_x = 310.0f; }},
+        {"a fade over the screen", [](Scene& s) { s.fade = true; }},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -124,13 +163,30 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
             DrawScene(to);
             zftest::SurfacePtr whole = Screen();
             ASSERT_TRUE(partly && whole);
-            int differing = 0;
-            for (int y = 0; y < 600; ++y)
-                for (int x = 0; x < 800; ++x)
-                    if (zftest::PixelAt(partly.get(), x, y) != zftest::PixelAt(whole.get(), x, y)) ++differing;
-            EXPECT_EQ(differing, 0);
+            EXPECT_EQ(DifferingPixels(partly, whole), 0);
         }
     }
+}
+
+// A fade is one texel of a white square stretched over the screen: the places drawn again under it
+// are faded as the whole frame is.
+TEST(DamagedFrames, AFadeOfOneColourCoversThePlacesDrawnAgain)
+{
+    Scene faded;
+    faded.fade = true;
+    Scene moved = faded;
+    moved.mover_x = 520.0f;
+    Engine().PumpEvents();
+    Engine().InvalidateFrame();
+    DrawScene(faded);
+    DrawScene(faded);
+    DrawScene(moved);
+    zftest::SurfacePtr partly = Screen();
+    Engine().InvalidateFrame();
+    DrawScene(moved);
+    zftest::SurfacePtr whole = Screen();
+    ASSERT_TRUE(partly && whole);
+    EXPECT_EQ(DifferingPixels(partly, whole), 0);
 }
 
 TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
