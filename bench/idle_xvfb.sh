@@ -129,40 +129,28 @@ for size in $sizes; do
     xvfb=""
 done
 
-header="| share of a core (median of $runs, ${seconds} s each) |"
-rule="|---|"
-for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
-echo "$header"
-echo "$rule"
-for scene in floor $scenes; do
-    row="| $scene |"
-    for c in "${columns[@]}"; do
-        v=${result["$scene|$c"]}
-        f=${result["floor|$c"]}
-        if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
-            row="$row $v % |"
-        else
-            row="$row $v % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
-        fi
+# table TITLE UNIT ARRAY: one row per screen, each cell beside its ratio to the floor's.
+table() {
+    local -n cells=$3
+    local header="| $1 |" rule="|---|" row v f
+    for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
+    echo "$header"
+    echo "$rule"
+    for scene in floor $scenes; do
+        row="| $scene |"
+        for c in "${columns[@]}"; do
+            v=${cells["$scene|$c"]}
+            f=${cells["floor|$c"]}
+            if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
+                row="$row $v$2 |"
+            else
+                row="$row $v$2 ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
+            fi
+        done
+        echo "$row"
     done
-    echo "$row"
-done
+}
 
+table "share of a core (median of $runs, ${seconds} s each)" " %" result
 echo
-header="| peak resident memory (MB, median of $runs) |"
-for c in "${columns[@]}"; do header="$header $c |"; done
-echo "$header"
-echo "$rule"
-for scene in floor $scenes; do
-    row="| $scene |"
-    for c in "${columns[@]}"; do
-        v=${peak["$scene|$c"]}
-        f=${peak["floor|$c"]}
-        if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
-            row="$row $v |"
-        else
-            row="$row $v ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
-        fi
-    done
-    echo "$row"
-done
+table "peak resident memory (MB, median of $runs)" "" peak

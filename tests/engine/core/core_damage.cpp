@@ -130,10 +130,10 @@ int DifferingPixels(const zftest::SurfacePtr& a, const zftest::SurfacePtr& b)
 
 TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
 {
-    const Scene base;
     struct Case {
         const char* what;
         std::function<void(Scene&)> change;
+        bool under_fade = false;          // both frames under a fade of one colour
     } cases[] = {
         {"a quad moved", [](Scene& s) { s.mover_x = 520.0f; }},
         {"a quad moved by a fraction of a pixel", [](Scene& s) { s.mover_x = 300.4f; }},
@@ -145,10 +145,13 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"one quad of a batch moved", [](Scene& s) { s.pair_x = 52.3f; }},
         {"a quad added between others while one moves", [](Scene& s) { s.middle = true; s.mover_x = 310.0f; }},
         {"a fade over the screen", [](Scene& s) { s.fade = true; }},
+        {"a quad moved under a fade", [](Scene& s) { s.mover_x = 520.0f; }, true},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        Scene base;
+        base.fade = c.under_fade;
         Scene next = base;
         c.change(next);
         for (const auto& [from, to] : {std::pair {base, next}, std::pair {next, base}}) {
@@ -166,27 +169,6 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
             EXPECT_EQ(DifferingPixels(partly, whole), 0);
         }
     }
-}
-
-// A fade is one texel of a white square stretched over the screen: the places drawn again under it
-// are faded as the whole frame is.
-TEST(DamagedFrames, AFadeOfOneColourCoversThePlacesDrawnAgain)
-{
-    Scene faded;
-    faded.fade = true;
-    Scene moved = faded;
-    moved.mover_x = 520.0f;
-    Engine().PumpEvents();
-    Engine().InvalidateFrame();
-    DrawScene(faded);
-    DrawScene(faded);
-    DrawScene(moved);
-    zftest::SurfacePtr partly = Screen();
-    Engine().InvalidateFrame();
-    DrawScene(moved);
-    zftest::SurfacePtr whole = Screen();
-    ASSERT_TRUE(partly && whole);
-    EXPECT_EQ(DifferingPixels(partly, whole), 0);
 }
 
 TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
