@@ -20,6 +20,7 @@
 #include "settings/main_userfiles.h"
 #include "support/game_world.h"
 #include "support/dialog_shots.h"
+#include "support/front_end_scenes.h"
 #include "support/pixel_compare.h"
 #include "support/recording_sound_keeper.h"
 #include "support/test_support.h"
@@ -56,24 +57,8 @@ protected:
 
     CityScene() : SceneTest("Zerafine city scene")
     {
-        std::filesystem::remove(UserFilePath("Profiles.xml"));
-        g_Profiles = CProfiles();
-        g_Profiles.AddProfile(kPlayer);
-        g_User = CUser();
-        g_User.LoadFromProfile(g_Profiles.GetProfile(kPlayer), kCurrentGameSlot);
-        g_User.NewGame();
-        g_User.Settings().not_show_hints = true;
-        g_User.Settings().pass_smart_test = true;
-        if (!_ready && device) {
-            InitPyro("Textures\\Pyro\\PyroDemo2.pyro");
-            GetHintsManager().Load();
-            GetConstructionRes().Load();
-            GetPromotions().Load();
-            CGameScene& game = GetGameScene();
-            _ready = game.Init() && GetCityScene().Init();
-            GetCityScene().SetGamePanels(&game.GetTopPanel(), &game.GetPauseDialog(), &game.GetHelpDialog());
-            game.SetCityFacts(&GetCityScene());
-        }
+        zftest::StartNewPlayer(kPlayer);
+        if (!_ready && device) _ready = zftest::BuildGameAndCity();
         initialized = _ready;
         scene = &GetCityScene();
         if (initialized) Sync();

@@ -18,6 +18,7 @@
 #include "player/player_slot.h"
 #include "player/player_user.h"
 #include "support/game_world.h"
+#include "support/front_end_scenes.h"
 #include "support/recording_sound_keeper.h"
 #include "support/test_support.h"
 
@@ -55,25 +56,10 @@ protected:
     World(AScene& scene, int park_x, int park_y)
         : SceneTest("Zerafine front end"), current(&scene), mouse_x(park_x), mouse_y(park_y), _park_x(park_x), _park_y(park_y)
     {
-        std::filesystem::remove(UserFilePath("Profiles.xml"));
         // A player with a new game and no hints, as the scenes are built for one.
-        g_Profiles = CProfiles();
-        g_Profiles.AddProfile(kPlayer);
-        g_User = CUser();
-        g_User.LoadFromProfile(g_Profiles.GetProfile(kPlayer), kCurrentGameSlot);
-        g_User.NewGame();
-        g_User.Settings().not_show_hints = true;
-        g_User.Settings().pass_smart_test = true;
-        if (!_ready && device) {
-            InitPyro("Textures\\Pyro\\PyroDemo2.pyro");
-            GetHintsManager().Load();
-            GetConstructionRes().Load();
-            GetPromotions().Load();
-            CGameScene& game = GetGameScene();
-            _ready = game.Init() && GetCityScene().Init() && GetSelectorScene().Init() && GetMenuScene().Init();
-            GetCityScene().SetGamePanels(&game.GetTopPanel(), &game.GetPauseDialog(), &game.GetHelpDialog());
-            game.SetCityFacts(&GetCityScene());
-        }
+        zftest::StartNewPlayer(kPlayer);
+        if (!_ready && device)
+            _ready = zftest::BuildGameAndCity() && GetSelectorScene().Init() && GetMenuScene().Init();
         initialized = _ready;
     }
     ~World() override
