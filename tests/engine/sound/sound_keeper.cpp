@@ -402,11 +402,14 @@ TEST(SoundKeeperSetup, WithoutADeviceOrTablesTheKeeperRunsSilently)
     const std::string scratch = std::filesystem::temp_directory_path() / "zf_sound_empty";
     std::filesystem::create_directories(scratch);
     zftest::ScopedChdir dir(scratch);
+    // A keeper made earlier in this process (the program's own) may still hold the device; the
+    // missing driver only shows where none does, as when each test runs alone.
+    const bool device_free = !SDL_WasInit(SDL_INIT_AUDIO);
     setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
     {
         CSoundKeeper keeper;
         EXPECT_TRUE(keeper.IsAudioOpen()) << "a silent output stands in";
-        EXPECT_TRUE(LogHas("Warning: no audio device"));
+        if (device_free) EXPECT_TRUE(LogHas("Warning: no audio device"));
         EXPECT_TRUE(LogHas("Error: sample table 'Settings\\Samples.xml' not read"));
         EXPECT_TRUE(LogHas("Error: music table 'Settings\\Music.xml' not read"));
         keeper.SetVolumes(100, 100);
