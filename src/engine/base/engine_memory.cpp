@@ -5,6 +5,14 @@
 #include <malloc.h>
 #endif
 
+void KeepLargeBlocksApart()
+{
+#if defined(__GLIBC__)
+    // A fixed threshold also keeps the allocator from raising it on its own.
+    ::mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes));
+#endif
+}
+
 void ReturnFreedMemory()
 {
 #if defined(__GLIBC__)

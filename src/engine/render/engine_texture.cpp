@@ -427,7 +427,7 @@ bool CTexture::RestorePixels()
 
 void CTexture::DropPixelsIfReadable()
 {
-    if (!_file.empty() && !_keep_pixels) std::vector<uint32_t>().swap(_pixels);
+    if (!_file.empty()) std::vector<uint32_t>().swap(_pixels);
 }
 
 bool CTexture::Create(int width, int height, const uint32_t* argb)
@@ -468,6 +468,22 @@ bool CTexture::CopyFrom(const CTexture& source)
     _width = source._width;
     _height = source._height;
     _format = source._format;
+    return true;
+}
+
+bool CTexture::GrayOf(const CTexture& source)
+{
+    if (!source.IsLoaded()) return false;
+    if (source._file.empty()) return CopyFrom(source) && MakeGray();
+    // Read from the same file, and grayed, when first drawn.
+    ReleaseDeviceTexture();
+    std::vector<uint32_t>().swap(_pixels);
+    _upload_failed = false;
+    _file = source._file;
+    _width = source._width;
+    _height = source._height;
+    _format = source._format;
+    _grayed = true;
     return true;
 }
 
@@ -586,11 +602,12 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     if (copy.tint_draws < kFixedTintFrames) return plain;
     ++copy.tint_copies;
 
-    // Each channel multiplied as the renderer's colour modulation does it. A texture drawn tinted
-    // keeps its pixels from now on: its tints change, and each new copy must not read the file again.
+    // Each channel multiplied as the renderer's colour modulation does it, in place: pixels read
+    // from a file are read again for a later copy (at most kMaxTintCopies of them per upload).
     if (!t.RestorePixels()) return plain;
-    t._keep_pixels = true;
-    std::vector<uint32_t> pixels(t._pixels);
+    std::vector<uint32_t> pixels;
+    if (t._file.empty()) pixels = t._pixels;
+    else pixels.swap(t._pixels);
     const uint32_t tr = rgb >> 16, tg = (rgb >> 8) & 0xFF, tb = rgb & 0xFF;
     for (uint32_t& p : pixels) {
         const uint32_t r = ((p >> 16) & 0xFF) * tr / 255, g = ((p >> 8) & 0xFF) * tg / 255, b = (p & 0xFF) * tb / 255;
@@ -631,7 +648,6 @@ bool CTexture::ReleaseToFile(size_t& bytes)
     if (!_pixels.empty()) freed += _pixels.size() * 4;
     if (freed == 0) return false;
     ReleaseDeviceTexture();
-    _keep_pixels = false;
     DropPixelsIfReadable();
     bytes += freed;
     return true;
@@ -704,11 +720,10 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
         return it->second;
     }
     auto gray = std::make_shared<CTexture>(key);
-    if (!gray->CopyFrom(*source)) {
+    if (!gray->GrayOf(*source)) {
         GetLog().Error("Creating clone texture %s failed.", source->GetName().c_str());
         return CTexturePtr();
     }
-    if (!gray->MakeGray()) return CTexturePtr();
     gray->AddUse();
     _textures.emplace(key, gray);
     return gray;
@@ -731,7 +746,7 @@ size_t CTextureCacher::ReleaseUnused()
     return std::erase_if(_textures, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
-size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, size_t min_pixels)
+size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, bool keep_left, size_t min_pixels)
 {
     const bool counting_on = frame >= _scene_start;   // a renderer made again counts from 0
     FrameSpan left;
@@ -745,13 +760,39 @@ size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, size
     const bool first = _scene.empty();
     _scene = scene;
     _scene_start = frame;
+    _kept = keep_left ? left : FrameSpan();
     if (first || !counting_on) return 0;
-    const size_t bytes = ReleaseDrawnOutside(left, last_visit, min_pixels);
+    const size_t bytes = ReleaseDrawnOutside(_kept, last_visit, min_pixels);
     if (bytes == 0) return 0;
     ReturnFreedMemory();
-    GetLog().Message("Pictures shown neither by the scene left nor by %s: %zu KB released.", scene.c_str(),
-                     bytes / 1024);
+    GetLog().Message("Pictures shown neither by %s nor by %s: %zu KB released.",
+                     keep_left ? "the scene left" : "the scene's last visit", scene.c_str(), bytes / 1024);
     return bytes;
+}
+
+template <class Pick>
+size_t CTextureCacher::ReleaseWhere(size_t min_pixels, Pick release)
+{
+    size_t bytes = 0;
+    for (auto& [name, texture] : _textures)
+        if (size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels && release(texture->GetDrawnFrame()))
+            texture->ReleaseToFile(bytes);
+    if (bytes > 0) ReturnFreedMemory();
+    return bytes;
+}
+
+size_t CTextureCacher::SettleScene(uint32_t frame, size_t min_pixels)
+{
+    if (frame < _scene_start) return 0;
+    const size_t bytes = ReleaseWhere(min_pixels, [this](uint32_t drawn) { return drawn < _scene_start && !_kept.Holds(drawn); });
+    if (bytes > 0) GetLog().Message("Pictures of %s's last visit not shown again: %zu KB released.", _scene.c_str(), bytes / 1024);
+    return bytes;
+}
+
+size_t CTextureCacher::ReleaseIdle(uint32_t frame, uint32_t idle_frames, size_t min_pixels)
+{
+    if (frame < _scene_start) return 0;
+    return ReleaseWhere(min_pixels, [&](uint32_t drawn) { return drawn >= _scene_start && drawn + idle_frames < frame; });
 }
 
 size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& b, size_t min_pixels)
