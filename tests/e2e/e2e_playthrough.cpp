@@ -40,6 +40,7 @@
 #include "player/player_user.h"
 #include "support/game_autoplayer.h"
 
+#include "engine/base/engine_memory.h"
 #include "engine/render/engine_texture.h"
 
 #include <malloc.h>
@@ -118,8 +119,10 @@ void LogMemory(const char* when)
             big += "  " + name + (t->HoldsPixels() ? " cpu" : "") + (t->HasDeviceTexture() ? " dev" : "") + " " +
                    std::to_string(bytes / 1024) + "\n";
     }
+    const LargeBlockFigures blocks = GetLargeBlockFigures();
     out << when << " rss " << ResidentKiB() << " heap " << mi.arena / 1024 << " inuse " << mi.uordblks / 1024
-        << " free " << mi.fordblks / 1024 << " mmap " << mi.hblkhd / 1024 << " textures cpu " << cpu / 1024
+        << " free " << mi.fordblks / 1024 << " mmap " << mi.hblkhd / 1024 << " large " << blocks.live_bytes / 1024
+        << " spare " << blocks.spare_bytes / 1024 << " textures cpu " << cpu / 1024
         << " dev " << dev / 1024 << " count " << CTextureCacher::Instance().GetCount() << '\n' << big;
 }
 
@@ -162,9 +165,9 @@ private:
     void NoteResidentMemory(bool entered)
     {
         const auto now = std::chrono::steady_clock::now();
-        if (entered) LogMemory(("enter " + _scene).c_str());
         if (entered && _frames_seen > 0) {
             const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now - _last_frame).count());
+            LogMemory(("enter " + _scene + " after " + std::to_string(ms) + " ms").c_str());
             long& slowest = _slowest_entry_ms[_scene];
             if (ms > slowest) {
                 slowest = ms;
