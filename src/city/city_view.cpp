@@ -630,6 +630,8 @@ void CCityView::MoveView(float dx, float dy)
     const float ay = _background->GetViewY() - old_y;
     if (ax == 0.0f && ay == 0.0f) return;
     for (auto& [id, c] : _constructions) c->Move(-ax, -ay);
+    _moved = true;
+    _moved_frame = g_EngineCore ? g_EngineCore->GetFrameCount() : 0;
 }
 
 void CCityView::Scroll(float dx, float dy)
@@ -694,6 +696,7 @@ void CCityView::Draw()
         CTextureCacher::Instance().ReleaseUnused();
         ReturnFreedMemory();
     }
+    ReleaseOutOfView();
     DrawArrows();
 
     if (!_help_shown && candidate) {
@@ -723,6 +726,17 @@ void CCityView::Draw()
         _hovered.reset();
     }
     if (_help_shown) _help.Process();
+}
+
+void CCityView::ReleaseOutOfView()
+{
+    if (!_moved || !g_EngineCore) return;
+    const uint32_t frame = g_EngineCore->GetFrameCount();
+    if (frame - _swept_frame < kIdleSweepFrames && frame >= _swept_frame) return;
+    _swept_frame = frame;
+    CTextureCacher::Instance().ReleaseIdle(frame, kIdleFrames);
+    // Once the view has stood still long enough, what it left is gone.
+    if (frame - _moved_frame > kIdleFrames + kIdleSweepFrames || frame < _moved_frame) _moved = false;
 }
 
 void CCityView::ReleasePictures()

@@ -195,6 +195,12 @@ class CCityView {
 public:
     static constexpr const char* kFile = "Settings\\City.xml";
     static constexpr int kScrollBand = 85;   // a construction this close to the screen needs no scroll
+    // Larger pictures that a scroll took out of view go once not shown for this many frames: the
+    // city's districts are wider than the screen, and a long scroll would otherwise keep every
+    // district it passed until the scene ends. Looked for every kIdleSweepFrames while and
+    // shortly after the view moves.
+    static constexpr uint32_t kIdleFrames = 60;
+    static constexpr uint32_t kIdleSweepFrames = 30;
 
     CCityView();
     ~CCityView();
@@ -255,6 +261,8 @@ private:
     void CreateConstructions();
     void EnableScrollFor(const CConstruction& c);
     void MoveView(float dx, float dy);
+    // Lets the larger pictures that the view's moves took out of sight go (kIdleFrames).
+    void ReleaseOutOfView();
     void DrawArrows();
 
     std::map<int32_t, std::shared_ptr<CConstruction>> _constructions;
@@ -271,6 +279,9 @@ private:
     float _anchor_x = 0.0f, _anchor_y = 0.0f;
 
     std::vector<Placement> _placements;   // the file's constructions, in file order
+    uint32_t _moved_frame = 0;            // the engine frame of the view's last move
+    bool _moved = false;                  // moved since the last look for pictures out of view
+    uint32_t _swept_frame = 0;            // the frame of that look
     int _bg_width = 0, _bg_height = 0;
     int _start_x = 0, _start_y = 0;
 };

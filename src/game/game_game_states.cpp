@@ -4,7 +4,9 @@
 
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_registry.h"
+#include "engine/core/engine_core.h"
 #include "engine/core/engine_input.h"
+#include "engine/render/engine_texture.h"
 #include "game/game_hints.h"
 #include "player/player_profiles.h"
 #include "player/player_scenes.h"
@@ -154,6 +156,9 @@ void CGameScene::CrsStartLevel(bool start)
         if (play_state == upsLevelLoaded) play_state = upsLevelStarted;
         else if (play_state == upsBonusLoaded) play_state = upsBonusStarted;
         g_User.SetPlayState(play_state);
+        // The level's screen stands: pictures of the last level that this one did not show (another
+        // epoch's background) go.
+        CTextureCacher::Instance().SettleScene(g_EngineCore ? g_EngineCore->GetFrameCount() : 0);
         stage = 0;
         EndCrossState();
         switch (play_state) {

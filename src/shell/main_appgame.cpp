@@ -245,10 +245,12 @@ void ReleaseWhatTheSceneLeft()
     ReturnFreedMemory();
 }
 
-// The pictures that neither the scene left nor the entered one's last visit showed go.
-void EnterScene(const AScene& scene)
+// The pictures that the entered scene's last visit did not show go. The city entered from a level is
+// a stop before the next one: there the level's pictures stay too, so the next level finds them;
+// otherwise a scene keeps only what it showed itself.
+void EnterScene(const AScene& scene, bool keep_left)
 {
-    CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0);
+    CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0, keep_left);
 }
 
 } // namespace
@@ -256,7 +258,7 @@ void EnterScene(const AScene& scene)
 bool CAppGame::Run()
 {
     if (!_logo) return false;
-    EnterScene(*_logo);
+    EnterScene(*_logo, false);
     const int logo_result = _logo->Run();
     ReleaseWhatTheSceneLeft();
     switch (logo_result) {
@@ -285,6 +287,7 @@ int CAppGame::RunGame()
             alias = _game ? _game->GetAlias() : std::string("Game");
         }
         _exit_state = esRunning;
+        const AScene* left = nullptr;
         for (;;) {
             AScene* scene = FindScene(alias);
             if (!scene) {
@@ -299,7 +302,8 @@ int CAppGame::RunGame()
                 }
                 _is_game_playing = false;
             }
-            EnterScene(*scene);
+            EnterScene(*scene, scene == _city && left == _game);
+            left = scene;
             const int result = scene->Run();
             ReleaseWhatTheSceneLeft();
             switch (result) {

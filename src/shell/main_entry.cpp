@@ -8,6 +8,7 @@
 #include "engine/text/engine_cursor.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_memory.h"
 #include "engine/particles/engine_pyro2.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_sehtrans.h"
@@ -209,6 +210,7 @@ bool OpenStatisticsPage(const std::string& host, const UrlOpener& open_url)
 
 int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 {
+    KeepLargeBlocksApart();
     InstallSeTranslator();
     CLog& log = GetLog();
     log.MessageBold("Running application...");

@@ -14,6 +14,9 @@
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
 //   ZF_PLAYTHROUGH_SHOTS      a folder for screenshots: each episode's fifth level in play, each epoch built
+//   ZF_PLAYTHROUGH_MEMLOG     a file that gets, on entering each scene and after each level, the
+//                             resident memory, the allocator's heap and mapped blocks, and the
+//                             pictures held (the larger ones by name)
 //
 // The program draws every frame as it always does, down to the triangles it hands to the renderer;
 // only the renderer's filling of pixels is left out (this test links SDL's drawing calls through the
@@ -37,6 +40,10 @@
 #include "player/player_user.h"
 #include "support/game_autoplayer.h"
 
+#include "engine/base/engine_memory.h"
+#include "engine/render/engine_texture.h"
+
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -95,6 +102,30 @@ long ResidentKiB()
     return resident * (::sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// What the picture cache holds, and how the allocator's heap stands, after a level (ZF_PLAYTHROUGH_MEMLOG).
+void LogMemory(const char* when)
+{
+    const char* path = std::getenv("ZF_PLAYTHROUGH_MEMLOG");
+    if (!path) return;
+    std::ofstream out(path, std::ios::app);
+    const struct mallinfo2 mi = ::mallinfo2();
+    size_t cpu = 0, dev = 0;
+    std::string big;
+    for (const auto& [name, t] : CTextureCacher::Instance().GetTextures()) {
+        const size_t bytes = size_t(t->GetWidth()) * size_t(t->GetHeight()) * 4;
+        if (t->HoldsPixels()) cpu += bytes;
+        if (t->HasDeviceTexture()) dev += bytes;
+        if ((t->HoldsPixels() || t->HasDeviceTexture()) && bytes >= 256 * 1024)
+            big += "  " + name + (t->HoldsPixels() ? " cpu" : "") + (t->HasDeviceTexture() ? " dev" : "") + " " +
+                   std::to_string(bytes / 1024) + "\n";
+    }
+    const LargeBlockFigures blocks = GetLargeBlockFigures();
+    out << when << " rss " << ResidentKiB() << " heap " << mi.arena / 1024 << " inuse " << mi.uordblks / 1024
+        << " free " << mi.fordblks / 1024 << " mmap " << mi.hblkhd / 1024 << " large " << blocks.live_bytes / 1024
+        << " spare " << blocks.spare_bytes / 1024 << " textures cpu " << cpu / 1024
+        << " dev " << dev / 1024 << " count " << CTextureCacher::Instance().GetCount() << '\n' << big;
+}
+
 constexpr int kEpochs = 7;
 // A casual player's pause before each chain.
 constexpr int kThinkMs = 3000;
@@ -136,6 +167,7 @@ private:
         const auto now = std::chrono::steady_clock::now();
         if (entered && _frames_seen > 0) {
             const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(now - _last_frame).count());
+            LogMemory(("enter " + _scene + " after " + std::to_string(ms) + " ms").c_str());
             long& slowest = _slowest_entry_ms[_scene];
             if (ms > slowest) {
                 slowest = ms;
@@ -268,6 +300,7 @@ private:
               {_episode, _level, _time_left, g_User.GetScore() - _score_at_start,
                g_User.GetScore(), g_User.GetCollectAmount(1), g_User.GetCollectAmount(2), g_User.GetCollectAmount(3),
                g_User.GetTitleIndex(), _deaths, g_User.GetLives(), ResidentKiB()});
+        LogMemory(("level " + std::to_string(_played)).c_str());
         if (_levels > 0 && _played >= _levels) _done = true;
     }
 

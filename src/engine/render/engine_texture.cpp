@@ -14,24 +14,10 @@
 
 namespace {
 
-// Largest side accepted from a file: keeps a damaged header from asking for gigabytes.
-constexpr int kMaxTextureSide = 16384;
 // Largest image accepted from a file, in pixels (256 MB of ARGB).
 constexpr uint64_t kMaxTexturePixels = uint64_t(4096) * 4096 * 4;
 // Result code logged when a file cannot be decoded.
 constexpr unsigned kDecodeFailed = 0x80004005u;
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
-int BitCount(uint32_t v)
-{
-    int n = 0;
-    for (; v; v &= v - 1) ++n;
-    return n;
-}
 
 std::string Extension(const std::string& name)
 {
@@ -42,176 +28,7 @@ std::string Extension(const std::string& name)
     return ext;
 }
 
-// 5-6-5 colour to 8-bit channels.
-void Unpack565(uint16_t c, int& r, int& g, int& b)
-{
-    r = ((c >> 11) & 31) * 255 / 31;
-    g = ((c >> 5) & 63) * 255 / 63;
-    b = (c & 31) * 255 / 31;
-}
-
-uint32_t Argb(int a, int r, int g, int b)
-{
-    return (uint32_t(a) << 24) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
-}
-
-// Decodes the colour part of a DXT block into 16 ARGB values (alpha 255, or 0 for the
-// transparent entry of a one-bit-alpha DXT1 block).
-void DecodeColorBlock(const uint8_t* block, bool dxt1, uint32_t out[16])
-{
-    const uint16_t c0 = uint16_t(block[0] | (block[1] << 8));
-    const uint16_t c1 = uint16_t(block[2] | (block[3] << 8));
-    int r[4], g[4], b[4], a[4] = {255, 255, 255, 255};
-    Unpack565(c0, r[0], g[0], b[0]);
-    Unpack565(c1, r[1], g[1], b[1]);
-    if (!dxt1 || c0 > c1) {
-        r[2] = (2 * r[0] + r[1]) / 3; g[2] = (2 * g[0] + g[1]) / 3; b[2] = (2 * b[0] + b[1]) / 3;
-        r[3] = (r[0] + 2 * r[1]) / 3; g[3] = (g[0] + 2 * g[1]) / 3; b[3] = (b[0] + 2 * b[1]) / 3;
-    } else {
-        r[2] = (r[0] + r[1]) / 2; g[2] = (g[0] + g[1]) / 2; b[2] = (b[0] + b[1]) / 2;
-        r[3] = g[3] = b[3] = 0;
-        a[3] = 0;
-    }
-    const uint32_t bits = ReadU32(block + 4);
-    for (int i = 0; i < 16; ++i) {
-        const int k = (bits >> (2 * i)) & 3;
-        out[i] = Argb(a[k], r[k], g[k], b[k]);
-    }
-}
-
-void DecodeDxt(const uint8_t* data, int width, int height, CTexture::EFormat format,
-               std::vector<uint32_t>& pixels)
-{
-    const int bw = std::max(1, (width + 3) / 4);
-    const int bh = std::max(1, (height + 3) / 4);
-    const size_t block_size = format == CTexture::fmtDXT1 ? 8 : 16;
-    pixels.assign(size_t(width) * size_t(height), 0);
-    for (int by = 0; by < bh; ++by) {
-        for (int bx = 0; bx < bw; ++bx) {
-            const uint8_t* block = data + (size_t(by) * bw + bx) * block_size;
-            uint32_t texels[16];
-            if (format == CTexture::fmtDXT1) {
-                DecodeColorBlock(block, true, texels);
-            } else {
-                DecodeColorBlock(block + 8, false, texels);
-                int alpha[16];
-                if (format == CTexture::fmtDXT3) {
-                    for (int i = 0; i < 16; ++i) {
-                        const int nib = (block[i / 2] >> ((i & 1) * 4)) & 15;
-                        alpha[i] = nib * 17;
-                    }
-                } else {
-                    int a[8];
-                    a[0] = block[0];
-                    a[1] = block[1];
-                    if (a[0] > a[1]) {
-                        for (int i = 1; i < 7; ++i) a[i + 1] = ((7 - i) * a[0] + i * a[1]) / 7;
-                    } else {
-                        for (int i = 1; i < 5; ++i) a[i + 1] = ((5 - i) * a[0] + i * a[1]) / 5;
-                        a[6] = 0;
-                        a[7] = 255;
-                    }
-                    uint64_t bits = 0;
-                    for (int i = 0; i < 6; ++i) bits |= uint64_t(block[2 + i]) << (8 * i);
-                    for (int i = 0; i < 16; ++i) alpha[i] = a[(bits >> (3 * i)) & 7];
-                }
-                for (int i = 0; i < 16; ++i) texels[i] = (texels[i] & 0x00FFFFFFu) | (uint32_t(alpha[i]) << 24);
-            }
-            for (int py = 0; py < 4; ++py) {
-                const int y = by * 4 + py;
-                if (y >= height) break;
-                for (int px = 0; px < 4; ++px) {
-                    const int x = bx * 4 + px;
-                    if (x >= width) break;
-                    pixels[size_t(y) * width + x] = texels[py * 4 + px];
-                }
-            }
-        }
-    }
-}
-
 } // namespace
-
-// ---- the own DDS reader ----
-
-bool ReadDdsImage(const std::vector<uint8_t>& file, DdsImage& image)
-{
-    if (file.size() < 4 || ReadU32(file.data()) != 0x20534444u) return false;  // "DDS "
-    if (file.size() <= 128) {
-        GetLog().Error("Error: corrupted dds file!");
-        return false;
-    }
-    const uint8_t* h = file.data();
-    const uint32_t height = ReadU32(h + 12);
-    const uint32_t width = ReadU32(h + 16);
-    const uint32_t pitch = ReadU32(h + 20);
-    const uint32_t flags = ReadU32(h + 8);
-    const uint32_t mip_count = ReadU32(h + 28);
-    const uint32_t pf_flags = ReadU32(h + 80);
-    const uint32_t fourcc = ReadU32(h + 84);
-    const uint32_t masks[4] = {ReadU32(h + 92), ReadU32(h + 96), ReadU32(h + 100), ReadU32(h + 104)};
-
-    CTexture::EFormat format = CTexture::fmtNone;
-    if (pf_flags & 4) {
-        if (fourcc == ReadU32(reinterpret_cast<const uint8_t*>("DXT1"))) format = CTexture::fmtDXT1;
-        else if (fourcc == ReadU32(reinterpret_cast<const uint8_t*>("DXT3"))) format = CTexture::fmtDXT3;
-        else if (fourcc == ReadU32(reinterpret_cast<const uint8_t*>("DXT5"))) format = CTexture::fmtDXT5;
-    } else {
-        const int b0 = BitCount(masks[0]), b1 = BitCount(masks[1]), b2 = BitCount(masks[2]),
-                  b3 = BitCount(masks[3]);
-        if (b0 == 8 && b1 == 8 && b2 == 8 && b3 == 8) format = CTexture::fmtA8R8G8B8;
-        else if (b0 == 4 && b1 == 4 && b2 == 4 && b3 == 4) format = CTexture::fmtA4R4G4B4;
-    }
-    if (format == CTexture::fmtNone) {
-        GetLog().Error("Error: unknown dds format!");
-        return false;
-    }
-    if (width == 0 || height == 0 || width > kMaxTextureSide || height > kMaxTextureSide) {
-        GetLog().Error("Error: corrupted dds file!");
-        return false;
-    }
-    // Only the top level is read, so further mip levels in the file are simply not used.
-    size_t row_bytes = 0;
-    size_t rows = 0;
-    switch (format) {
-    case CTexture::fmtA8R8G8B8: row_bytes = size_t(width) * 4; rows = height; break;
-    case CTexture::fmtA4R4G4B4: row_bytes = size_t(width) * 2; rows = height; break;
-    case CTexture::fmtDXT1: row_bytes = size_t((width + 3) / 4) * 8; rows = (height + 3) / 4; break;
-    default: row_bytes = size_t((width + 3) / 4) * 16; rows = (height + 3) / 4; break;
-    }
-    // Uncompressed rows may be padded to the header's pitch (flag 0x8).
-    size_t src_pitch = row_bytes;
-    const bool compressed = format >= CTexture::fmtDXT1;
-    if (!compressed && (flags & 0x8) && pitch >= row_bytes) src_pitch = pitch;
-    const size_t need = src_pitch * (rows - 1) + row_bytes;
-    if (file.size() - 128 < need) {
-        GetLog().Error("Error: corrupted dds file!");
-        return false;
-    }
-    const uint8_t* data = file.data() + 128;
-    image.width = int(width);
-    image.height = int(height);
-    image.levels = int(mip_count);
-    image.format = format;
-    if (compressed) {
-        DecodeDxt(data, int(width), int(height), format, image.pixels);
-        return true;
-    }
-    image.pixels.assign(size_t(width) * height, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* row = data + src_pitch * y;
-        uint32_t* out = image.pixels.data() + size_t(y) * width;
-        for (uint32_t x = 0; x < width; ++x) {
-            if (format == CTexture::fmtA8R8G8B8) {
-                out[x] = ReadU32(row + 4 * x);
-            } else {
-                const uint16_t p = uint16_t(row[2 * x] | (row[2 * x + 1] << 8));
-                out[x] = Argb(((p >> 12) & 15) * 17, ((p >> 8) & 15) * 17, ((p >> 4) & 15) * 17, (p & 15) * 17);
-            }
-        }
-    }
-    return true;
-}
 
 // ---- image sizes from the headers ----
 
@@ -427,7 +244,7 @@ bool CTexture::RestorePixels()
 
 void CTexture::DropPixelsIfReadable()
 {
-    if (!_file.empty() && !_keep_pixels) std::vector<uint32_t>().swap(_pixels);
+    if (!_file.empty()) std::vector<uint32_t>().swap(_pixels);
 }
 
 bool CTexture::Create(int width, int height, const uint32_t* argb)
@@ -468,6 +285,22 @@ bool CTexture::CopyFrom(const CTexture& source)
     _width = source._width;
     _height = source._height;
     _format = source._format;
+    return true;
+}
+
+bool CTexture::GrayOf(const CTexture& source)
+{
+    if (!source.IsLoaded()) return false;
+    if (source._file.empty()) return CopyFrom(source) && MakeGray();
+    // Read from the same file, and grayed, when first drawn.
+    ReleaseDeviceTexture();
+    std::vector<uint32_t>().swap(_pixels);
+    _upload_failed = false;
+    _file = source._file;
+    _width = source._width;
+    _height = source._height;
+    _format = source._format;
+    _grayed = true;
     return true;
 }
 
@@ -586,11 +419,12 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     if (copy.tint_draws < kFixedTintFrames) return plain;
     ++copy.tint_copies;
 
-    // Each channel multiplied as the renderer's colour modulation does it. A texture drawn tinted
-    // keeps its pixels from now on: its tints change, and each new copy must not read the file again.
+    // Each channel multiplied as the renderer's colour modulation does it, in place: pixels read
+    // from a file are read again for a later copy (at most kMaxTintCopies of them per upload).
     if (!t.RestorePixels()) return plain;
-    t._keep_pixels = true;
-    std::vector<uint32_t> pixels(t._pixels);
+    std::vector<uint32_t> pixels;
+    if (t._file.empty()) pixels = t._pixels;
+    else pixels.swap(t._pixels);
     const uint32_t tr = rgb >> 16, tg = (rgb >> 8) & 0xFF, tb = rgb & 0xFF;
     for (uint32_t& p : pixels) {
         const uint32_t r = ((p >> 16) & 0xFF) * tr / 255, g = ((p >> 8) & 0xFF) * tg / 255, b = (p & 0xFF) * tb / 255;
@@ -631,7 +465,6 @@ bool CTexture::ReleaseToFile(size_t& bytes)
     if (!_pixels.empty()) freed += _pixels.size() * 4;
     if (freed == 0) return false;
     ReleaseDeviceTexture();
-    _keep_pixels = false;
     DropPixelsIfReadable();
     bytes += freed;
     return true;
@@ -704,11 +537,10 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
         return it->second;
     }
     auto gray = std::make_shared<CTexture>(key);
-    if (!gray->CopyFrom(*source)) {
+    if (!gray->GrayOf(*source)) {
         GetLog().Error("Creating clone texture %s failed.", source->GetName().c_str());
         return CTexturePtr();
     }
-    if (!gray->MakeGray()) return CTexturePtr();
     gray->AddUse();
     _textures.emplace(key, gray);
     return gray;
@@ -731,7 +563,7 @@ size_t CTextureCacher::ReleaseUnused()
     return std::erase_if(_textures, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
-size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, size_t min_pixels)
+size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, bool keep_left, size_t min_pixels)
 {
     const bool counting_on = frame >= _scene_start;   // a renderer made again counts from 0
     FrameSpan left;
@@ -745,13 +577,39 @@ size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, size
     const bool first = _scene.empty();
     _scene = scene;
     _scene_start = frame;
+    _kept = keep_left ? left : FrameSpan();
     if (first || !counting_on) return 0;
-    const size_t bytes = ReleaseDrawnOutside(left, last_visit, min_pixels);
+    const size_t bytes = ReleaseDrawnOutside(_kept, last_visit, min_pixels);
     if (bytes == 0) return 0;
     ReturnFreedMemory();
-    GetLog().Message("Pictures shown neither by the scene left nor by %s: %zu KB released.", scene.c_str(),
-                     bytes / 1024);
+    GetLog().Message("Pictures shown neither by %s nor by %s: %zu KB released.",
+                     keep_left ? "the scene left" : "the scene's last visit", scene.c_str(), bytes / 1024);
     return bytes;
+}
+
+template <class Pick>
+size_t CTextureCacher::ReleaseWhere(size_t min_pixels, Pick release)
+{
+    size_t bytes = 0;
+    for (auto& [name, texture] : _textures)
+        if (size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels && release(texture->GetDrawnFrame()))
+            texture->ReleaseToFile(bytes);
+    if (bytes > 0) ReturnFreedMemory();
+    return bytes;
+}
+
+size_t CTextureCacher::SettleScene(uint32_t frame, size_t min_pixels)
+{
+    if (frame < _scene_start) return 0;
+    const size_t bytes = ReleaseWhere(min_pixels, [this](uint32_t drawn) { return drawn < _scene_start && !_kept.Holds(drawn); });
+    if (bytes > 0) GetLog().Message("Pictures of %s's last visit not shown again: %zu KB released.", _scene.c_str(), bytes / 1024);
+    return bytes;
+}
+
+size_t CTextureCacher::ReleaseIdle(uint32_t frame, uint32_t idle_frames, size_t min_pixels)
+{
+    if (frame < _scene_start) return 0;
+    return ReleaseWhere(min_pixels, [&](uint32_t drawn) { return drawn >= _scene_start && drawn + idle_frames < frame; });
 }
 
 size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& b, size_t min_pixels)

@@ -3,7 +3,8 @@
 // tells no size is decoded at once) and uploaded to the renderer when the texture is first drawn.
 // Once uploaded, the pixels of a texture read from a file are dropped: the renderer holds the
 // picture, and the file is read again when the pixels are needed once more (a render reset, a
-// gray copy). A texture drawn tinted keeps its pixels once it has needed them, as its tints change.
+// gray copy, a tinted copy). A gray copy of a picture read from a file reads that file when it is
+// first drawn.
 // A file that turns out undecodable then is logged and drawn as nothing. Pixels given to Create or
 // CopyFrom have no file behind them and stay. Files are read through the file system (package
 // first, then the loose file). Plain DDS files (32-bit and 16-bit ARGB, DXT1,
@@ -40,6 +41,10 @@ public:
     bool Create(int width, int height, const uint32_t* argb = nullptr);
     // Takes a copy of the source's pixels and size. False when the source has none.
     bool CopyFrom(const CTexture& source);
+    // Becomes the gray copy of the source: of a picture read from a file without reading anything
+    // yet (its pixels are read and grayed when first needed), of created pixels by copying them.
+    // False when the source has no picture.
+    bool GrayOf(const CTexture& source);
     // Turns every pixel gray: blue, green and red all become (blue + green) / 2; alpha kept.
     // False when there is no picture (the pixels are read again from the file when they were dropped); true at once when already grayed.
     bool MakeGray();
@@ -91,7 +96,6 @@ private:
     EFormat _format = fmtNone;
     std::vector<uint32_t> _pixels;
     std::string _file;                       // the file the pixels come from; empty when none
-    bool _keep_pixels = false;               // drawn tinted: the pixels stay for new tinted copies
     std::unique_ptr<DeviceCopy> _device;     // null until the first upload
     bool _upload_failed = false;
     uint32_t _drawn_frame = 0;
@@ -131,14 +135,23 @@ public:
     size_t ReleaseUnused();
 
     // What a scene no longer shows goes when the next one is entered: the larger pictures drawn
-    // neither in the scene just left nor in the entered one's last visit give up their uploads and
-    // pixels (ReleaseDrawnOutside), and the freed memory goes back to the system. The game and the
-    // city take turns, and each finds its pictures still there. A picture released this way is
-    // read from its file again when it is drawn again. `frame` is the engine's frame count now.
-    // Gives the bytes that went.
-    size_t EnterScene(const std::string& scene, uint32_t frame, size_t min_pixels = kSweepMinPixels);
+    // neither in the entered scene's last visit nor, when `keep_left`, in the scene just left give
+    // up their uploads and pixels (ReleaseDrawnOutside), and the freed memory goes back to the
+    // system. A scene that is a stop on the way back to the one left (the city between levels)
+    // keeps that scene's pictures, so the next level finds them still there. A picture released
+    // this way is read from its file again when it is drawn again. `frame` is the engine's frame
+    // count now. Gives the bytes that went.
+    size_t EnterScene(const std::string& scene, uint32_t frame, bool keep_left = true,
+                      size_t min_pixels = kSweepMinPixels);
     // 256 x 256: smaller pictures cost little to keep, and would cost a decode on a later draw.
     static constexpr size_t kSweepMinPixels = 256 * 256;
+    // Once the entered scene has drawn its screen: the larger pictures of its last visit that it
+    // has not drawn since it was entered (an earlier level's background) go, the kept pictures of
+    // the scene left stay. Gives the bytes that went.
+    size_t SettleScene(uint32_t frame, size_t min_pixels = kSweepMinPixels);
+    // Inside a scene: the larger pictures it drew since it was entered but not in the last
+    // `idle_frames` frames (a district scrolled out of view) go. Gives the bytes that went.
+    size_t ReleaseIdle(uint32_t frame, uint32_t idle_frames, size_t min_pixels = kSweepMinPixels);
     // A span of engine frames, both ends included.
     struct FrameSpan {
         uint32_t first = 1;
@@ -152,6 +165,8 @@ public:
     // texture is uploaded to it).
     void AttachToEngine();
     size_t GetCount() const { return _textures.size(); }
+    // Every cached texture by its normalised name (memory figures and tests).
+    const std::map<std::string, CTexturePtr>& GetTextures() const { return _textures; }
     // Drops the uploaded copies of every texture and empties the cache (tests).
     void Clear();
 
@@ -173,4 +188,8 @@ private:
     std::string _scene;                           // the scene entered last, and the frame it was entered at
     uint32_t _scene_start = 0;
     std::map<std::string, FrameSpan> _visits;     // each scene's last visit before the current one
+    FrameSpan _kept;                              // the visit of the scene left, when its pictures were kept
+    // Releases the textures of at least `min_pixels` pixels whose last draw `release` picks, and
+    // hands the memory back when any went.
+    template <class Pick> size_t ReleaseWhere(size_t min_pixels, Pick release);
 };

@@ -10,6 +10,15 @@
 struct SDL_Renderer;
 struct SDL_Texture;
 
+// Largest side accepted from a file: keeps a damaged header from asking for gigabytes.
+constexpr int kMaxTextureSide = 16384;
+
+// The little-endian 32-bit value at p.
+inline uint32_t ReadU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
 struct CTexture::DeviceCopy {
     SDL_Texture* texture = nullptr;
     SDL_Renderer* renderer = nullptr;      // the renderer the texture was made on

@@ -127,6 +127,9 @@ TEST_F(TextureCache, GrayCopies)
     EXPECT_NE(gray, plain);
     EXPECT_TRUE(gray->IsGrayed());
     EXPECT_EQ(gray->GetName(), "TEXTURES\\KEYED.PNG(gray)");
+    EXPECT_FLOAT_EQ(gray->GetWidth(), plain->GetWidth());
+    EXPECT_FALSE(gray->HoldsPixels()) << "read from the source's file when first needed";
+    ASSERT_TRUE(gray->RestorePixels());
     // blue 10, green 21, red 200 -> 15 in all three; alpha kept
     EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);
     EXPECT_EQ(gray->GetPixels()[6], 0xFF000000u);  // pure red has no blue or green
@@ -166,10 +169,10 @@ TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded
     EXPECT_TRUE(plain->IsLoaded());
     EXPECT_FLOAT_EQ(plain->GetWidth(), 4.0f);
 
-    // The gray copy is made from the file, and drops its pixels in turn once uploaded.
+    // The gray copy is made from the file when first drawn, and drops its pixels in turn once uploaded.
     CTexturePtr gray = cache.GetGrayTexture(plain);
-    ASSERT_TRUE(gray && gray->HoldsPixels());
-    EXPECT_EQ(gray->GetPixels()[4], 0x4D0F0F0Fu);
+    ASSERT_TRUE(gray);
+    EXPECT_FALSE(gray->HoldsPixels());
     ASSERT_NE(GetD3DTexture(*gray), nullptr);
     EXPECT_FALSE(gray->HoldsPixels());
     ASSERT_TRUE(gray->RestorePixels());
@@ -191,26 +194,39 @@ TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded
     EXPECT_EQ(created.GetPixels()[1], 0x80405060u);
 }
 
-// A texture drawn with a tint that stays gets a tinted copy made from its pixels; as tints change,
-// it keeps them rather than read its file again for every new copy. A plain one gives them up.
-TEST_F(TextureCache, ATextureDrawnTintedKeepsItsPixels)
+// A texture drawn with a tint that stays gets a tinted copy made from its pixels, read from its
+// file for each copy (a few at most) and not kept: the renderer holds the plain and the tinted
+// picture, nothing else. Pixels without a file behind them stay.
+TEST_F(TextureCache, ATintedCopyIsMadeFromTheFileAndKeepsNoPixels)
 {
     DeviceRecordingEngine engine;
     auto& cache = CTextureCacher::Instance();
     CTexturePtr tinted = cache.GetTexture("Textures\\Keyed.png");
-    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.tga");
-    SDL_Texture* copy = nullptr;
+    auto tint_over_frames = [&](CTexture& t, uint32_t rgb) {
+        SDL_Texture* copy = nullptr;
+        for (int frame = 0; frame < 4; ++frame, ++engine.frame_count)
+            copy = CTexture::DeviceCopy::GetTinted(t, engine.GetDevice(), rgb);
+        return copy;
+    };
     // A tint that stays over a few frames is drawn from a copy.
-    for (int frame = 0; frame < 4; ++frame, ++engine.frame_count)
-        copy = CTexture::DeviceCopy::GetTinted(*tinted, engine.GetDevice(), 0x808080u);
+    SDL_Texture* copy = tint_over_frames(*tinted, 0x808080u);
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, GetD3DTexture(*tinted)) << "a tinted copy was made";
-    EXPECT_TRUE(tinted->HoldsPixels());
-    engine.SimulateDeviceReset();
-    ASSERT_NE(GetD3DTexture(*tinted), nullptr);
-    EXPECT_TRUE(tinted->HoldsPixels());
-    ASSERT_NE(GetD3DTexture(*plain), nullptr);
-    EXPECT_FALSE(plain->HoldsPixels());
+    EXPECT_FALSE(tinted->HoldsPixels());
+    // Another tint reads the file again for its copy.
+    SDL_Texture* second = tint_over_frames(*tinted, 0x404040u);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, GetD3DTexture(*tinted));
+    EXPECT_FALSE(tinted->HoldsPixels());
+    ASSERT_TRUE(tinted->RestorePixels());
+    EXPECT_EQ(tinted->GetPixels()[4], 0x4DC8150Au) << "the file's pixels, untinted";
+
+    const uint32_t made[2] = {0xFF102030u, 0x80405060u};
+    CTexture created("created");
+    ASSERT_TRUE(created.Create(2, 1, made));
+    ASSERT_NE(tint_over_frames(created, 0x808080u), nullptr);
+    ASSERT_TRUE(created.HoldsPixels());
+    EXPECT_EQ(created.GetPixels()[0], 0xFF102030u) << "the tint went into the copy only";
 }
 
 TEST_F(TextureCache, AFileThatCannotBeReadAgainIsLoggedAndDrawnAsNothing)
@@ -263,20 +279,20 @@ TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
     };
     const size_t limit = size_t(menu->GetWidth() * menu->GetHeight());
 
-    cache.EnterScene("Menu", 0, limit);
+    cache.EnterScene("Menu", 0, true, limit);
     at(5, {menu.get()});
-    cache.EnterScene("Game", 10, limit);
+    cache.EnterScene("Game", 10, true, limit);
     at(12, {game.get()});
     EXPECT_TRUE(menu->HasDeviceTexture()) << "the scene left";
-    cache.EnterScene("City", 20, limit);
+    cache.EnterScene("City", 20, true, limit);
     EXPECT_FALSE(menu->HasDeviceTexture()) << "shown neither by the level nor by the city";
     EXPECT_FALSE(menu->HoldsPixels());
     EXPECT_TRUE(game->HasDeviceTexture()) << "the scene left";
     at(25, {city.get()});
-    cache.EnterScene("Game", 30, limit);
+    cache.EnterScene("Game", 30, true, limit);
     EXPECT_TRUE(game->HasDeviceTexture() && city->HasDeviceTexture()) << "the game's last visit, the scene left";
     at(35, {game.get()});
-    cache.EnterScene("Menu", 40, limit);
+    cache.EnterScene("Menu", 40, true, limit);
     EXPECT_FALSE(city->HasDeviceTexture()) << "shown neither by the level nor by the menu's last visit";
     EXPECT_TRUE(game->HasDeviceTexture());
 
@@ -286,7 +302,7 @@ TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
     EXPECT_EQ(menu->GetPixels()[0], 0x00000000u);
 
     // A renderer made again counts its frames from 0 again: nothing is taken for undrawn then.
-    EXPECT_EQ(cache.EnterScene("Game", 3, limit), 0u);
+    EXPECT_EQ(cache.EnterScene("Game", 3, true, limit), 0u);
     EXPECT_TRUE(menu->HasDeviceTexture());
 
     // A picture without a file keeps its upload: nothing could make it again.
@@ -304,6 +320,48 @@ TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
     EXPECT_EQ(cache.ReleaseDrawnOutside({}, {}, 64), size_t(64 * 4));
     EXPECT_FALSE(city->HasDeviceTexture());
     EXPECT_TRUE(menu->HasDeviceTexture() && game->HasDeviceTexture());
+}
+
+// A scene that keeps only what it showed itself: entering it releases what the scene left showed
+// too. Once it has drawn its screen, what its last visit showed and this one did not goes; inside
+// it, what it drew and then left out of view for a while goes.
+TEST_F(TextureCache, AScenesOwnPicturesOnlyAndWhatItStoppedShowing)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr level = cache.GetTexture("Textures\\Keyed.png");
+    CTexturePtr earlier = cache.GetTexture("Textures\\Keyed.tga");
+    CTexturePtr city = cache.GetTexture("Textures\\Square.png");
+    auto at = [&](uint32_t frame, std::initializer_list<CTexture*> drawn) {
+        engine.frame_count = frame;
+        for (CTexture* t : drawn) ASSERT_NE(GetD3DTexture(*t), nullptr);
+    };
+    const size_t limit = size_t(level->GetWidth() * level->GetHeight());
+
+    cache.EnterScene("Game", 0, false, limit);
+    at(5, {level.get(), earlier.get()});
+    cache.EnterScene("City", 10, true, limit);
+    at(15, {city.get()});
+    EXPECT_TRUE(level->HasDeviceTexture() && earlier->HasDeviceTexture()) << "kept for the next level";
+    cache.EnterScene("Game", 20, false, limit);
+    EXPECT_FALSE(city->HasDeviceTexture()) << "the city's pictures are not kept through a level";
+    EXPECT_TRUE(level->HasDeviceTexture() && earlier->HasDeviceTexture()) << "the game's last visit";
+    at(25, {level.get()});
+    EXPECT_EQ(cache.SettleScene(26, limit), size_t(limit * 4));
+    EXPECT_FALSE(earlier->HasDeviceTexture()) << "the last level's, not shown by this one";
+    EXPECT_TRUE(level->HasDeviceTexture());
+
+    // The city keeps the level's pictures; settling there leaves them alone.
+    cache.EnterScene("City", 30, true, limit);
+    at(32, {city.get()});
+    EXPECT_EQ(cache.SettleScene(33, limit), 0u);
+    EXPECT_TRUE(level->HasDeviceTexture());
+    // Scrolled out of view: gone once not drawn for the idle frames, and only what this visit drew.
+    at(40, {city.get()});
+    EXPECT_EQ(cache.ReleaseIdle(45, 10, limit), 0u);
+    EXPECT_EQ(cache.ReleaseIdle(51, 10, limit), size_t(64 * 4));
+    EXPECT_FALSE(city->HasDeviceTexture());
+    EXPECT_TRUE(level->HasDeviceTexture()) << "drawn before the visit: the kept level's";
 }
 
 // An engine core with a software renderer that, like the real core, tells its reset listeners
