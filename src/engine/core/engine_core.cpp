@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/base/engine_filesys.h"
+#include "engine/core/engine_covers.h"
 #include "engine/core/engine_frame_record.h"
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
@@ -272,6 +274,35 @@ uint32_t Modulate(uint32_t a, uint32_t b)
         out |= (x * y / 255) << shift;
     }
     return out;
+}
+
+// Puts each upright quad of one colour and upright texture coordinates (corners top-left,
+// top-right, bottom-left, bottom-right) on the whole pixels the software renderer fills for it: its
+// corner and its size each cut towards zero.
+void SnapToPixels(std::vector<SDL_Vertex>& quads)
+{
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+        SDL_Vertex* v = &quads[q];
+        if (v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y ||
+            v[0].position.x != v[2].position.x || v[1].position.x != v[3].position.x ||
+            !(v[3].position.x > v[0].position.x) || !(v[3].position.y > v[0].position.y))
+            continue;
+        if (v[0].tex_coord.y != v[1].tex_coord.y || v[2].tex_coord.y != v[3].tex_coord.y ||
+            v[0].tex_coord.x != v[2].tex_coord.x || v[1].tex_coord.x != v[3].tex_coord.x)
+            continue;
+        if (std::memcmp(&v[0].color, &v[1].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[2].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[3].color, sizeof v[0].color) != 0)
+            continue;
+        const float w = v[3].position.x - v[0].position.x, h = v[3].position.y - v[0].position.y;
+        if (!(std::fabs(v[0].position.x) < 1e6f) || !(std::fabs(v[0].position.y) < 1e6f) || !(w < 1e6f) || !(h < 1e6f))
+            continue;
+        const float x0 = float(int(v[0].position.x)), y0 = float(int(v[0].position.y));
+        const float x1 = x0 + float(int(w)), y1 = y0 + float(int(h));
+        v[0].position = v[2].position = SDL_FPoint {x0, y0};
+        v[1].position = v[3].position = SDL_FPoint {x1, y0};
+        v[2].position.y = v[3].position.y = y1;
+    }
 }
 
 } // namespace
@@ -556,11 +587,26 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
         opaque = opaque && o.color.a == 0xFF;
     }
 
+    // In software onto the canvas, an upright textured quad of one colour is drawn as a copy to
+    // the whole pixels its corner and size cut towards zero give: it is put there now, so that a
+    // quad moving or growing by less than a pixel shows, and damages, nothing new.
+    if (_texture && !flat && _graphics->IsSoftware() && _graphics->HasCanvas()) SnapToPixels(out);
+
     // Blending an opaque texture at full alpha gives its own pixels: they are copied instead.
     FrameCall call;
     call.texture = flat ? nullptr : _texture;
     call.blend = blend == EBlend::Add ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    return Submit(call, out.data(), out.size()) ? ZF_OK : ZF_FAIL;
+    const bool ok = Submit(call, out.data(), out.size());
+    // What the draw hides wholly: a change under it does not show.
+    if (_frame_begun && blend != EBlend::Add && traits &&
+        (traits->opaque || !traits->clear_blocks.empty() || (flat && (traits->colour >> 24) == 0xFF))) {
+        int tw = 0, th = 0;
+        if (!flat) SDL_QueryTexture(_texture, nullptr, nullptr, &tw, &th);
+        SDL_Rect cover;
+        for (size_t q = 0; q + 4 <= out.size(); q += 4)
+            if (flat ? FindFillCover(&out[q], cover) : FindCover(*traits, tw, th, &out[q], cover)) _frame->AddCover(cover);
+    }
+    return ok ? ZF_OK : ZF_FAIL;
 }
 
 void CEngineCore::Activate(bool active)

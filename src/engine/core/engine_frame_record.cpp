@@ -1,5 +1,7 @@
 #include "engine/core/engine_frame_record.h"
 
+#include "engine/core/engine_covers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,8 @@ constexpr size_t kMaxPendingRects = 32;
 constexpr size_t kLookAhead = 8;
 // Changes over more of the screen than this are drawn as a whole frame.
 constexpr double kMostOfScreen = 0.6;
+// Opaque covers taken away from the damage at most (the largest).
+constexpr size_t kMaxCovers = 32;
 
 // A damaged rectangle and the first draw of the frame that changed inside it.
 struct Piece {
@@ -81,17 +85,34 @@ void JoinDamage(std::vector<Piece>& damage, size_t most)
     }
 }
 
-// Adds the pixels a draw of these bounds may touch to the damage; `index` is the draw's place in
-// the frame.
-void AddDamage(const DrawBounds& b, size_t index, int width, int height, std::vector<Piece>& damage)
+// The screen and what hides parts of it in both frames alike.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<SDL_Rect> covers;
+    std::vector<SDL_Rect> uncovered;     // scratch
+};
+
+void AddPiece(Piece p, std::vector<Piece>& damage);
+
+// Adds the pixels a draw of these bounds may touch to the damage, less what the covers hide;
+// `index` is the draw's place in the frame.
+void AddDamage(const DrawBounds& b, size_t index, Screen& screen, std::vector<Piece>& damage)
 {
     if (!(b.x1 > b.x0) || !(b.y1 > b.y0)) return;
     // A filtered edge reaches into the pixel next to it.
     const float x0 = std::max(std::floor(b.x0) - 1.0f, 0.0f), y0 = std::max(std::floor(b.y0) - 1.0f, 0.0f);
-    const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(width));
-    const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(height));
+    const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(screen.width));
+    const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(screen.height));
     if (!(x1 > x0) || !(y1 > y0)) return;
-    Piece p {SDL_Rect {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)}, index};
+    const SDL_Rect r {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)};
+    if (screen.covers.empty()) return AddPiece(Piece {r, index}, damage);
+    screen.uncovered.clear();
+    Uncovered(r, screen.covers, screen.uncovered);
+    for (const SDL_Rect& u : screen.uncovered) AddPiece(Piece {u, index}, damage);
+}
+
+void AddPiece(Piece p, std::vector<Piece>& damage)
+{
     for (bool merged = true; merged;) {
         merged = false;
         for (auto it = damage.begin(); it != damage.end(); ++it)
@@ -126,7 +147,7 @@ DrawBounds QuadBounds(const SDL_Vertex* v)
 // its old and new place, not the batch's whole area). Quads one frame has beyond the other count
 // whole.
 void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
-                   size_t index, int width, int height, std::vector<Piece>& damage)
+                   size_t index, Screen& screen, std::vector<Piece>& damage)
 {
     const SDL_Vertex* va = shown.vertices.data() + a.first;
     const SDL_Vertex* vb = now.vertices.data() + b.first;
@@ -134,11 +155,11 @@ void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameReco
     const size_t common = std::min(qa, qb);
     for (size_t q = 0; q < common; ++q)
         if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
-            AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
-            AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
+            AddDamage(QuadBounds(va + q * 4), index, screen, damage);
+            AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
         }
-    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
-    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
+    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, screen, damage);
+    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
 }
 
 } // namespace
@@ -161,6 +182,15 @@ void FrameRecord::Add(FrameCall call, const SDL_Vertex* v, size_t count)
         }
     }
     calls.push_back(call);
+}
+
+void FrameRecord::AddCover(const SDL_Rect& cover)
+{
+    if (calls.empty()) return;
+    FrameCall& call = calls.back();
+    if (call.cover_count == 0) call.cover_first = covers.size();
+    covers.push_back(cover);
+    ++call.cover_count;
 }
 
 bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
@@ -186,6 +216,19 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     if (head == n0 && head == n1) return true;
     size_t tail = 0;
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
+    // What the draws both frames end with hide shows the same in both.
+    Screen screen;
+    screen.width = width;
+    screen.height = height;
+    for (size_t k = n1 - tail; k < n1; ++k) {
+        const FrameCall& c = now.calls[k];
+        screen.covers.insert(screen.covers.end(), now.covers.begin() + std::ptrdiff_t(c.cover_first),
+                             now.covers.begin() + std::ptrdiff_t(c.cover_first + c.cover_count));
+    }
+    // The largest first: they take the most away while the pieces are few.
+    std::sort(screen.covers.begin(), screen.covers.end(),
+              [](const SDL_Rect& a, const SDL_Rect& b) { return a.w * a.h > b.w * b.h; });
+    if (screen.covers.size() > kMaxCovers) screen.covers.resize(kMaxCovers);
 
     // Everything a differing draw covered or covers now. The draws between are walked side by
     // side: two draws of one texture and blending are compared quad by quad; a draw one frame has
@@ -197,7 +240,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
         if (c.kind != FrameCall::kQuads)
             whole = true;
         else
-            AddDamage(c.bounds, index, width, height, pieces);
+            AddDamage(c.bounds, index, screen, pieces);
     };
     const auto alike = [](const FrameCall& a, const FrameCall& b) {
         return a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
@@ -207,7 +250,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     size_t i = head, j = head;
     while ((i < e0 || j < e1) && !whole) {
         if (i < e0 && j < e1 && (alike(shown.calls[i], now.calls[j]) || now.SameCall(j, shown, i))) {
-            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, width, height, pieces);
+            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, screen, pieces);
             ++i;
             ++j;
             continue;
