@@ -27,8 +27,9 @@ public:
     CScaledCopies& operator=(const CScaledCopies&) = delete;
 
     // For one quad of `source` (corners top-left, top-right, bottom-left, bottom-right): when it is
-    // an upright, unmirrored picture on whole pixels drawn at another size than its own, the scaled
-    // copy (made now when there is none) and in `out` the quad's corners on it; else null.
+    // an upright, unmirrored picture of whole texels drawn at another size than its own, the scaled
+    // copy (made now when there is none) and in `out` the quad's corners on it, on the whole pixels
+    // the renderer would fill for the quad; else null.
     SDL_Texture* Find(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Vertex* quad, SDL_Vertex* out);
     // Called once a frame: drops the copies that were not drawn for a while.
     void EndFrame();
