@@ -75,6 +75,7 @@ struct CEngineCore::Geometry {
     std::vector<SDL_Vertex> vertices;     // of DrawQuads
     std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
     std::vector<SDL_Vertex> run;          // of a batch drawn partly from scaled copies
+    std::vector<SDL_Rect> covers;         // of a batch, before they are noted
 };
 
 CEngineCore& CEngineCore::Instance()
@@ -337,8 +338,10 @@ void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<
     // The still layers under a place are kept only for frames that begin by clearing the screen.
     const auto& calls = _frame->calls;
     const bool stills = !calls.empty() && calls.front().kind == FrameCall::kClear && lowest.size() == damage.size();
-    if (stills)
+    if (stills) {
+        _stills->NextFrame();
         for (size_t i = 0; i < damage.size(); ++i) _stills->Changed(damage[i], lowest[i]);
+    }
     else
         _stills->Forget();
     const auto draw = [this](size_t first, size_t last, const SDL_Rect& clip) {
@@ -598,13 +601,27 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
     call.blend = blend == EBlend::Add ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     const bool ok = Submit(call, out.data(), out.size());
     // What the draw hides wholly: a change under it does not show.
-    if (_frame_begun && blend != EBlend::Add && traits &&
+    const size_t index = _frame->calls.size() - 1;
+    if (_frame_begun && _have_last_frame && !_force_present && index < _last_frame->calls.size() && _frame->SameCall(index, *_last_frame, index)) {
+        // The same draw as on the last frame: the same covers.
+        const FrameCall& last = _last_frame->calls[index];
+        for (size_t c = 0; c < last.cover_count; ++c) _frame->AddCover(_last_frame->covers[last.cover_first + c]);
+    } else if (_frame_begun && blend != EBlend::Add && traits &&
         (traits->opaque || !traits->clear_blocks.empty() || (flat && (traits->colour >> 24) == 0xFF))) {
         int tw = 0, th = 0;
         if (!flat) SDL_QueryTexture(_texture, nullptr, nullptr, &tw, &th);
+        // Pieces side by side (a panel's edge drawn in short pieces) are joined into one cover.
+        std::vector<SDL_Rect>& covers = _geometry->covers;
+        covers.clear();
         SDL_Rect cover;
-        for (size_t q = 0; q + 4 <= out.size(); q += 4)
-            if (flat ? FindFillCover(&out[q], cover) : FindCover(*traits, tw, th, &out[q], cover)) _frame->AddCover(cover);
+        for (size_t q = 0; q + 4 <= out.size(); q += 4) {
+            if (!(flat ? FindFillCover(&out[q], cover) : FindCover(*traits, tw, th, &out[q], cover))) continue;
+            bool joined = false;
+            for (size_t k = covers.size(), seen = 0; k-- > 0 && seen < 4 && !joined; ++seen) joined = JoinCover(covers[k], cover);
+            if (!joined) covers.push_back(cover);
+        }
+        for (const SDL_Rect& c : covers)
+            if (WorthNoting(c)) _frame->AddCover(c);
     }
     return ok ? ZF_OK : ZF_FAIL;
 }

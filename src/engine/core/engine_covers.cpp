@@ -10,8 +10,8 @@ namespace {
 constexpr int kBlock = 4;
 // A cover smaller than this on either side is not worth noting.
 constexpr int kMinSide = 8;
-// A translucent border up to this many blocks wide is given up to find an opaque inside.
-constexpr int kMaxInset = 3;
+// Times the sides holding translucent blocks are taken off to find an opaque inside.
+constexpr int kMaxTrims = 8;
 // Pieces a rectangle is cut into at most.
 constexpr size_t kMaxPieces = 8;
 
@@ -40,7 +40,7 @@ bool Inside(double x0, double y0, double x1, double y1, int mx, int my, SDL_Rect
 {
     const int l = int(std::ceil(x0)) + mx, t = int(std::ceil(y0)) + my;
     const int r = int(std::floor(x1)) - mx, b = int(std::floor(y1)) - my;
-    if (r - l < kMinSide || b - t < kMinSide) return false;
+    if (r <= l || b <= t) return false;
     out = SDL_Rect {l, t, r - l, b - t};
     return true;
 }
@@ -82,8 +82,9 @@ void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w
 
 bool FindCover(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* q, SDL_Rect& cover)
 {
-    // Most quads are small pieces (edges, glyphs): they are let go first.
-    if (q[1].position.x - q[0].position.x < float(kMinSide + 4) || q[2].position.y - q[0].position.y < float(kMinSide + 4))
+    // Pictures without an opaque block and the smallest pieces are let go first.
+    if (!traits.opaque && traits.clear_blocks.empty()) return false;
+    if (q[1].position.x - q[0].position.x < float(kBlock) || q[2].position.y - q[0].position.y < float(kBlock))
         return false;
     if (!Upright(q) || !FullAlpha(q)) return false;
     if (q[0].tex_coord.x != q[2].tex_coord.x || q[1].tex_coord.x != q[3].tex_coord.x ||
@@ -91,27 +92,58 @@ bool FindCover(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SD
         return false;
     const double sx0 = double(q[0].tex_coord.x) * tex_w, sx1 = double(q[1].tex_coord.x) * tex_w;
     const double sy0 = double(q[0].tex_coord.y) * tex_h, sy1 = double(q[2].tex_coord.y) * tex_h;
-    if (!(sx1 > sx0) || !(sy1 > sy0)) return false;
+    if (!(sx1 > sx0) || !(sy1 > sy0) || sx0 < 0 || sy0 < 0 || sx1 > tex_w || sy1 > tex_h) return false;
     const double x0 = q[0].position.x, x1 = q[1].position.x, y0 = q[0].position.y, y1 = q[2].position.y;
-    // A filtered texel reaches about one texel's width into its neighbours.
-    const int mx = 1 + int(std::ceil((x1 - x0) / (sx1 - sx0))), my = 1 + int(std::ceil((y1 - y0) / (sy1 - sy0)));
-    if (traits.opaque) return sx0 >= 0 && sy0 >= 0 && sx1 <= tex_w && sy1 <= tex_h && Inside(x0, y0, x1, y1, mx, my, cover);
-    if (traits.clear_blocks.empty()) return false;
-    // The whole blocks inside the picture's part.
-    const int bx0 = int(std::ceil(sx0 / kBlock)), by0 = int(std::ceil(sy0 / kBlock));
-    const int bx1 = std::min(int(std::floor(sx1 / kBlock)), traits.blocks_w);
-    const int by1 = std::min(int(std::floor(sy1 / kBlock)), traits.blocks_h);
-    if (bx0 < 0 || by0 < 0) return false;
-    for (int inset = 0; inset <= kMaxInset; ++inset) {
-        const int l = bx0 + inset, t = by0 + inset, r = bx1 - inset, b = by1 - inset;
+    // A picture copied at its own size onto whole pixels is not filtered; otherwise a texel
+    // reaches about its own width into its neighbours.
+    const bool plain = x1 - x0 == sx1 - sx0 && y1 - y0 == sy1 - sy0 && x0 == std::floor(x0) && y0 == std::floor(y0) &&
+                       sx0 == std::floor(sx0) && sy0 == std::floor(sy0);
+    const int mx = plain ? 0 : 1 + int(std::ceil((x1 - x0) / (sx1 - sx0)));
+    const int my = plain ? 0 : 1 + int(std::ceil((y1 - y0) / (sy1 - sy0)));
+    if (traits.opaque) return Inside(x0, y0, x1, y1, mx, my, cover);
+    // The whole blocks inside the picture's part, less the rows and columns at its sides that hold
+    // translucent blocks (a soft edge, rounded corners): each time the side with the largest share
+    // of them goes, a few times at most.
+    int l = int(std::ceil(sx0 / kBlock)), t = int(std::ceil(sy0 / kBlock));
+    int r = std::min(int(std::floor(sx1 / kBlock)), traits.blocks_w);
+    int b = std::min(int(std::floor(sy1 / kBlock)), traits.blocks_h);
+    for (int trim = 0;; ++trim) {
         if (r <= l || b <= t) return false;
-        if (ClearBlocks(traits, l, t, r, b) != 0) continue;
-        // The opaque texels back on the screen.
-        const double kx = (x1 - x0) / (sx1 - sx0), ky = (y1 - y0) / (sy1 - sy0);
-        return Inside(x0 + (l * kBlock - sx0) * kx, y0 + (t * kBlock - sy0) * ky, x0 + (r * kBlock - sx0) * kx,
-                      y0 + (b * kBlock - sy0) * ky, mx, my, cover);
+        if (ClearBlocks(traits, l, t, r, b) == 0) break;
+        if (trim == kMaxTrims) return false;
+        const double w = r - l, h = b - t;
+        const double share[4] = {ClearBlocks(traits, l, t, l + 1, b) / h, ClearBlocks(traits, r - 1, t, r, b) / h,
+                                 ClearBlocks(traits, l, t, r, t + 1) / w, ClearBlocks(traits, l, b - 1, r, b) / w};
+        const int side = int(std::max_element(share, share + 4) - share);
+        l += side == 0;
+        r -= side == 1;
+        t += side == 2;
+        b -= side == 3;
+    }
+    // The opaque texels back on the screen.
+    const double kx = (x1 - x0) / (sx1 - sx0), ky = (y1 - y0) / (sy1 - sy0);
+    return Inside(x0 + (l * kBlock - sx0) * kx, y0 + (t * kBlock - sy0) * ky, x0 + (r * kBlock - sx0) * kx,
+                  y0 + (b * kBlock - sy0) * ky, mx, my, cover);
+}
+
+bool JoinCover(SDL_Rect& into, const SDL_Rect& next)
+{
+    if (into.x == next.x && into.w == next.w && (into.y + into.h == next.y || next.y + next.h == into.y)) {
+        into.h += next.h;
+        into.y = std::min(into.y, next.y);
+        return true;
+    }
+    if (into.y == next.y && into.h == next.h && (into.x + into.w == next.x || next.x + next.w == into.x)) {
+        into.w += next.w;
+        into.x = std::min(into.x, next.x);
+        return true;
     }
     return false;
+}
+
+bool WorthNoting(const SDL_Rect& cover)
+{
+    return cover.w >= kMinSide && cover.h >= kMinSide;
 }
 
 bool FindFillCover(const SDL_Vertex* q, SDL_Rect& cover)

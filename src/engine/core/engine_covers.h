@@ -14,8 +14,13 @@ struct DeviceTextureTraits;
 // `tex_w` x `tex_h` texture hides wholly when blended over what lies under it, with a margin for
 // its filtered edges: the quad must be upright and unmirrored, of full alpha at every corner, and
 // show opaque blocks of the texture there. A part of the quad whose border is translucent (rounded
-// corners, a soft edge) may still hide its inside. False when it hides nothing worth noting.
+// corners, a soft edge) may still hide its inside. False when it hides nothing.
 bool FindCover(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* quad, SDL_Rect& cover);
+
+// Joins `next` into `into` when the two make one rectangle (pieces of a panel's edge side by side).
+bool JoinCover(SDL_Rect& into, const SDL_Rect& next);
+// Whether a cover is large enough to be kept (small ones cost more to cut around than they save).
+bool WorthNoting(const SDL_Rect& cover);
 
 // The same for a quad filled with one colour (a picture of one colour drawn as coloured quads).
 bool FindFillCover(const SDL_Vertex* quad, SDL_Rect& cover);

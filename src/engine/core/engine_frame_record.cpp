@@ -39,13 +39,6 @@ double RectCost(const SDL_Rect& r)
     return double(r.w) * r.h + 4096.0;
 }
 
-// Whether two rectangles are drawn as one: they overlap (a pixel is drawn again once only), or
-// their union costs less than both.
-bool Worth(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return SDL_HasIntersection(&a, &b) || RectCost(Union(a, b)) <= RectCost(a) + RectCost(b);
-}
-
 // Brings the damage down to `most` rectangles, each time joining the two whose union adds the
 // least cost.
 void JoinDamage(std::vector<Piece>& damage, size_t most)
@@ -71,9 +64,11 @@ void JoinDamage(std::vector<Piece>& damage, size_t most)
             }
         join(damage[bi], damage[bj]);
         damage.erase(damage.begin() + std::ptrdiff_t(bj));
-        // A pixel is drawn again once only: what the union now overlaps joins it.
+        // What the union now overlaps joins it where that costs less than drawing the overlap
+        // twice (not a wide band that a narrow strip crosses).
         for (size_t k = 0; k < damage.size();) {
-            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r)) {
+            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r) &&
+                RectCost(Union(damage[k].r, damage[bi].r)) <= RectCost(damage[k].r) + RectCost(damage[bi].r)) {
                 join(damage[bi], damage[k]);
                 damage.erase(damage.begin() + std::ptrdiff_t(k));
                 if (k < bi) --bi;
@@ -92,7 +87,7 @@ struct Screen {
     std::vector<SDL_Rect> uncovered;     // scratch
 };
 
-void AddPiece(Piece p, std::vector<Piece>& damage);
+void AddPiece(Piece p, std::vector<Piece>& damage, bool split = true);
 
 // Adds the pixels a draw of these bounds may touch to the damage, less what the covers hide;
 // `index` is the draw's place in the frame.
@@ -111,18 +106,28 @@ void AddDamage(const DrawBounds& b, size_t index, Screen& screen, std::vector<Pi
     for (const SDL_Rect& u : screen.uncovered) AddPiece(Piece {u, index}, damage);
 }
 
-void AddPiece(Piece p, std::vector<Piece>& damage)
+void AddPiece(Piece p, std::vector<Piece>& damage, bool split)
 {
     for (bool merged = true; merged;) {
         merged = false;
-        for (auto it = damage.begin(); it != damage.end(); ++it)
-            if (Worth(it->r, p.r)) {
-                p.r = Union(it->r, p.r);
-                p.lowest = std::min(p.lowest, it->lowest);
-                damage.erase(it);
+        for (size_t k = 0; k < damage.size(); ++k) {
+            const Piece& d = damage[k];
+            if (RectCost(Union(d.r, p.r)) <= RectCost(d.r) + RectCost(p.r)) {
+                p.r = Union(d.r, p.r);
+                p.lowest = std::min(p.lowest, d.lowest);
+                damage.erase(damage.begin() + std::ptrdiff_t(k));
                 merged = true;
                 break;
             }
+            if (split && SDL_HasIntersection(&d.r, &p.r)) {
+                // Their union costs more than both (a narrow strip down through a wide band): what
+                // lies outside the piece already there goes on in a few pieces of its own.
+                std::vector<SDL_Rect> rest;
+                Uncovered(p.r, std::vector<SDL_Rect> {d.r}, rest);
+                for (const SDL_Rect& r : rest) AddPiece(Piece {r, p.lowest}, damage, false);
+                return;
+            }
+        }
     }
     damage.push_back(p);
     // Many small changes far apart (particles): joined early, so that joining stays cheap.

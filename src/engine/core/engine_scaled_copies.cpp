@@ -110,7 +110,8 @@ SDL_Texture* CScaledCopies::Make(SDL_Renderer* renderer, const Key& key)
 
 void CScaledCopies::EndFrame()
 {
-    ++_frame;
+    // The idle copies are looked for now and then, not on every frame.
+    if (++_frame % kSweepFrames != 0) return;
     for (auto it = _copies.begin(); it != _copies.end();) {
         if (_frame - it->second.used > kIdleFrames) {
             SDL_DestroyTexture(it->second.texture);

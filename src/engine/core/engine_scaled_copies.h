@@ -16,6 +16,8 @@ class CScaledCopies {
 public:
     // Copies not drawn for this many frames are dropped.
     static constexpr uint32_t kIdleFrames = 600;
+    // Frames between two looks for idle copies.
+    static constexpr uint32_t kSweepFrames = 64;
     // At most this many texels are held in copies; beyond it pictures are drawn scaled as they are.
     static constexpr size_t kMaxTexels = size_t(2) << 20;
 

@@ -365,10 +365,12 @@ TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
         std::function<void(Scene&)> change;
         size_t tiles;
     } steps[] = {
-        {"the quad moves: what lies under it is kept", [](Scene& s) { s.mover_x = 54.0f; }, 1},
-        {"it moves within the kept place", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"the quad moves: a place drawn again once keeps nothing", [](Scene& s) { s.mover_x = 54.0f; }, 0},
+        {"it moves on the next frame: what lies under it is kept", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"it moves within the kept place", [](Scene& s) { s.mover_x = 59.0f; }, 1},
         {"the texture under it moves: the place is forgotten", [](Scene& s) { s.corner_x = 24.0f; }, 0},
-        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 1},
+        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 0},
+        {"and again", [](Scene& s) { s.mover_x = 61.0f; }, 1},
         {"something far from it changes", [](Scene& s) { s.pair_x = 60.0f; }, 1},
         {"the quad moves once more", [](Scene& s) { s.mover_x = 62.0f; }, 1},
     };
@@ -511,11 +513,12 @@ TEST(OpaqueCovers, AQuadHidesTheOpaqueInsideOfItsPicture)
     } cases[] = {
         // 64 -> 128: the inside [4, 60) is [8, 120), less one pixel and one texel's width
         {"the whole picture, scaled", quad(0, 0, 128, 128, 0, 0, 1, 1, 255), true, {11, 11, 106, 106}},
-        {"the inside, its own size", quad(100, 100, 132, 132, 0.25f, 0.25f, 0.75f, 0.75f, 255), true, {102, 102, 28, 28}},
+        {"the inside at its own size: not filtered", quad(100, 100, 132, 132, 0.25f, 0.25f, 0.75f, 0.75f, 255), true, {100, 100, 32, 32}},
+        {"an edge piece: its soft outer column left out", quad(0, 0, 32, 4, 0, 0.25f, 0.5f, 0.3125f, 255), true, {4, 0, 28, 4}},
         {"translucent", quad(0, 0, 128, 128, 0, 0, 1, 1, 254), false, {}},
         {"mirrored", quad(0, 0, 128, 128, 1, 0, 0, 1, 255), false, {}},
         {"the border only", quad(0, 0, 64, 16, 0, 0, 1, 0.0625f, 255), false, {}},
-        {"too small to count", quad(0, 0, 8, 8, 0.25f, 0.25f, 0.375f, 0.375f, 255), false, {}},
+        {"smaller than a block", quad(0, 0, 3, 3, 0.25f, 0.25f, 0.296875f, 0.296875f, 255), false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -527,6 +530,14 @@ TEST(OpaqueCovers, AQuadHidesTheOpaqueInsideOfItsPicture)
         EXPECT_EQ(cover.w, c.cover.w);
         EXPECT_EQ(cover.h, c.cover.h);
     }
+    // Edge pieces one above the other make one cover, large enough to be kept.
+    SDL_Rect edge {4, 0, 28, 4};
+    EXPECT_FALSE(WorthNoting(edge));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 4, 28, 4}));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 8, 28, 4}));
+    EXPECT_FALSE(JoinCover(edge, SDL_Rect {5, 12, 28, 4}));
+    EXPECT_EQ(edge.h, 12);
+    EXPECT_TRUE(WorthNoting(edge));
     // A picture with no opaque block notes none; one opaque throughout needs none.
     DeviceTextureTraits clear;
     const std::vector<uint32_t> faint(256, 0x80FFFFFFu);
@@ -579,6 +590,38 @@ TEST(OpaqueCovers, AChangeUnderACoverOfTheUnchangedDrawsAboveIsNoDamage)
     // The panel moved too: everything it and the wheel covered is damaged.
     ASSERT_TRUE(FindDamage(record(60, 0), record(62, 4), 800, 600, damage, &lowest));
     EXPECT_EQ(covered_area(SDL_Rect {10, 100, 140, 100}), 140 * 100);
+}
+
+// A narrow change down through a wide one (the strip beside a panel through a band of clouds)
+// stays apart from it: neither their union nor joining makes one rectangle of both.
+TEST(DamagedFrames, ANarrowStripThroughAWideBandIsNotJoinedWithIt)
+{
+    auto* const clouds = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const wheel = reinterpret_cast<SDL_Texture*>(0x20);
+    const auto record = [&](float clouds_x, float wheel_y) {
+        FrameRecord frame;
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        for (const auto& [texture, l, t, r, b] : {std::tuple {clouds, clouds_x, 40.0f, clouds_x + 800, 200.0f},
+                                                  std::tuple {wheel, 0.0f, wheel_y, 20.0f, wheel_y + 300}}) {
+            SDL_Vertex v[4] {};
+            const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
+            FrameCall call;
+            call.texture = texture;
+            call.blend = SDL_BLENDMODE_BLEND;
+            frame.Add(call, v, 4);
+        }
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    ASSERT_TRUE(FindDamage(record(0, 100), record(1, 102), 800, 600, damage, &lowest));
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    EXPECT_LT(area, 800.0 * 165 + 22.0 * 310) << "the band and the strip, not the rectangle around both";
+    EXPECT_GE(area, 800.0 * 160);
 }
 
 // Drawn in part under a picture's opaque inside, the screen shows what drawing it whole shows, and
