@@ -277,35 +277,6 @@ uint32_t Modulate(uint32_t a, uint32_t b)
     return out;
 }
 
-// Puts each upright quad of one colour and upright texture coordinates (corners top-left,
-// top-right, bottom-left, bottom-right) on the whole pixels the software renderer fills for it: its
-// corner and its size each cut towards zero.
-void SnapToPixels(std::vector<SDL_Vertex>& quads)
-{
-    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
-        SDL_Vertex* v = &quads[q];
-        if (v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y ||
-            v[0].position.x != v[2].position.x || v[1].position.x != v[3].position.x ||
-            !(v[3].position.x > v[0].position.x) || !(v[3].position.y > v[0].position.y))
-            continue;
-        if (v[0].tex_coord.y != v[1].tex_coord.y || v[2].tex_coord.y != v[3].tex_coord.y ||
-            v[0].tex_coord.x != v[2].tex_coord.x || v[1].tex_coord.x != v[3].tex_coord.x)
-            continue;
-        if (std::memcmp(&v[0].color, &v[1].color, sizeof v[0].color) != 0 ||
-            std::memcmp(&v[0].color, &v[2].color, sizeof v[0].color) != 0 ||
-            std::memcmp(&v[0].color, &v[3].color, sizeof v[0].color) != 0)
-            continue;
-        const float w = v[3].position.x - v[0].position.x, h = v[3].position.y - v[0].position.y;
-        if (!(std::fabs(v[0].position.x) < 1e6f) || !(std::fabs(v[0].position.y) < 1e6f) || !(w < 1e6f) || !(h < 1e6f))
-            continue;
-        const float x0 = float(int(v[0].position.x)), y0 = float(int(v[0].position.y));
-        const float x1 = x0 + float(int(w)), y1 = y0 + float(int(h));
-        v[0].position = v[2].position = SDL_FPoint {x0, y0};
-        v[1].position = v[3].position = SDL_FPoint {x1, y0};
-        v[2].position.y = v[3].position.y = y1;
-    }
-}
-
 } // namespace
 
 bool CEngineCore::Submit(FrameCall call, const SDL_Vertex* vertices, size_t count)
@@ -608,20 +579,7 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
         for (size_t c = 0; c < last.cover_count; ++c) _frame->AddCover(_last_frame->covers[last.cover_first + c]);
     } else if (_frame_begun && blend != EBlend::Add && traits &&
         (traits->opaque || !traits->clear_blocks.empty() || (flat && (traits->colour >> 24) == 0xFF))) {
-        int tw = 0, th = 0;
-        if (!flat) SDL_QueryTexture(_texture, nullptr, nullptr, &tw, &th);
-        // Pieces side by side (a panel's edge drawn in short pieces) are joined into one cover.
-        std::vector<SDL_Rect>& covers = _geometry->covers;
-        covers.clear();
-        SDL_Rect cover;
-        for (size_t q = 0; q + 4 <= out.size(); q += 4) {
-            if (!(flat ? FindFillCover(&out[q], cover) : FindCover(*traits, tw, th, &out[q], cover))) continue;
-            bool joined = false;
-            for (size_t k = covers.size(), seen = 0; k-- > 0 && seen < 4 && !joined; ++seen) joined = JoinCover(covers[k], cover);
-            if (!joined) covers.push_back(cover);
-        }
-        for (const SDL_Rect& c : covers)
-            if (WorthNoting(c)) _frame->AddCover(c);
+        NoteCovers(*traits, flat ? nullptr : _texture, out, _geometry->covers, *_frame);
     }
     return ok ? ZF_OK : ZF_FAIL;
 }

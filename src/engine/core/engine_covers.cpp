@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/engine_core_internal.h"
+#include "engine/core/engine_frame_record.h"
 
 namespace {
 
@@ -178,4 +179,22 @@ void Uncovered(const SDL_Rect& rect, const std::vector<SDL_Rect>& covers, std::v
         }
         if (out.size() == first) return;
     }
+}
+
+void NoteCovers(const DeviceTextureTraits& traits, SDL_Texture* texture, const std::vector<SDL_Vertex>& quads,
+                std::vector<SDL_Rect>& scratch, FrameRecord& frame)
+{
+    int tw = 0, th = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    // Pieces side by side (a panel's edge drawn in short pieces) are joined into one cover.
+    scratch.clear();
+    SDL_Rect cover;
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+        if (!(texture ? FindCover(traits, tw, th, &quads[q], cover) : FindFillCover(&quads[q], cover))) continue;
+        bool joined = false;
+        for (size_t k = scratch.size(), seen = 0; k-- > 0 && seen < 4 && !joined; ++seen) joined = JoinCover(scratch[k], cover);
+        if (!joined) scratch.push_back(cover);
+    }
+    for (const SDL_Rect& r : scratch)
+        if (WorthNoting(r)) frame.AddCover(r);
 }

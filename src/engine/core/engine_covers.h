@@ -9,6 +9,7 @@
 #include <vector>
 
 struct DeviceTextureTraits;
+struct FrameRecord;
 
 // The screen rectangle that one quad (corners top-left, top-right, bottom-left, bottom-right) of a
 // `tex_w` x `tex_h` texture hides wholly when blended over what lies under it, with a margin for
@@ -28,3 +29,8 @@ bool FindFillCover(const SDL_Vertex* quad, SDL_Rect& cover);
 // `rect` less the parts that any of `covers` hides, as a few rectangles appended to `out`. When
 // the pieces would grow too many, the rest is left whole (it holds every pixel not hidden).
 void Uncovered(const SDL_Rect& rect, const std::vector<SDL_Rect>& covers, std::vector<SDL_Rect>& out);
+
+// Notes on the frame's last draw what its quads hide: of a texture with these traits, or filled
+// with one colour when `texture` is null. `scratch` is working space.
+void NoteCovers(const DeviceTextureTraits& traits, SDL_Texture* texture, const std::vector<SDL_Vertex>& quads,
+                std::vector<SDL_Rect>& scratch, FrameRecord& frame);

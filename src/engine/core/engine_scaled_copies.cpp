@@ -1,6 +1,7 @@
 #include "engine/core/engine_scaled_copies.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -128,4 +129,30 @@ void CScaledCopies::Clear()
     for (auto& [key, copy] : _copies) SDL_DestroyTexture(copy.texture);
     _copies.clear();
     _texels = 0;
+}
+
+void SnapToPixels(std::vector<SDL_Vertex>& quads)
+{
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+        SDL_Vertex* v = &quads[q];
+        if (v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y ||
+            v[0].position.x != v[2].position.x || v[1].position.x != v[3].position.x ||
+            !(v[3].position.x > v[0].position.x) || !(v[3].position.y > v[0].position.y))
+            continue;
+        if (v[0].tex_coord.y != v[1].tex_coord.y || v[2].tex_coord.y != v[3].tex_coord.y ||
+            v[0].tex_coord.x != v[2].tex_coord.x || v[1].tex_coord.x != v[3].tex_coord.x)
+            continue;
+        if (std::memcmp(&v[0].color, &v[1].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[2].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[3].color, sizeof v[0].color) != 0)
+            continue;
+        const float w = v[3].position.x - v[0].position.x, h = v[3].position.y - v[0].position.y;
+        if (!(std::fabs(v[0].position.x) < 1e6f) || !(std::fabs(v[0].position.y) < 1e6f) || !(w < 1e6f) || !(h < 1e6f))
+            continue;
+        const float x0 = float(int(v[0].position.x)), y0 = float(int(v[0].position.y));
+        const float x1 = x0 + float(int(w)), y1 = y0 + float(int(h));
+        v[0].position = v[2].position = SDL_FPoint {x0, y0};
+        v[1].position = v[3].position = SDL_FPoint {x1, y0};
+        v[2].position.y = v[3].position.y = y1;
+    }
 }

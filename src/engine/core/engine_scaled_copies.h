@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CScaledCopies {
 public:
@@ -62,3 +63,8 @@ private:
     size_t _texels = 0;
     uint32_t _frame = 0;
 };
+
+// Puts each upright quad of one colour and upright texture coordinates (corners top-left,
+// top-right, bottom-left, bottom-right) on the whole pixels the software renderer fills for it: its
+// corner and its size each cut towards zero, as it copies such a quad.
+void SnapToPixels(std::vector<SDL_Vertex>& quads);
