@@ -53,6 +53,16 @@ uint32_t AlphaByte(float alpha)
 {
     return uint32_t(std::clamp(alpha, 0.0f, 255.0f));
 }
+
+// A pulsing tile's alpha is shown in steps of this many of 255: a step changes a pixel by a level
+// or two, which no eye tells from a smooth pulse, and the screen under the tile is drawn again on
+// one frame of that many instead of on every frame.
+constexpr uint32_t kPulseStep = 4;
+
+uint32_t PulseByte(float alpha)
+{
+    return AlphaByte(alpha) / kPulseStep * kPulseStep;
+}
 } // namespace
 
 bool LoadBackgroundDesc(const CXMLNode& node, BackgroundDesc& desc)
@@ -220,7 +230,10 @@ void CBackgroundTile::Create()
     _sprite->SetFlip(_desc.flip_x, _desc.flip_y);
     if (_angle != 0.0f) _sprite->SetAngle(_angle);
     if (_desc.has_color) _sprite->SetColor(uint32_t(_desc.color));
-    if (_desc.alpha_speed != 0.0f || _desc.alpha_max < 255.0f) _sprite->SetAlpha(AlphaByte(_alpha));
+    if (_desc.alpha_speed != 0.0f)
+        _sprite->SetAlpha(PulseByte(_alpha));
+    else if (_desc.alpha_max < 255.0f)
+        _sprite->SetAlpha(AlphaByte(_alpha));
     _sprite->SetDepth(_z);
     if (_layer.IsMoving() && _desc.cycles > 1 && _desc.use_twin) {
         _twin = std::make_unique<CSprite>(_x, _y, _graphics, _layer.GetKeeper());
@@ -371,8 +384,8 @@ void CBackgroundTile::Update()
         _angle = NormalizeAngle(_angle + _rotate_speed);
     }
     if (_alpha_speed != 0.0f) {
-        _sprite->SetAlpha(AlphaByte(_alpha));
-        if (_twin) _twin->SetAlpha(AlphaByte(_alpha));
+        _sprite->SetAlpha(PulseByte(_alpha));
+        if (_twin) _twin->SetAlpha(PulseByte(_alpha));
         _alpha += _alpha_speed;
         if (_alpha < _desc.alpha_min || _alpha > _desc.alpha_max) _alpha_speed = -_alpha_speed;
     }

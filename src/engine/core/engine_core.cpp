@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/base/engine_filesys.h"
+#include "engine/core/engine_covers.h"
 #include "engine/core/engine_frame_record.h"
 #include "engine/core/engine_graphics_internal.h"
 #include "engine/base/engine_helpers.h"
@@ -73,6 +75,7 @@ struct CEngineCore::Geometry {
     std::vector<SDL_Vertex> vertices;     // of DrawQuads
     std::vector<SDL_Vertex> culled;       // of a batch drawn again in part
     std::vector<SDL_Vertex> run;          // of a batch drawn partly from scaled copies
+    std::vector<SDL_Rect> covers;         // of a batch, before they are noted
 };
 
 CEngineCore& CEngineCore::Instance()
@@ -306,8 +309,10 @@ void CEngineCore::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<
     // The still layers under a place are kept only for frames that begin by clearing the screen.
     const auto& calls = _frame->calls;
     const bool stills = !calls.empty() && calls.front().kind == FrameCall::kClear && lowest.size() == damage.size();
-    if (stills)
+    if (stills) {
+        _stills->NextFrame();
         for (size_t i = 0; i < damage.size(); ++i) _stills->Changed(damage[i], lowest[i]);
+    }
     else
         _stills->Forget();
     const auto draw = [this](size_t first, size_t last, const SDL_Rect& clip) {
@@ -556,11 +561,27 @@ ZFRESULT CEngineCore::DrawQuads(const void* vertices, unsigned quads, unsigned s
         opaque = opaque && o.color.a == 0xFF;
     }
 
+    // In software onto the canvas, an upright textured quad of one colour is drawn as a copy to
+    // the whole pixels its corner and size cut towards zero give: it is put there now, so that a
+    // quad moving or growing by less than a pixel shows, and damages, nothing new.
+    if (_texture && !flat && _graphics->IsSoftware() && _graphics->HasCanvas()) SnapToPixels(out);
+
     // Blending an opaque texture at full alpha gives its own pixels: they are copied instead.
     FrameCall call;
     call.texture = flat ? nullptr : _texture;
     call.blend = blend == EBlend::Add ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    return Submit(call, out.data(), out.size()) ? ZF_OK : ZF_FAIL;
+    const bool ok = Submit(call, out.data(), out.size());
+    // What the draw hides wholly: a change under it does not show.
+    const size_t index = _frame->calls.size() - 1;
+    if (_frame_begun && _have_last_frame && !_force_present && index < _last_frame->calls.size() && _frame->SameCall(index, *_last_frame, index)) {
+        // The same draw as on the last frame: the same covers.
+        const FrameCall& last = _last_frame->calls[index];
+        for (size_t c = 0; c < last.cover_count; ++c) _frame->AddCover(_last_frame->covers[last.cover_first + c]);
+    } else if (_frame_begun && blend != EBlend::Add && traits &&
+        (traits->opaque || !traits->clear_blocks.empty() || (flat && (traits->colour >> 24) == 0xFF))) {
+        NoteCovers(*traits, flat ? nullptr : _texture, out, _geometry->covers, *_frame);
+    }
+    return ok ? ZF_OK : ZF_FAIL;
 }
 
 void CEngineCore::Activate(bool active)

@@ -1,5 +1,7 @@
 #include "engine/core/engine_frame_record.h"
 
+#include "engine/core/engine_covers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -14,6 +16,8 @@ constexpr size_t kMaxPendingRects = 32;
 constexpr size_t kLookAhead = 8;
 // Changes over more of the screen than this are drawn as a whole frame.
 constexpr double kMostOfScreen = 0.6;
+// Opaque covers taken away from the damage at most (the largest).
+constexpr size_t kMaxCovers = 32;
 
 // A damaged rectangle and the first draw of the frame that changed inside it.
 struct Piece {
@@ -33,13 +37,6 @@ SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b)
 double RectCost(const SDL_Rect& r)
 {
     return double(r.w) * r.h + 4096.0;
-}
-
-// Whether two rectangles are drawn as one: they overlap (a pixel is drawn again once only), or
-// their union costs less than both.
-bool Worth(const SDL_Rect& a, const SDL_Rect& b)
-{
-    return SDL_HasIntersection(&a, &b) || RectCost(Union(a, b)) <= RectCost(a) + RectCost(b);
 }
 
 // Brings the damage down to `most` rectangles, each time joining the two whose union adds the
@@ -67,9 +64,11 @@ void JoinDamage(std::vector<Piece>& damage, size_t most)
             }
         join(damage[bi], damage[bj]);
         damage.erase(damage.begin() + std::ptrdiff_t(bj));
-        // A pixel is drawn again once only: what the union now overlaps joins it.
+        // What the union now overlaps joins it where that costs less than drawing the overlap
+        // twice (not a wide band that a narrow strip crosses).
         for (size_t k = 0; k < damage.size();) {
-            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r)) {
+            if (k != bi && SDL_HasIntersection(&damage[k].r, &damage[bi].r) &&
+                RectCost(Union(damage[k].r, damage[bi].r)) <= RectCost(damage[k].r) + RectCost(damage[bi].r)) {
                 join(damage[bi], damage[k]);
                 damage.erase(damage.begin() + std::ptrdiff_t(k));
                 if (k < bi) --bi;
@@ -81,27 +80,54 @@ void JoinDamage(std::vector<Piece>& damage, size_t most)
     }
 }
 
-// Adds the pixels a draw of these bounds may touch to the damage; `index` is the draw's place in
-// the frame.
-void AddDamage(const DrawBounds& b, size_t index, int width, int height, std::vector<Piece>& damage)
+// The screen and what hides parts of it in both frames alike.
+struct Screen {
+    int width = 0, height = 0;
+    std::vector<SDL_Rect> covers;
+    std::vector<SDL_Rect> uncovered;     // scratch
+};
+
+void AddPiece(Piece p, std::vector<Piece>& damage, bool split = true);
+
+// Adds the pixels a draw of these bounds may touch to the damage, less what the covers hide;
+// `index` is the draw's place in the frame.
+void AddDamage(const DrawBounds& b, size_t index, Screen& screen, std::vector<Piece>& damage)
 {
     if (!(b.x1 > b.x0) || !(b.y1 > b.y0)) return;
     // A filtered edge reaches into the pixel next to it.
     const float x0 = std::max(std::floor(b.x0) - 1.0f, 0.0f), y0 = std::max(std::floor(b.y0) - 1.0f, 0.0f);
-    const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(width));
-    const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(height));
+    const float x1 = std::min(std::ceil(b.x1) + 1.0f, float(screen.width));
+    const float y1 = std::min(std::ceil(b.y1) + 1.0f, float(screen.height));
     if (!(x1 > x0) || !(y1 > y0)) return;
-    Piece p {SDL_Rect {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)}, index};
+    const SDL_Rect r {int(x0), int(y0), int(x1) - int(x0), int(y1) - int(y0)};
+    if (screen.covers.empty()) return AddPiece(Piece {r, index}, damage);
+    screen.uncovered.clear();
+    Uncovered(r, screen.covers, screen.uncovered);
+    for (const SDL_Rect& u : screen.uncovered) AddPiece(Piece {u, index}, damage);
+}
+
+void AddPiece(Piece p, std::vector<Piece>& damage, bool split)
+{
     for (bool merged = true; merged;) {
         merged = false;
-        for (auto it = damage.begin(); it != damage.end(); ++it)
-            if (Worth(it->r, p.r)) {
-                p.r = Union(it->r, p.r);
-                p.lowest = std::min(p.lowest, it->lowest);
-                damage.erase(it);
+        for (size_t k = 0; k < damage.size(); ++k) {
+            const Piece& d = damage[k];
+            if (RectCost(Union(d.r, p.r)) <= RectCost(d.r) + RectCost(p.r)) {
+                p.r = Union(d.r, p.r);
+                p.lowest = std::min(p.lowest, d.lowest);
+                damage.erase(damage.begin() + std::ptrdiff_t(k));
                 merged = true;
                 break;
             }
+            if (split && SDL_HasIntersection(&d.r, &p.r)) {
+                // Their union costs more than both (a narrow strip down through a wide band): what
+                // lies outside the piece already there goes on in a few pieces of its own.
+                std::vector<SDL_Rect> rest;
+                Uncovered(p.r, std::vector<SDL_Rect> {d.r}, rest);
+                for (const SDL_Rect& r : rest) AddPiece(Piece {r, p.lowest}, damage, false);
+                return;
+            }
+        }
     }
     damage.push_back(p);
     // Many small changes far apart (particles): joined early, so that joining stays cheap.
@@ -126,7 +152,7 @@ DrawBounds QuadBounds(const SDL_Vertex* v)
 // its old and new place, not the batch's whole area). Quads one frame has beyond the other count
 // whole.
 void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
-                   size_t index, int width, int height, std::vector<Piece>& damage)
+                   size_t index, Screen& screen, std::vector<Piece>& damage)
 {
     const SDL_Vertex* va = shown.vertices.data() + a.first;
     const SDL_Vertex* vb = now.vertices.data() + b.first;
@@ -134,11 +160,11 @@ void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameReco
     const size_t common = std::min(qa, qb);
     for (size_t q = 0; q < common; ++q)
         if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
-            AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
-            AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
+            AddDamage(QuadBounds(va + q * 4), index, screen, damage);
+            AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
         }
-    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, width, height, damage);
-    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, width, height, damage);
+    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, screen, damage);
+    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
 }
 
 } // namespace
@@ -161,6 +187,15 @@ void FrameRecord::Add(FrameCall call, const SDL_Vertex* v, size_t count)
         }
     }
     calls.push_back(call);
+}
+
+void FrameRecord::AddCover(const SDL_Rect& cover)
+{
+    if (calls.empty()) return;
+    FrameCall& call = calls.back();
+    if (call.cover_count == 0) call.cover_first = covers.size();
+    covers.push_back(cover);
+    ++call.cover_count;
 }
 
 bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
@@ -186,6 +221,19 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     if (head == n0 && head == n1) return true;
     size_t tail = 0;
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
+    // What the draws both frames end with hide shows the same in both.
+    Screen screen;
+    screen.width = width;
+    screen.height = height;
+    for (size_t k = n1 - tail; k < n1; ++k) {
+        const FrameCall& c = now.calls[k];
+        screen.covers.insert(screen.covers.end(), now.covers.begin() + std::ptrdiff_t(c.cover_first),
+                             now.covers.begin() + std::ptrdiff_t(c.cover_first + c.cover_count));
+    }
+    // The largest first: they take the most away while the pieces are few.
+    std::sort(screen.covers.begin(), screen.covers.end(),
+              [](const SDL_Rect& a, const SDL_Rect& b) { return a.w * a.h > b.w * b.h; });
+    if (screen.covers.size() > kMaxCovers) screen.covers.resize(kMaxCovers);
 
     // Everything a differing draw covered or covers now. The draws between are walked side by
     // side: two draws of one texture and blending are compared quad by quad; a draw one frame has
@@ -197,7 +245,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
         if (c.kind != FrameCall::kQuads)
             whole = true;
         else
-            AddDamage(c.bounds, index, width, height, pieces);
+            AddDamage(c.bounds, index, screen, pieces);
     };
     const auto alike = [](const FrameCall& a, const FrameCall& b) {
         return a.kind == FrameCall::kQuads && b.kind == FrameCall::kQuads && a.texture == b.texture &&
@@ -207,7 +255,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     size_t i = head, j = head;
     while ((i < e0 || j < e1) && !whole) {
         if (i < e0 && j < e1 && (alike(shown.calls[i], now.calls[j]) || now.SameCall(j, shown, i))) {
-            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, width, height, pieces);
+            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, screen, pieces);
             ++i;
             ++j;
             continue;

@@ -23,25 +23,32 @@ struct FrameCall {
     uint32_t colour = 0;           // the clear colour, the gamma grey
     size_t first = 0, count = 0;   // vertices in the frame's vertex list
     DrawBounds bounds;             // what the vertices cover (quads only)
+    size_t cover_first = 0, cover_count = 0;   // its opaque covers in the frame's cover list
     bool operator==(const FrameCall&) const = default;
 };
 
 struct FrameRecord {
     std::vector<FrameCall> calls;
     std::vector<SDL_Vertex> vertices;
+    // Screen rectangles that a draw hides wholly (see engine_covers.h), the draws' in their order.
+    std::vector<SDL_Rect> covers;
 
     void Clear()
     {
         calls.clear();
         vertices.clear();
+        covers.clear();
     }
     // Appends a draw with its vertices; the draw's bounds are taken from them.
     void Add(FrameCall call, const SDL_Vertex* v, size_t count);
+    // Appends an opaque cover of the last draw.
+    void AddCover(const SDL_Rect& cover);
     // The draw `i` of both records is the same draw of the same vertices.
     bool SameCall(size_t i, const FrameRecord& other, size_t j) const;
 };
 
-// Where `now` shows something else than `shown` did, as a few screen rectangles inside the
+// Where `now` shows something else than `shown` did (less what the opaque covers of the draws both
+// frames end with alike hide), as a few screen rectangles inside the
 // `width` x `height` screen. Empty when both show the same picture. False when the frames differ
 // in a way that only drawing the whole frame shows (another clear colour or gamma, or changes
 // over most of the screen): then `damage` is left empty. `lowest`, when given, gets for each

@@ -1,6 +1,7 @@
 #include "engine/core/engine_scaled_copies.h"
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -26,17 +27,21 @@ size_t CScaledCopies::KeyHash::operator()(const Key& k) const
 SDL_Texture* CScaledCopies::Find(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Vertex* q, SDL_Vertex* out)
 {
     if (!renderer || !source) return nullptr;
-    // Upright and on whole pixels, texture coordinates in the same order as the corners.
+    // Upright, texture coordinates on whole texels in the same order as the corners.
     if (q[0].position.y != q[1].position.y || q[2].position.y != q[3].position.y ||
         q[0].position.x != q[2].position.x || q[1].position.x != q[3].position.x)
         return nullptr;
     if (q[0].tex_coord.y != q[1].tex_coord.y || q[2].tex_coord.y != q[3].tex_coord.y ||
         q[0].tex_coord.x != q[2].tex_coord.x || q[1].tex_coord.x != q[3].tex_coord.x)
         return nullptr;
-    int x0, y0, x1, y1;
-    if (!Whole(q[0].position.x, x0) || !Whole(q[0].position.y, y0) || !Whole(q[3].position.x, x1) ||
-        !Whole(q[3].position.y, y1) || x1 <= x0 || y1 <= y0)
+    // The pixels the renderer fills for the quad: it cuts the corner and the size to whole pixels
+    // towards zero, each on its own.
+    const float fw = q[3].position.x - q[0].position.x, fh = q[3].position.y - q[0].position.y;
+    if (!(std::fabs(q[0].position.x) < 1e6f) || !(std::fabs(q[0].position.y) < 1e6f) || !(fw < 1e6f) || !(fh < 1e6f))
         return nullptr;
+    const int x0 = int(q[0].position.x), y0 = int(q[0].position.y);
+    const int x1 = x0 + int(fw), y1 = y0 + int(fh);
+    if (x1 <= x0 || y1 <= y0) return nullptr;
     int tw = 0, th = 0;
     if (SDL_QueryTexture(source, nullptr, nullptr, &tw, &th) != 0) return nullptr;
     int u0, v0, u1, v1;
@@ -57,6 +62,8 @@ SDL_Texture* CScaledCopies::Find(SDL_Renderer* renderer, SDL_Texture* source, co
     }
     for (int i = 0; i < 4; ++i) {
         out[i] = q[i];
+        out[i].position.x = float((i & 1) ? x1 : x0);
+        out[i].position.y = float((i & 2) ? y1 : y0);
         out[i].tex_coord.x = (i & 1) ? 1.0f : 0.0f;
         out[i].tex_coord.y = (i & 2) ? 1.0f : 0.0f;
     }
@@ -104,7 +111,8 @@ SDL_Texture* CScaledCopies::Make(SDL_Renderer* renderer, const Key& key)
 
 void CScaledCopies::EndFrame()
 {
-    ++_frame;
+    // The idle copies are looked for now and then, not on every frame.
+    if (++_frame % kSweepFrames != 0) return;
     for (auto it = _copies.begin(); it != _copies.end();) {
         if (_frame - it->second.used > kIdleFrames) {
             SDL_DestroyTexture(it->second.texture);
@@ -121,4 +129,30 @@ void CScaledCopies::Clear()
     for (auto& [key, copy] : _copies) SDL_DestroyTexture(copy.texture);
     _copies.clear();
     _texels = 0;
+}
+
+void SnapToPixels(std::vector<SDL_Vertex>& quads)
+{
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+        SDL_Vertex* v = &quads[q];
+        if (v[0].position.y != v[1].position.y || v[2].position.y != v[3].position.y ||
+            v[0].position.x != v[2].position.x || v[1].position.x != v[3].position.x ||
+            !(v[3].position.x > v[0].position.x) || !(v[3].position.y > v[0].position.y))
+            continue;
+        if (v[0].tex_coord.y != v[1].tex_coord.y || v[2].tex_coord.y != v[3].tex_coord.y ||
+            v[0].tex_coord.x != v[2].tex_coord.x || v[1].tex_coord.x != v[3].tex_coord.x)
+            continue;
+        if (std::memcmp(&v[0].color, &v[1].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[2].color, sizeof v[0].color) != 0 ||
+            std::memcmp(&v[0].color, &v[3].color, sizeof v[0].color) != 0)
+            continue;
+        const float w = v[3].position.x - v[0].position.x, h = v[3].position.y - v[0].position.y;
+        if (!(std::fabs(v[0].position.x) < 1e6f) || !(std::fabs(v[0].position.y) < 1e6f) || !(w < 1e6f) || !(h < 1e6f))
+            continue;
+        const float x0 = float(int(v[0].position.x)), y0 = float(int(v[0].position.y));
+        const float x1 = x0 + float(int(w)), y1 = y0 + float(int(h));
+        v[0].position = v[2].position = SDL_FPoint {x0, y0};
+        v[1].position = v[3].position = SDL_FPoint {x1, y0};
+        v[2].position.y = v[3].position.y = y1;
+    }
 }

@@ -11,11 +11,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class CScaledCopies {
 public:
     // Copies not drawn for this many frames are dropped.
     static constexpr uint32_t kIdleFrames = 600;
+    // Frames between two looks for idle copies.
+    static constexpr uint32_t kSweepFrames = 64;
     // At most this many texels are held in copies; beyond it pictures are drawn scaled as they are.
     static constexpr size_t kMaxTexels = size_t(2) << 20;
 
@@ -27,8 +30,9 @@ public:
     CScaledCopies& operator=(const CScaledCopies&) = delete;
 
     // For one quad of `source` (corners top-left, top-right, bottom-left, bottom-right): when it is
-    // an upright, unmirrored picture on whole pixels drawn at another size than its own, the scaled
-    // copy (made now when there is none) and in `out` the quad's corners on it; else null.
+    // an upright, unmirrored picture of whole texels drawn at another size than its own, the scaled
+    // copy (made now when there is none) and in `out` the quad's corners on it, on the whole pixels
+    // the renderer would fill for the quad; else null.
     SDL_Texture* Find(SDL_Renderer* renderer, SDL_Texture* source, const SDL_Vertex* quad, SDL_Vertex* out);
     // Called once a frame: drops the copies that were not drawn for a while.
     void EndFrame();
@@ -59,3 +63,8 @@ private:
     size_t _texels = 0;
     uint32_t _frame = 0;
 };
+
+// Puts each upright quad of one colour and upright texture coordinates (corners top-left,
+// top-right, bottom-left, bottom-right) on the whole pixels the software renderer fills for it: its
+// corner and its size each cut towards zero, as it copies such a quad.
+void SnapToPixels(std::vector<SDL_Vertex>& quads);

@@ -1,6 +1,7 @@
 #include "engine/core/engine_still_layers.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
@@ -14,9 +15,35 @@ bool Holds(const SDL_Rect& outer, const SDL_Rect& inner)
 
 void CStillLayers::Changed(const SDL_Rect& rect, size_t lowest)
 {
-    _tiles.erase(std::remove_if(_tiles.begin(), _tiles.end(),
-                                [&](const Tile& t) { return t.draws > lowest && SDL_HasIntersection(&t.rect, &rect); }),
-                 _tiles.end());
+    // A tile that holds changed draws keeps the largest part of it the change left alone (the
+    // wheel's tile below a band of clouds that moved), or goes.
+    for (auto it = _tiles.begin(); it != _tiles.end();) {
+        SDL_Rect cut;
+        if (it->draws <= lowest || !SDL_IntersectRect(&it->rect, &rect, &cut)) {
+            ++it;
+            continue;
+        }
+        const SDL_Rect& t = it->rect;
+        const SDL_Rect parts[4] = {{t.x, t.y, t.w, cut.y - t.y},
+                                   {t.x, cut.y + cut.h, t.w, t.y + t.h - cut.y - cut.h},
+                                   {t.x, t.y, cut.x - t.x, t.h},
+                                   {cut.x + cut.w, t.y, t.x + t.w - cut.x - cut.w, t.h}};
+        const SDL_Rect* best = std::max_element(parts, parts + 4, [](const SDL_Rect& a, const SDL_Rect& b) {
+            return int64_t(a.w) * a.h < int64_t(b.w) * b.h;
+        });
+        if (best->w >= kMargin && best->h >= kMargin) {
+            it->rect = *best;
+            ++it;
+        } else {
+            it = _tiles.erase(it);
+        }
+    }
+}
+
+void CStillLayers::NextFrame()
+{
+    _seen.swap(_seen_now);
+    _seen_now.clear();
 }
 
 void CStillLayers::Release()
@@ -36,6 +63,14 @@ size_t CStillLayers::Draw(SDL_Renderer* renderer, const SDL_Rect& rect, size_t l
 
     SDL_Texture* target = SDL_GetRenderTarget(renderer);
     if (!found) {
+        // A place is worth a tile once it was drawn again over the same still draws on the frame
+        // before as well: one drawn again now and then (clouds that move every few frames) would
+        // make a tile that the next change drops unused.
+        _seen_now.push_back(Seen {rect, lowest});
+        const bool again = std::any_of(_seen.begin(), _seen.end(), [&](const Seen& s) {
+            return s.lowest == lowest && SDL_HasIntersection(&s.rect, &rect);
+        });
+        if (!again) return 0;
         // A new tile around the place; the tiles it overlaps go into it (they share the texture).
         SDL_Rect r {rect.x - kMargin, rect.y - kMargin, rect.w + 2 * kMargin, rect.h + 2 * kMargin};
         const SDL_Rect screen {0, 0, width, height};

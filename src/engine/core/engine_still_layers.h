@@ -33,6 +33,8 @@ public:
     void Changed(const SDL_Rect& rect, size_t lowest);
     // Every tile is forgotten (a whole frame was drawn, textures were made or dropped).
     void Forget() { _tiles.clear(); }
+    // A frame is drawn again in part: the places of the last one are the places seen before.
+    void NextFrame();
     // Drops the texture and the tiles (the renderer is reset or goes).
     void Release();
 
@@ -40,7 +42,7 @@ public:
     // below `lowest` stand still: the kept tile is copied and the number of draws it holds is
     // returned; the caller draws the rest. Without a tile one is made when it is worth it: `draw`
     // (first, last, clip) draws those draws of the frame clipped to a rectangle into the current
-    // target. 0 when the place is to be drawn whole.
+    // target. 0 when the place is to be drawn whole (also the first time a place is drawn again).
     size_t Draw(SDL_Renderer* renderer, const SDL_Rect& rect, size_t lowest, int width, int height,
                 const std::function<void(size_t, size_t, const SDL_Rect&)>& draw);
 
@@ -52,6 +54,12 @@ private:
         size_t draws;       // the frame's draws [0, draws) composed in the rectangle
     };
 
+    struct Seen {
+        SDL_Rect rect;
+        size_t lowest;
+    };
+
     SDL_Texture* _texture = nullptr;
     std::vector<Tile> _tiles;
+    std::vector<Seen> _seen, _seen_now;     // places drawn without a tile on the last and this frame
 };

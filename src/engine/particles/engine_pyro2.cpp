@@ -1,5 +1,7 @@
 #include "engine/particles/engine_pyro2.h"
 
+#include <algorithm>
+
 #include "engine/core/engine_core_internal.h"
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
@@ -56,6 +58,9 @@ void AcquireDeviceObjects(bool report)
     }
 }
 
+// A particle's alpha is drawn to the nearest of these steps (opaque and clear stay as they are).
+constexpr uint32_t kFadeStep = 4;
+
 void DrawBatches(const zf::CParticleBatcher& batcher)
 {
     PyroState& s = State();
@@ -71,10 +76,15 @@ void DrawBatches(const zf::CParticleBatcher& batcher)
         for (const zf::ParticleQuad& q : batch.quads) {
             // sprite convention: corners sit half a pixel up and left
             const float x0 = q.x0 - 0.5f, y0 = q.y0 - 0.5f, x1 = q.x1 - 0.5f, y1 = q.y1 - 0.5f;
-            *v++ = VERTEX_2DPNT1 {x0, y0, 0.0f, q.argb, 0.0f, 0.0f};
-            *v++ = VERTEX_2DPNT1 {x1, y0, 0.0f, q.argb, 1.0f, 0.0f};
-            *v++ = VERTEX_2DPNT1 {x0, y1, 0.0f, q.argb, 0.0f, 1.0f};
-            *v++ = VERTEX_2DPNT1 {x1, y1, 0.0f, q.argb, 1.0f, 1.0f};
+            // A particle fades in steps of kFadeStep: a step changes a pixel by a level or two,
+            // which no eye tells from a smooth fade, and a slow particle (smoke drifting) changes
+            // the screen only every few frames instead of on every one.
+            const uint32_t alpha = std::min((q.argb >> 24) + kFadeStep / 2, 256u) / kFadeStep * kFadeStep;
+            const uint32_t argb = (std::min(alpha, 255u) << 24) | (q.argb & 0xFFFFFFu);
+            *v++ = VERTEX_2DPNT1 {x0, y0, 0.0f, argb, 0.0f, 0.0f};
+            *v++ = VERTEX_2DPNT1 {x1, y0, 0.0f, argb, 1.0f, 0.0f};
+            *v++ = VERTEX_2DPNT1 {x0, y1, 0.0f, argb, 0.0f, 1.0f};
+            *v++ = VERTEX_2DPNT1 {x1, y1, 0.0f, argb, 1.0f, 1.0f};
         }
         core->GetPlatform()->SetTexture(0, GetD3DTexture(*texture));
         core->DrawQuads(s.vertices.data(), static_cast<unsigned>(batch.quads.size()), sizeof(VERTEX_2DPNT1),

@@ -338,6 +338,7 @@ SDL_Texture* Upload(SDL_Renderer* renderer, const std::string& name, int w, int 
         const uint32_t* end = pixels + size_t(w) * size_t(h);
         traits->uniform = w > 0 && h > 0 && std::all_of(pixels, end, [&](uint32_t p) { return p == pixels[0]; });
         traits->colour = traits->uniform ? pixels[0] : 0;
+        FindOpaqueBlocks(*traits, pixels, w, h);
     }
     SDL_SetTextureUserData(tex, traits);
     // Equal draws may show another picture from now on.

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core_test_util.h"
+#include "engine/core/engine_covers.h"
 #include "engine/core/engine_frame_record.h"
 #include "support/pixel_compare.h"
 
@@ -363,10 +365,12 @@ TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
         std::function<void(Scene&)> change;
         size_t tiles;
     } steps[] = {
-        {"the quad moves: what lies under it is kept", [](Scene& s) { s.mover_x = 54.0f; }, 1},
-        {"it moves within the kept place", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"the quad moves: a place drawn again once keeps nothing", [](Scene& s) { s.mover_x = 54.0f; }, 0},
+        {"it moves on the next frame: what lies under it is kept", [](Scene& s) { s.mover_x = 57.0f; }, 1},
+        {"it moves within the kept place", [](Scene& s) { s.mover_x = 59.0f; }, 1},
         {"the texture under it moves: the place is forgotten", [](Scene& s) { s.corner_x = 24.0f; }, 0},
-        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 1},
+        {"the quad moves again", [](Scene& s) { s.mover_x = 60.0f; }, 0},
+        {"and again", [](Scene& s) { s.mover_x = 61.0f; }, 1},
         {"something far from it changes", [](Scene& s) { s.pair_x = 60.0f; }, 1},
         {"the quad moves once more", [](Scene& s) { s.mover_x = 62.0f; }, 1},
     };
@@ -475,6 +479,208 @@ TEST(DamagedFrames, ADrawAddedAmongOthersDamagesOnlyItsOwnPlace)
         EXPECT_EQ(places[1], std::make_pair(299 + 22 * 1000, size_t(2)));                     // the smoke
         EXPECT_EQ(places[2], std::make_pair(19 + 42 * 1000, size_t(1)));                      // the sun
     }
+}
+
+
+// A picture with a translucent border of `border` texels and an opaque inside knows its opaque
+// blocks, and an upright quad of it at full alpha hides its inside, less a margin for filtering.
+TEST(OpaqueCovers, AQuadHidesTheOpaqueInsideOfItsPicture)
+{
+    const auto framed = [](int side, int border) {
+        std::vector<uint32_t> pixels(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool edge = x < border || y < border || x >= side - border || y >= side - border;
+                pixels[size_t(y) * side + x] = (edge ? 0x60000000u : 0xFF000000u) | uint32_t(x * 4) << 8 | 0x40u;
+            }
+        return pixels;
+    };
+    const auto quad = [](float l, float t, float r, float b, float u0, float v0, float u1, float v1, Uint8 alpha) {
+        std::vector<SDL_Vertex> q(4);
+        const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b}, us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+        for (int i = 0; i < 4; ++i) q[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, alpha}, {us[i], vs[i]}};
+        return q;
+    };
+    DeviceTextureTraits traits;
+    const std::vector<uint32_t> pixels = framed(64, 4);
+    FindOpaqueBlocks(traits, pixels.data(), 64, 64);
+    ASSERT_EQ(traits.blocks_w, 16);
+    struct Case {
+        const char* what;
+        std::vector<SDL_Vertex> q;
+        bool hides;
+        SDL_Rect cover;
+    } cases[] = {
+        // 64 -> 128: the inside [4, 60) is [8, 120), less one pixel and one texel's width
+        {"the whole picture, scaled", quad(0, 0, 128, 128, 0, 0, 1, 1, 255), true, {11, 11, 106, 106}},
+        {"the inside at its own size: not filtered", quad(100, 100, 132, 132, 0.25f, 0.25f, 0.75f, 0.75f, 255), true, {100, 100, 32, 32}},
+        {"an edge piece: its soft outer column left out", quad(0, 0, 32, 4, 0, 0.25f, 0.5f, 0.3125f, 255), true, {4, 0, 28, 4}},
+        {"translucent", quad(0, 0, 128, 128, 0, 0, 1, 1, 254), false, {}},
+        {"mirrored", quad(0, 0, 128, 128, 1, 0, 0, 1, 255), false, {}},
+        {"the border only", quad(0, 0, 64, 16, 0, 0, 1, 0.0625f, 255), false, {}},
+        {"smaller than a block", quad(0, 0, 3, 3, 0.25f, 0.25f, 0.296875f, 0.296875f, 255), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Rect cover {};
+        ASSERT_EQ(FindCover(traits, 64, 64, c.q.data(), cover), c.hides);
+        if (!c.hides) continue;
+        EXPECT_EQ(cover.x, c.cover.x);
+        EXPECT_EQ(cover.y, c.cover.y);
+        EXPECT_EQ(cover.w, c.cover.w);
+        EXPECT_EQ(cover.h, c.cover.h);
+    }
+    // Edge pieces one above the other make one cover, large enough to be kept.
+    SDL_Rect edge {4, 0, 28, 4};
+    EXPECT_FALSE(WorthNoting(edge));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 4, 28, 4}));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 8, 28, 4}));
+    EXPECT_FALSE(JoinCover(edge, SDL_Rect {5, 12, 28, 4}));
+    EXPECT_EQ(edge.h, 12);
+    EXPECT_TRUE(WorthNoting(edge));
+    // A picture with no opaque block notes none; one opaque throughout needs none.
+    DeviceTextureTraits clear;
+    const std::vector<uint32_t> faint(256, 0x80FFFFFFu);
+    FindOpaqueBlocks(clear, faint.data(), 16, 16);
+    EXPECT_TRUE(clear.clear_blocks.empty());
+    SDL_Rect cover {};
+    EXPECT_FALSE(FindCover(clear, 16, 16, quad(0, 0, 128, 128, 0, 0, 1, 1, 255).data(), cover));
+}
+
+// A change under what the draws both frames end with hide wholly is no damage; a cover that itself
+// moved hides nothing.
+TEST(OpaqueCovers, AChangeUnderACoverOfTheUnchangedDrawsAboveIsNoDamage)
+{
+    auto* const wheel = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const panel = reinterpret_cast<SDL_Texture*>(0x20);
+    const auto record = [&](float wheel_x, float panel_x) {
+        FrameRecord frame;
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        for (const auto& [texture, l, t, r, b] :
+             {std::tuple {wheel, wheel_x, 100.0f, wheel_x + 100, 200.0f}, std::tuple {panel, panel_x, 50.0f, panel_x + 160, 400.0f}}) {
+            SDL_Vertex v[4] {};
+            const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
+            FrameCall call;
+            call.texture = texture;
+            call.blend = SDL_BLENDMODE_BLEND;
+            frame.Add(call, v, 4);
+        }
+        // The panel's inside hides what lies under it.
+        frame.AddCover(SDL_Rect {int(panel_x) + 10, 60, 140, 330});
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    const auto covered_area = [&](const SDL_Rect& cover) {
+        int n = 0;
+        for (const SDL_Rect& r : damage) {
+            SDL_Rect cut;
+            if (SDL_IntersectRect(&r, &cover, &cut)) n += cut.w * cut.h;
+        }
+        return n;
+    };
+    // The wheel turns under the panel's inside and reaches out of its right side.
+    ASSERT_TRUE(FindDamage(record(60, 0), record(62, 0), 800, 600, damage, &lowest));
+    ASSERT_FALSE(damage.empty());
+    EXPECT_EQ(covered_area(SDL_Rect {10, 60, 140, 330}), 0);
+    for (const SDL_Rect& r : damage) EXPECT_GE(r.x + r.w, 150) << "what shows right of the inside is damaged";
+    // The panel moved too: everything it and the wheel covered is damaged.
+    ASSERT_TRUE(FindDamage(record(60, 0), record(62, 4), 800, 600, damage, &lowest));
+    EXPECT_EQ(covered_area(SDL_Rect {10, 100, 140, 100}), 140 * 100);
+}
+
+// A narrow change down through a wide one (the strip beside a panel through a band of clouds)
+// stays apart from it: neither their union nor joining makes one rectangle of both.
+TEST(DamagedFrames, ANarrowStripThroughAWideBandIsNotJoinedWithIt)
+{
+    auto* const clouds = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const wheel = reinterpret_cast<SDL_Texture*>(0x20);
+    const auto record = [&](float clouds_x, float wheel_y) {
+        FrameRecord frame;
+        FrameCall clear;
+        clear.kind = FrameCall::kClear;
+        frame.Add(clear, nullptr, 0);
+        for (const auto& [texture, l, t, r, b] : {std::tuple {clouds, clouds_x, 40.0f, clouds_x + 800, 200.0f},
+                                                  std::tuple {wheel, 0.0f, wheel_y, 20.0f, wheel_y + 300}}) {
+            SDL_Vertex v[4] {};
+            const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
+            FrameCall call;
+            call.texture = texture;
+            call.blend = SDL_BLENDMODE_BLEND;
+            frame.Add(call, v, 4);
+        }
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    ASSERT_TRUE(FindDamage(record(0, 100), record(1, 102), 800, 600, damage, &lowest));
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    EXPECT_LT(area, 800.0 * 165 + 22.0 * 310) << "the band and the strip, not the rectangle around both";
+    EXPECT_GE(area, 800.0 * 160);
+}
+
+// Drawn in part under a picture's opaque inside, the screen shows what drawing it whole shows, and
+// a change wholly under the inside draws nothing again there.
+TEST(OpaqueCovers, AFrameChangedUnderAnOpaqueInsideShowsWhatTheWholeFrameShows)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    static DeviceTextureTraits traits;
+    std::vector<uint32_t> pixels(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool edge = x < 6 || y < 6 || x >= 58 || y >= 58;
+            pixels[size_t(y) * 64 + x] = (edge ? 0x70000000u : 0xFF000000u) | uint32_t(x * 3) << 16 | uint32_t(y * 3) << 8 | 0x50u;
+        }
+    traits = DeviceTextureTraits();
+    FindOpaqueBlocks(traits, pixels.data(), 64, 64);
+    SDL_Texture* framed = SDL_CreateTexture(core.GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
+    ASSERT_NE(framed, nullptr);
+    SDL_UpdateTexture(framed, nullptr, pixels.data(), 64 * 4);
+    SDL_SetTextureBlendMode(framed, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(framed, SDL_ScaleModeLinear);
+    SDL_SetTextureUserData(framed, &traits);
+    const auto frame = [&](float under_x) {
+        ASSERT_TRUE(core.BeginFrame());
+        core.Clear(kSky);
+        VERTEX_2DPNT1 v[4];
+        core.SetTexture(0, Stripes());
+        Quad(v, under_x, 200, under_x + 60, 260, 0xFFFFFFFFu);    // under the framed picture
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, framed);
+        Quad(v, 100, 100, 420, 420, 0xFFFFFFFFu);                  // scaled 64 -> 320, blended
+        core.DrawQuads(v, 1, sizeof v[0]);
+        ASSERT_TRUE(core.EndFrame());
+    };
+    core.InvalidateFrame();
+    frame(200);
+    frame(200);
+    // Wholly under the inside: a mark the frames do not draw stays.
+    SDL_SetRenderDrawColor(core.GetDevice(), 1, 2, 3, 255);
+    const SDL_Rect mark {230, 220, 4, 4};
+    SDL_RenderFillRect(core.GetDevice(), &mark);
+    frame(210);
+    zftest::SurfacePtr shot = Screen();
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(zftest::PixelAt(shot.get(), 231, 221), 0xFF010203u);
+    // Out under the translucent border and beyond it, then back: each frame as the whole one.
+    core.InvalidateFrame();
+    frame(210);
+    for (const float x : {90.0f, 60.0f, 380.5f, 210.0f}) {
+        SCOPED_TRACE(x);
+        frame(x);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0);
+    }
+    SDL_DestroyTexture(framed);
+    core.InvalidateFrame();
 }
 
 } // namespace

@@ -33,8 +33,8 @@ SDL_Texture* Steps(SDL_Renderer* renderer)
 }
 
 // The pictures of the frame: a part of the texture stretched, the whole texture squeezed and tinted,
-// one drawn at its own size, one at fractional places (drawn scaled as it is), and a small quad
-// that moves.
+// one drawn at its own size, one at fractional places (scaled to the whole pixels SDL fills for
+// it), and a small quad that moves.
 struct ScaledPicture {
     float l, t, r, b;       // screen pixels
     float u0, v0, u1, v1;   // texture coordinates
@@ -110,8 +110,9 @@ TEST(ScaledCopies, AScaledPictureShowsWhatSdlDrawsAndIsScaledOnce)
     ASSERT_NE(texture, nullptr);
     core.InvalidateFrame();
     DrawFrame(texture, 20.0f);
-    // The stretched part and the squeezed whole; the others are drawn as they are.
-    EXPECT_EQ(core.GetScaledCopyCount(), 2u);
+    // The stretched part, the squeezed whole and the one at fractional places; the one at its own
+    // size is drawn as it is.
+    EXPECT_EQ(core.GetScaledCopyCount(), 3u);
     zftest::SurfacePtr shot = zftest::ReadBack(core.GetDevice(), SDL_Rect {0, 0, 800, 600});
     zftest::SurfacePtr reference = DrawnBySdl(texture, 20.0f);
     ASSERT_TRUE(shot && reference);
@@ -126,7 +127,7 @@ TEST(ScaledCopies, AScaledPictureShowsWhatSdlDrawsAndIsScaledOnce)
         ASSERT_TRUE(shot && reference);
         EXPECT_EQ(Differing(shot.get(), reference.get()), 0);
     }
-    EXPECT_EQ(core.GetScaledCopyCount(), 2u) << "the copies are made once";
+    EXPECT_EQ(core.GetScaledCopyCount(), 3u) << "the copies are made once";
     // A texture made or dropped may take a source's address: the copies go.
     SDL_DestroyTexture(texture);
     core.InvalidateFrame();

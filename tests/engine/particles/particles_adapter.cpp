@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <functional>
 
@@ -53,7 +55,7 @@ TEST_F(PyroTest, StartAndStopAreLoggedAndABadLibraryFailsTheStart)
 {
     EXPECT_TRUE(IsPyroInitialized());
     EXPECT_GE(CountInLog("Pyro particle library initialized."), 1u);
-    EXPECT_EQ(GetPyroEmitterNames(), (std::vector<std::string> {"Burst", "Ghost", "Glow", "Loop", "PixelBurst", "Still"}));
+    EXPECT_EQ(GetPyroEmitterNames(), (std::vector<std::string> {"Burst", "Fade", "Ghost", "Glow", "Loop", "PixelBurst", "Still"}));
     // the library listens to device resets while it is loaded (beside the texture cache)
     const size_t listening = engine.reset_listeners.size();
     ShutdownPyro();
@@ -232,6 +234,32 @@ TEST_F(PyroTest, EmptyContainerAdvancesItsClockAndDrawsNothing)
     EXPECT_NEAR(pyro.GetClock(), 10 * kFrame, 1e-5f);
     EXPECT_TRUE(engine.draws.empty());
     EXPECT_TRUE(engine.textures_set.empty());
+}
+
+// A fading particle is drawn in steps of four of its alpha, each the nearest to its own; opaque
+// stays opaque. Frame after frame of a slow fade the step stays, so the screen is not drawn again.
+TEST_F(PyroTest, AFadeIsDrawnInStepsOfItsAlpha)
+{
+    CPyro2 pyro;
+    pyro.AddEmitter("Fade", 100, 100);
+    std::set<uint32_t> alphas;
+    int repeated = 0;
+    uint32_t last = 0x100;
+    while (pyro.GetClock() < 1.9f) {
+        engine.draws.clear();
+        pyro.Render();
+        ASSERT_EQ(engine.draws.size(), 1u);
+        const float age = pyro.GetClock() - kFrame;     // the particle's age at this draw
+        const uint32_t alpha = engine.draws[0].vertices[0].color >> 24;
+        const float exact = 255.0f * (1.0f - std::clamp(age, 0.0f, 2.0f) / 2.0f);
+        EXPECT_TRUE(alpha % 4 == 0 || alpha == 255) << alpha;
+        EXPECT_LE(std::fabs(float(alpha) - exact), 3.0f) << age;   // two of the step, one of the colour's own rounding
+        repeated += alpha == last;
+        last = alpha;
+        alphas.insert(alpha);
+    }
+    EXPECT_TRUE(alphas.count(255));
+    EXPECT_GT(repeated, 30) << "a slow fade keeps a step for several frames";
 }
 
 TEST_F(PyroTest, ParticlesAreBatchedPerTextureWithTheirBlendMode)

@@ -1,0 +1,200 @@
+#include "engine/core/engine_covers.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/engine_core_internal.h"
+#include "engine/core/engine_frame_record.h"
+
+namespace {
+
+constexpr int kBlock = 4;
+// A cover smaller than this on either side is not worth noting.
+constexpr int kMinSide = 8;
+// Times the sides holding translucent blocks are taken off to find an opaque inside.
+constexpr int kMaxTrims = 8;
+// Pieces a rectangle is cut into at most.
+constexpr size_t kMaxPieces = 8;
+
+// The number of blocks in [x0, x1) x [y0, y1) that are not wholly opaque.
+int ClearBlocks(const DeviceTextureTraits& t, int x0, int y0, int x1, int y1)
+{
+    const size_t row = size_t(t.blocks_w) + 1;
+    const auto at = [&](int x, int y) { return t.clear_blocks[size_t(y) * row + size_t(x)]; };
+    return uint16_t(at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0));
+}
+
+bool Upright(const SDL_Vertex* q)
+{
+    return q[0].position.y == q[1].position.y && q[2].position.y == q[3].position.y &&
+           q[0].position.x == q[2].position.x && q[1].position.x == q[3].position.x &&
+           q[0].position.x < q[1].position.x && q[0].position.y < q[2].position.y;
+}
+
+bool FullAlpha(const SDL_Vertex* q)
+{
+    return q[0].color.a == 255 && q[1].color.a == 255 && q[2].color.a == 255 && q[3].color.a == 255;
+}
+
+// The whole pixels inside [x0, x1) x [y0, y1) less `mx`, `my` on each side.
+bool Inside(double x0, double y0, double x1, double y1, int mx, int my, SDL_Rect& out)
+{
+    const int l = int(std::ceil(x0)) + mx, t = int(std::ceil(y0)) + my;
+    const int r = int(std::floor(x1)) - mx, b = int(std::floor(y1)) - my;
+    if (r <= l || b <= t) return false;
+    out = SDL_Rect {l, t, r - l, b - t};
+    return true;
+}
+
+} // namespace
+
+void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h)
+{
+    traits.blocks_w = traits.blocks_h = 0;
+    traits.clear_blocks.clear();
+    const int bw = w / kBlock, bh = h / kBlock;
+    if (!pixels || bw <= 0 || bh <= 0 || int64_t(bw) * bh >= 0xFFFF) return;
+    // A picture with no translucent texel is known as opaque already; one with no opaque block
+    // hides nothing.
+    if (traits.opaque) return;
+    std::vector<uint8_t> clear(size_t(bw) * size_t(bh), 0);
+    bool any_opaque = false;
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            bool opaque = true;
+            for (int y = by * kBlock; y < (by + 1) * kBlock && opaque; ++y) {
+                const uint32_t* p = pixels + size_t(y) * size_t(w) + size_t(bx) * kBlock;
+                for (int x = 0; x < kBlock; ++x) opaque = opaque && p[x] >= 0xFF000000u;
+            }
+            clear[size_t(by) * bw + bx] = opaque ? 0 : 1;
+            any_opaque = any_opaque || opaque;
+        }
+    if (!any_opaque) return;
+    traits.blocks_w = bw;
+    traits.blocks_h = bh;
+    const size_t row = size_t(bw) + 1;
+    traits.clear_blocks.assign(row * (size_t(bh) + 1), 0);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            traits.clear_blocks[(y + 1) * row + x + 1] =
+                uint16_t(clear[size_t(y) * bw + x] + traits.clear_blocks[(y + 1) * row + x] +
+                         traits.clear_blocks[y * row + x + 1] - traits.clear_blocks[y * row + x]);
+}
+
+bool FindCover(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* q, SDL_Rect& cover)
+{
+    // Pictures without an opaque block and the smallest pieces are let go first.
+    if (!traits.opaque && traits.clear_blocks.empty()) return false;
+    if (q[1].position.x - q[0].position.x < float(kBlock) || q[2].position.y - q[0].position.y < float(kBlock))
+        return false;
+    if (!Upright(q) || !FullAlpha(q)) return false;
+    if (q[0].tex_coord.x != q[2].tex_coord.x || q[1].tex_coord.x != q[3].tex_coord.x ||
+        q[0].tex_coord.y != q[1].tex_coord.y || q[2].tex_coord.y != q[3].tex_coord.y)
+        return false;
+    const double sx0 = double(q[0].tex_coord.x) * tex_w, sx1 = double(q[1].tex_coord.x) * tex_w;
+    const double sy0 = double(q[0].tex_coord.y) * tex_h, sy1 = double(q[2].tex_coord.y) * tex_h;
+    if (!(sx1 > sx0) || !(sy1 > sy0) || sx0 < 0 || sy0 < 0 || sx1 > tex_w || sy1 > tex_h) return false;
+    const double x0 = q[0].position.x, x1 = q[1].position.x, y0 = q[0].position.y, y1 = q[2].position.y;
+    // A picture copied at its own size onto whole pixels is not filtered; otherwise a texel
+    // reaches about its own width into its neighbours.
+    const bool plain = x1 - x0 == sx1 - sx0 && y1 - y0 == sy1 - sy0 && x0 == std::floor(x0) && y0 == std::floor(y0) &&
+                       sx0 == std::floor(sx0) && sy0 == std::floor(sy0);
+    const int mx = plain ? 0 : 1 + int(std::ceil((x1 - x0) / (sx1 - sx0)));
+    const int my = plain ? 0 : 1 + int(std::ceil((y1 - y0) / (sy1 - sy0)));
+    if (traits.opaque) return Inside(x0, y0, x1, y1, mx, my, cover);
+    // The whole blocks inside the picture's part, less the rows and columns at its sides that hold
+    // translucent blocks (a soft edge, rounded corners): each time the side with the largest share
+    // of them goes, a few times at most.
+    int l = int(std::ceil(sx0 / kBlock)), t = int(std::ceil(sy0 / kBlock));
+    int r = std::min(int(std::floor(sx1 / kBlock)), traits.blocks_w);
+    int b = std::min(int(std::floor(sy1 / kBlock)), traits.blocks_h);
+    for (int trim = 0;; ++trim) {
+        if (r <= l || b <= t) return false;
+        if (ClearBlocks(traits, l, t, r, b) == 0) break;
+        if (trim == kMaxTrims) return false;
+        const double w = r - l, h = b - t;
+        const double share[4] = {ClearBlocks(traits, l, t, l + 1, b) / h, ClearBlocks(traits, r - 1, t, r, b) / h,
+                                 ClearBlocks(traits, l, t, r, t + 1) / w, ClearBlocks(traits, l, b - 1, r, b) / w};
+        const int side = int(std::max_element(share, share + 4) - share);
+        l += side == 0;
+        r -= side == 1;
+        t += side == 2;
+        b -= side == 3;
+    }
+    // The opaque texels back on the screen.
+    const double kx = (x1 - x0) / (sx1 - sx0), ky = (y1 - y0) / (sy1 - sy0);
+    return Inside(x0 + (l * kBlock - sx0) * kx, y0 + (t * kBlock - sy0) * ky, x0 + (r * kBlock - sx0) * kx,
+                  y0 + (b * kBlock - sy0) * ky, mx, my, cover);
+}
+
+bool JoinCover(SDL_Rect& into, const SDL_Rect& next)
+{
+    if (into.x == next.x && into.w == next.w && (into.y + into.h == next.y || next.y + next.h == into.y)) {
+        into.h += next.h;
+        into.y = std::min(into.y, next.y);
+        return true;
+    }
+    if (into.y == next.y && into.h == next.h && (into.x + into.w == next.x || next.x + next.w == into.x)) {
+        into.w += next.w;
+        into.x = std::min(into.x, next.x);
+        return true;
+    }
+    return false;
+}
+
+bool WorthNoting(const SDL_Rect& cover)
+{
+    return cover.w >= kMinSide && cover.h >= kMinSide;
+}
+
+bool FindFillCover(const SDL_Vertex* q, SDL_Rect& cover)
+{
+    if (!Upright(q) || !FullAlpha(q)) return false;
+    return Inside(q[0].position.x, q[0].position.y, q[1].position.x, q[2].position.y, 1, 1, cover);
+}
+
+void Uncovered(const SDL_Rect& rect, const std::vector<SDL_Rect>& covers, std::vector<SDL_Rect>& out)
+{
+    const size_t first = out.size();
+    out.push_back(rect);
+    for (const SDL_Rect& c : covers) {
+        for (size_t i = first; i < out.size();) {
+            SDL_Rect cut;
+            const SDL_Rect r = out[i];
+            if (!SDL_IntersectRect(&r, &c, &cut)) {
+                ++i;
+                continue;
+            }
+            // The bands above and below the cover, then those left and right of it.
+            SDL_Rect bands[4];
+            int n = 0;
+            if (cut.y > r.y) bands[n++] = SDL_Rect {r.x, r.y, r.w, cut.y - r.y};
+            if (cut.y + cut.h < r.y + r.h) bands[n++] = SDL_Rect {r.x, cut.y + cut.h, r.w, r.y + r.h - cut.y - cut.h};
+            if (cut.x > r.x) bands[n++] = SDL_Rect {r.x, cut.y, cut.x - r.x, cut.h};
+            if (cut.x + cut.w < r.x + r.w) bands[n++] = SDL_Rect {cut.x + cut.w, cut.y, r.x + r.w - cut.x - cut.w, cut.h};
+            if (out.size() - first - 1 + size_t(n) > kMaxPieces) return;
+            out.erase(out.begin() + std::ptrdiff_t(i));
+            out.insert(out.begin() + std::ptrdiff_t(i), bands, bands + n);
+            i += size_t(n);
+        }
+        if (out.size() == first) return;
+    }
+}
+
+void NoteCovers(const DeviceTextureTraits& traits, SDL_Texture* texture, const std::vector<SDL_Vertex>& quads,
+                std::vector<SDL_Rect>& scratch, FrameRecord& frame)
+{
+    int tw = 0, th = 0;
+    if (texture) SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+    // Pieces side by side (a panel's edge drawn in short pieces) are joined into one cover.
+    scratch.clear();
+    SDL_Rect cover;
+    for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
+        if (!(texture ? FindCover(traits, tw, th, &quads[q], cover) : FindFillCover(&quads[q], cover))) continue;
+        bool joined = false;
+        for (size_t k = scratch.size(), seen = 0; k-- > 0 && seen < 4 && !joined; ++seen) joined = JoinCover(scratch[k], cover);
+        if (!joined) scratch.push_back(cover);
+    }
+    for (const SDL_Rect& r : scratch)
+        if (WorthNoting(r)) frame.AddCover(r);
+}
