@@ -54,14 +54,14 @@ uint32_t AlphaByte(float alpha)
     return uint32_t(std::clamp(alpha, 0.0f, 255.0f));
 }
 
-// A pulsing tile's alpha is shown in steps of this many of 255: a step changes a pixel by a level
-// or two, which no eye tells from a smooth pulse, and the screen under the tile is drawn again on
-// one frame of that many instead of on every frame.
+// A pulsing tile's alpha is shown to the nearest step of this many of 255 (opaque stays opaque):
+// a step changes a pixel by a level or two, which no eye tells from a smooth pulse, and the screen
+// under the tile is drawn again on one frame of that many instead of on every frame.
 constexpr uint32_t kPulseStep = 4;
 
 uint32_t PulseByte(float alpha)
 {
-    return AlphaByte(alpha) / kPulseStep * kPulseStep;
+    return std::min((AlphaByte(alpha) + kPulseStep / 2) / kPulseStep * kPulseStep, 255u);
 }
 } // namespace
 

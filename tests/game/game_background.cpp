@@ -323,6 +323,15 @@ TEST_F(Background, RotationAndAlphaPulse)
     }
     EXPECT_EQ(shown, (std::vector<uint32_t>{200, 160, 120, 80, 120, 160, 200, 240}));
 
+    // a slow pulse is shown in steps of four, and its opaque top stays opaque
+    CBackgroundTile& slow = Build("", "alpha_min='0' alpha_max='255' alpha_speed='1'");
+    shown.clear();
+    for (int i = 0; i < 4; ++i) {
+        Steps(1);
+        shown.push_back(slow.GetSprite()->GetAlpha());
+    }
+    EXPECT_EQ(shown, (std::vector<uint32_t>{255, 255, 252, 252}));
+
     // a pulse that overshoots never wraps the alpha byte
     CBackgroundTile& deep = Build("", "alpha_min='0' alpha_max='255' alpha_speed='200'");
     for (int i = 0; i < 6; ++i) {
