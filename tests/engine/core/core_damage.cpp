@@ -9,7 +9,6 @@
 #include <cstring>
 #include <functional>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include "core_test_util.h"
@@ -433,36 +432,43 @@ TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
     core.InvalidateFrame();
 }
 
+// A recorded frame that starts, as every frame does, by clearing the screen.
+FrameRecord ClearedFrame()
+{
+    FrameRecord frame;
+    FrameCall clear;
+    clear.kind = FrameCall::kClear;
+    frame.Add(clear, nullptr, 0);
+    return frame;
+}
+
+// An upright quad of `texture` from (l, t) to (r, b), blended at full alpha, added to `frame`.
+void AddQuad(FrameRecord& frame, SDL_Texture* texture, float l, float t, float r, float b)
+{
+    SDL_Vertex v[4] {};
+    const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
+    FrameCall call;
+    call.texture = texture;
+    call.blend = SDL_BLENDMODE_BLEND;
+    frame.Add(call, v, 4);
+}
+
 // A draw that one frame has and the other has not (an effect starting) damages its own place and
 // what changed around it, not every draw after it: a large layer drawn after it stays untouched.
 TEST(DamagedFrames, ADrawAddedAmongOthersDamagesOnlyItsOwnPlace)
 {
-    const auto quad = [](FrameRecord& frame, SDL_Texture* texture, float l, float t, float r, float b) {
-        SDL_Vertex v[4] {};
-        const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
-        for (int i = 0; i < 4; ++i) {
-            v[i].position = {xs[i], ys[i]};
-            v[i].color = {255, 255, 255, 255};
-        }
-        FrameCall call;
-        call.texture = texture;
-        call.blend = SDL_BLENDMODE_BLEND;
-        frame.Add(call, v, 4);
-    };
     // Stand-ins for textures: only their addresses are compared.
     auto* const sun = reinterpret_cast<SDL_Texture*>(0x10);
     auto* const smoke = reinterpret_cast<SDL_Texture*>(0x20);
     auto* const hills = reinterpret_cast<SDL_Texture*>(0x30);
     auto* const pointer = reinterpret_cast<SDL_Texture*>(0x40);
     const auto record = [&](float x, bool with_smoke) {
-        FrameRecord frame;
-        FrameCall clear;
-        clear.kind = FrameCall::kClear;
-        frame.Add(clear, nullptr, 0);
-        quad(frame, sun, x, 20, x + 40, 60);
-        if (with_smoke) quad(frame, smoke, 300, 300, 320, 320);
-        quad(frame, hills, 0, 200, 800, 600);
-        quad(frame, pointer, x + 500, 20, x + 510, 30);
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, sun, x, 20, x + 40, 60);
+        if (with_smoke) AddQuad(frame, smoke, 300, 300, 320, 320);
+        AddQuad(frame, hills, 0, 200, 800, 600);
+        AddQuad(frame, pointer, x + 500, 20, x + 510, 30);
         return frame;
     };
     std::vector<SDL_Rect> damage;
@@ -554,20 +560,9 @@ TEST(OpaqueCovers, AChangeUnderACoverOfTheUnchangedDrawsAboveIsNoDamage)
     auto* const wheel = reinterpret_cast<SDL_Texture*>(0x10);
     auto* const panel = reinterpret_cast<SDL_Texture*>(0x20);
     const auto record = [&](float wheel_x, float panel_x) {
-        FrameRecord frame;
-        FrameCall clear;
-        clear.kind = FrameCall::kClear;
-        frame.Add(clear, nullptr, 0);
-        for (const auto& [texture, l, t, r, b] :
-             {std::tuple {wheel, wheel_x, 100.0f, wheel_x + 100, 200.0f}, std::tuple {panel, panel_x, 50.0f, panel_x + 160, 400.0f}}) {
-            SDL_Vertex v[4] {};
-            const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
-            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
-            FrameCall call;
-            call.texture = texture;
-            call.blend = SDL_BLENDMODE_BLEND;
-            frame.Add(call, v, 4);
-        }
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, wheel, wheel_x, 100.0f, wheel_x + 100, 200.0f);
+        AddQuad(frame, panel, panel_x, 50.0f, panel_x + 160, 400.0f);
         // The panel's inside hides what lies under it.
         frame.AddCover(SDL_Rect {int(panel_x) + 10, 60, 140, 330});
         return frame;
@@ -599,20 +594,9 @@ TEST(DamagedFrames, ANarrowStripThroughAWideBandIsNotJoinedWithIt)
     auto* const clouds = reinterpret_cast<SDL_Texture*>(0x10);
     auto* const wheel = reinterpret_cast<SDL_Texture*>(0x20);
     const auto record = [&](float clouds_x, float wheel_y) {
-        FrameRecord frame;
-        FrameCall clear;
-        clear.kind = FrameCall::kClear;
-        frame.Add(clear, nullptr, 0);
-        for (const auto& [texture, l, t, r, b] : {std::tuple {clouds, clouds_x, 40.0f, clouds_x + 800, 200.0f},
-                                                  std::tuple {wheel, 0.0f, wheel_y, 20.0f, wheel_y + 300}}) {
-            SDL_Vertex v[4] {};
-            const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
-            for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
-            FrameCall call;
-            call.texture = texture;
-            call.blend = SDL_BLENDMODE_BLEND;
-            frame.Add(call, v, 4);
-        }
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, clouds, clouds_x, 40.0f, clouds_x + 800, 200.0f);
+        AddQuad(frame, wheel, 0.0f, wheel_y, 20.0f, wheel_y + 300);
         return frame;
     };
     std::vector<SDL_Rect> damage;

@@ -263,21 +263,30 @@ TEST_F(TextureCache, UnusedTexturesAreReleased)
     EXPECT_EQ(cache.GetCount(), 0u);
 }
 
+// Scenes taking turns over three pictures of the fixture folder: `first` and `second` as large as
+// the size limit, `small` (8 x 8) below it; `At` draws some of them on a frame.
+class SceneTurns : public TextureCache {
+protected:
+    void At(uint32_t frame, std::initializer_list<CTexture*> drawn)
+    {
+        engine.frame_count = frame;
+        for (CTexture* t : drawn) ASSERT_NE(GetD3DTexture(*t), nullptr);
+    }
+    DeviceRecordingEngine engine;
+    CTextureCacher& cache = CTextureCacher::Instance();
+    CTexturePtr first = cache.GetTexture("Textures\\Keyed.png");
+    CTexturePtr second = cache.GetTexture("Textures\\Keyed.tga");
+    CTexturePtr small = cache.GetTexture("Textures\\Square.png");
+    const size_t limit = size_t(first->GetWidth() * first->GetHeight());
+};
+
 // Scenes taking turns: entering a scene releases the pictures drawn neither in the scene left nor
 // in the entered one's last visit (their uploads and kept pixels); they come back from their files
 // when drawn again. Pictures under the size limit, and pictures without a file, stay.
-TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
+TEST_F(SceneTurns, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
 {
-    DeviceRecordingEngine engine;
-    auto& cache = CTextureCacher::Instance();
-    CTexturePtr menu = cache.GetTexture("Textures\\Keyed.png");
-    CTexturePtr game = cache.GetTexture("Textures\\Keyed.tga");
-    CTexturePtr city = cache.GetTexture("Textures\\Square.png");
-    auto at = [&](uint32_t frame, std::initializer_list<CTexture*> drawn) {
-        engine.frame_count = frame;
-        for (CTexture* t : drawn) ASSERT_NE(GetD3DTexture(*t), nullptr);
-    };
-    const size_t limit = size_t(menu->GetWidth() * menu->GetHeight());
+    CTexturePtr &menu = first, &game = second, &city = small;
+    const auto at = [this](uint32_t frame, std::initializer_list<CTexture*> drawn) { At(frame, drawn); };
 
     cache.EnterScene("Menu", 0, true, limit);
     at(5, {menu.get()});
@@ -325,18 +334,10 @@ TEST_F(TextureCache, EnteringASceneReleasesWhatNeitherItNorTheSceneLeftShowed)
 // A scene that keeps only what it showed itself: entering it releases what the scene left showed
 // too. Once it has drawn its screen, what its last visit showed and this one did not goes; inside
 // it, what it drew and then left out of view for a while goes.
-TEST_F(TextureCache, AScenesOwnPicturesOnlyAndWhatItStoppedShowing)
+TEST_F(SceneTurns, AScenesOwnPicturesOnlyAndWhatItStoppedShowing)
 {
-    DeviceRecordingEngine engine;
-    auto& cache = CTextureCacher::Instance();
-    CTexturePtr level = cache.GetTexture("Textures\\Keyed.png");
-    CTexturePtr earlier = cache.GetTexture("Textures\\Keyed.tga");
-    CTexturePtr city = cache.GetTexture("Textures\\Square.png");
-    auto at = [&](uint32_t frame, std::initializer_list<CTexture*> drawn) {
-        engine.frame_count = frame;
-        for (CTexture* t : drawn) ASSERT_NE(GetD3DTexture(*t), nullptr);
-    };
-    const size_t limit = size_t(level->GetWidth() * level->GetHeight());
+    CTexturePtr &level = first, &earlier = second, &city = small;
+    const auto at = [this](uint32_t frame, std::initializer_list<CTexture*> drawn) { At(frame, drawn); };
 
     cache.EnterScene("Game", 0, false, limit);
     at(5, {level.get(), earlier.get()});
