@@ -22,6 +22,19 @@ namespace {
 
 constexpr uint32_t kSky = 0xFF3C6490u;
 
+// A `side` x `side` texture of `pixels` on the engine's renderer, blended and filtered linearly (as
+// the engine makes its textures), with the traits the engine notes at upload (none when null).
+SDL_Texture* UploadTexture(const std::vector<uint32_t>& pixels, int side, DeviceTextureTraits* traits)
+{
+    SDL_Texture* texture = SDL_CreateTexture(Engine().GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (!texture) return nullptr;
+    SDL_UpdateTexture(texture, nullptr, pixels.data(), side * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    if (traits) SDL_SetTextureUserData(texture, traits);
+    return texture;
+}
+
 // A 16 x 16 texture of stripes with a translucent column, filtered linearly.
 SDL_Texture* Stripes()
 {
@@ -31,10 +44,7 @@ SDL_Texture* Stripes()
     std::vector<uint32_t> pixels(256);
     for (int i = 0; i < 256; ++i) pixels[i] = (i % 16 == 3) ? 0x80F0F0F0u : ((i / 16) % 2 ? 0xFF40A0E0u : 0xFFF0E010u);
     made_on = Engine().GetDevice();
-    texture = SDL_CreateTexture(made_on, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 16, 16);
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), 16 * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    texture = UploadTexture(pixels, 16, nullptr);
     return texture;
 }
 
@@ -47,13 +57,9 @@ SDL_Texture* WhiteSquare()
     if (texture && made_on == Engine().GetDevice()) return texture;
     const std::vector<uint32_t> pixels(256, 0xFFFFFFFFu);
     made_on = Engine().GetDevice();
-    texture = SDL_CreateTexture(made_on, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 16, 16);
-    SDL_UpdateTexture(texture, nullptr, pixels.data(), 16 * 4);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
     traits.uniform = true;
     traits.colour = 0xFFFFFFFFu;
-    SDL_SetTextureUserData(texture, &traits);
+    texture = UploadTexture(pixels, 16, &traits);
     return texture;
 }
 
@@ -397,10 +403,8 @@ TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
     opaque_traits.opaque = true;
     std::vector<uint32_t> pixels(64 * 64);
     for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = 0xFF000000u | uint32_t(i * 2654435761u >> 8);
-    SDL_Texture* opaque = SDL_CreateTexture(core.GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
+    SDL_Texture* opaque = UploadTexture(pixels, 64, &opaque_traits);
     ASSERT_NE(opaque, nullptr);
-    SDL_UpdateTexture(opaque, nullptr, pixels.data(), 64 * 4);
-    SDL_SetTextureUserData(opaque, &opaque_traits);
     const auto frame = [&](float under_x, float over_x, uint32_t over_colour) {
         ASSERT_TRUE(core.BeginFrame());
         core.Clear(kSky);
@@ -623,12 +627,8 @@ TEST(OpaqueCovers, AFrameChangedUnderAnOpaqueInsideShowsWhatTheWholeFrameShows)
         }
     traits = DeviceTextureTraits();
     FindOpaqueBlocks(traits, pixels.data(), 64, 64);
-    SDL_Texture* framed = SDL_CreateTexture(core.GetDevice(), SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, 64, 64);
+    SDL_Texture* framed = UploadTexture(pixels, 64, &traits);
     ASSERT_NE(framed, nullptr);
-    SDL_UpdateTexture(framed, nullptr, pixels.data(), 64 * 4);
-    SDL_SetTextureBlendMode(framed, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(framed, SDL_ScaleModeLinear);
-    SDL_SetTextureUserData(framed, &traits);
     const auto frame = [&](float under_x) {
         ASSERT_TRUE(core.BeginFrame());
         core.Clear(kSky);
