@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Builds the shared art of the game from content/art into data/, and the contact sheet.
+"""Builds the shared art of the game from content/art into data/, the desktop icons (dist/icons) and the
+contact sheet.
 
 Usage: /usr/bin/python3 content/art/build.py <repository root>
 
@@ -452,21 +453,36 @@ def make_splash(sheet):
     return img
 
 
-def make_icon(sheet):
-    """The window icon, 64 x 64: three balls on a warm rounded tile."""
-    n = 64 * SS
+def make_icon(sheet, size=64):
+    """The window icon, 64 x 64 (or `size`, drawn alike): three balls on a warm rounded tile."""
+    k = size / 64
+
+    def px(v):
+        return round(v * k * SS)
+
+    n = size * SS
     img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
     tile = gradient(n, n, mix("honey", "cream", 0.3), "amber")
     mask = Image.new("L", (n, n), 0)
-    ImageDraw.Draw(mask).rounded_rectangle((2 * SS, 2 * SS, n - 2 * SS - 1, n - 2 * SS - 1), radius=13 * SS, fill=255)
+    ImageDraw.Draw(mask).rounded_rectangle((px(2), px(2), n - px(2) - 1, n - px(2) - 1), radius=px(13), fill=255)
     img.paste(tile, (0, 0), mask)
-    ImageDraw.Draw(img).rounded_rectangle((2 * SS, 2 * SS, n - 2 * SS - 1, n - 2 * SS - 1), radius=13 * SS,
-                                          outline=rgb("ink") + (255,), width=round(2.2 * SS))
+    ImageDraw.Draw(img).rounded_rectangle((px(2), px(2), n - px(2) - 1, n - px(2) - 1), radius=px(13),
+                                          outline=rgb("ink") + (255,), width=max(1, px(2.2)))
     for (idx, x, y) in [(2, 3, 24), (1, 27, 24), (0, 15, 4)]:
         _name, emblem, base, _kind = BALLS[idx]
-        ball = render_ball(emblem, base, 34)
-        img.alpha_composite(ball, (x * SS, y * SS))
-    return downsample(img, 64, 64)
+        ball = render_ball(emblem, base, round(34 * k))
+        img.alpha_composite(ball, (px(x), px(y)))
+    return downsample(img, size, size)
+
+
+# The icon at the sizes of the desktop's icon theme, installed from dist/icons/.
+DESKTOP_ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+
+
+def build_desktop_icons(root, sheet):
+    for size in DESKTOP_ICON_SIZES:
+        icon = sheet["icon"] if size == 64 else make_icon(sheet, size)
+        save_png(icon, os.path.join(root, "dist/icons/hicolor/%dx%d/apps/zerafine.png" % (size, size)))
 
 
 # ---------------------------------------------------------------------------------------------------------
@@ -609,6 +625,7 @@ def main():
     build_common(root)
     build_balls(root, sheet)
     build_menu(root, sheet)
+    build_desktop_icons(root, sheet)
     build_sheet(root, sheet)
 
 

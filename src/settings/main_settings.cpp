@@ -30,7 +30,10 @@ void WriteOptions(CXMLNode& options, const SettingsRecord& r)
     options.SetIntAttribute("language", r.language);
     options.SetIntAttribute("sensitivity", r.sensitivity);
     options.SetBoolAttribute("swap_buttons", r.swap_buttons);
-    if (!r.renderer.empty()) options.SetAttribute("renderer", r.renderer);
+    if (!r.renderer.empty()) {
+        options.SetAttribute("renderer", r.renderer);
+        options.SetAttribute("renderer_probe", r.renderer_probe);
+    }
 }
 
 // Reads an int attribute into its range; a value outside it is logged and taken as the nearest
@@ -59,6 +62,7 @@ bool ReadOptions(const CXMLNode& options, SettingsRecord& r)
     r.keys = options.GetBoolAttribute("keys", false);
     r.no_logo = options.GetBoolAttribute("no_logo", false);
     r.renderer = options.GetAttribute("renderer");
+    r.renderer_probe = options.GetAttribute("renderer_probe");
     return repaired;
 }
 
@@ -189,9 +193,11 @@ ERendererVerdict StoredRendererVerdict()
 void StoreRendererVerdict()
 {
     const ERendererVerdict verdict = GetRendererVerdict();
-    std::string& stored = g_Settings.EnsureLoaded().renderer;
-    if (verdict == rvUnknown || stored == kRendererNames[verdict]) return;
-    stored = kRendererNames[verdict];
+    SettingsRecord& record = g_Settings.EnsureLoaded();
+    if (verdict == rvUnknown || (record.renderer == kRendererNames[verdict] && record.renderer_probe == GetRendererProbeKey()))
+        return;
+    record.renderer = kRendererNames[verdict];
+    record.renderer_probe = GetRendererProbeKey();
     g_Settings.Save();   // a failed save is logged; the probe then simply runs again next time
 }
 

@@ -25,8 +25,10 @@ struct SettingsRecord {
     bool show_fps = false;
     bool keys = false;
     bool no_logo = false;
-    // The renderer the display was found to need ("accelerated", "software"; empty: not known).
+    // The renderer the display was found to need ("accelerated", "software"; empty: not known), and
+    // the video driver and SDL version it was found with ("x11 2.26.5").
     std::string renderer;
+    std::string renderer_probe;
 
     bool operator==(const SettingsRecord&) const = default;
 };
@@ -80,5 +82,6 @@ bool StoreDisplayMode(bool fullscreen);
 // Keeps the engine's renderer verdict in the settings file when it changed (a file that cannot be
 // written is logged).
 void StoreRendererVerdict();
-// The verdict kept in the settings, for the engine's start.
+// The verdict kept in the settings, for the engine's start (with renderer_probe, what it was found
+// with).
 ERendererVerdict StoredRendererVerdict();

@@ -1,6 +1,7 @@
 #include "shell/main_entry.h"
 
 #include "shell/main_appgame.h"
+#include "shell/main_cmdline.h"
 #include "settings/main_settings.h"
 #include "settings/main_userfiles.h"
 
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <thread>
@@ -43,6 +45,25 @@ void ChangeToGameFolder(const std::string& data_dir)
 }
 
 } // namespace
+
+std::string ChooseGameFolder(const std::string& program_folder, const std::string& from_program,
+                             const std::string& built_in)
+{
+    namespace fs = std::filesystem;
+    if (!program_folder.empty() && !from_program.empty()) {
+        const fs::path beside = (fs::path(program_folder) / from_program).lexically_normal();
+        std::error_code ec;
+        if (fs::is_directory(beside / "Settings", ec)) return beside.string();
+    }
+    return built_in;
+}
+
+std::string ProgramFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::string() : exe.parent_path().string();
+}
 
 namespace {
 
@@ -210,6 +231,8 @@ bool OpenStatisticsPage(const std::string& host, const UrlOpener& open_url)
 
 int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 {
+    // Help, the version and a word the game does not take are answered before anything starts.
+    if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
     KeepLargeBlocksApart();
     InstallSeTranslator();
     CLog& log = GetLog();
@@ -238,7 +261,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore = &ProgramEngineCore();
             // Without a window and renderer nothing later can work: stop here, not in a later crash.
-            SetKnownRenderer(StoredRendererVerdict());
+            SetKnownRenderer(StoredRendererVerdict(), g_Settings.EnsureLoaded().renderer_probe);
             if (!g_EngineCore->Init("Zerafine", "Zerafine", g_Settings.EnsureLoaded().windowed))
                 THROW_ERROR("\"Failed to initialize engine!\"");
             StoreRendererVerdict();

@@ -9,7 +9,7 @@
 using UrlOpener = std::function<bool(const std::string& url)>;
 
 struct EntryOptions {
-    // The game folder the program changes into when $ZERAFINE_DATA is not set.
+    // The game folder the program changes into when $ZERAFINE_DATA is not set (ChooseGameFolder).
     std::string data_dir;
     // Host of the statistics page opened at exit; empty: no page is opened.
     std::string stats_host;
@@ -44,6 +44,14 @@ std::string RunFailureText(int exit_code, const std::string& detail, const std::
 void ReportStageFailure(const StageFailure& failure);
 
 int ZerafineMain(int argc, char** argv, const EntryOptions& options);
+
+// The game folder of an installed program: `from_program` (like "../share/zerafine") taken from the
+// folder the program lies in, when a game folder is there; else `built_in` (the source tree's
+// data/ of a build run where it was built). $ZERAFINE_DATA, when set, still goes before both.
+std::string ChooseGameFolder(const std::string& program_folder, const std::string& from_program,
+                             const std::string& built_in);
+// The folder of the running program ("" when it cannot be told).
+std::string ProgramFolder();
 
 // The command line as one text: the arguments after the program name joined by single spaces.
 std::string JoinCommandLine(int argc, char** argv);

@@ -4,6 +4,7 @@
 #include "e2e_util.h"
 
 #include "engine/base/engine_registry.h"
+#include "engine/core/engine_graphics_internal.h"
 #include "player/player_hiscores.h"
 #include "player/player_profiles.h"
 #include "settings/main_userfiles.h"
@@ -54,7 +55,8 @@ TEST_F(Program, StartsANewPlayerAndQuitsFromTheMenu)
     EXPECT_EQ(st.st_mode & 0777, 0700u);
     EXPECT_NE(ReadTextFile(UserFile("Config.xml")).find("snd_vol=\"75\""), std::string::npos);
     // The renderer found at this start is kept for the next one.
-    EXPECT_NE(ReadTextFile(UserFile("Config.xml")).find("renderer=\"software\""), std::string::npos);
+    EXPECT_NE(ReadTextFile(UserFile("Config.xml")).find("renderer=\"software\" renderer_probe=\"" + RendererProbeKey("dummy") + "\""),
+              std::string::npos);
     // The new player's profile is on disk.
     CProfiles saved;
     ASSERT_TRUE(saved.Load(UserFile("Profiles.xml")));
@@ -94,8 +96,9 @@ TEST_F(Program, TheMenuMusicSounds)
 
 TEST_F(Program, ClosingTheWindowIsAUserBreak)
 {
-    // The renderer verdict is known already, so nothing has to be learnt and kept.
-    const std::string config = "<Config><Options no_logo=\"1\" snd_vol=\"20\" renderer=\"software\"/></Config>";
+    // The renderer verdict is known already for this display, so nothing has to be learnt and kept.
+    const std::string config = "<Config><Options no_logo=\"1\" snd_vol=\"20\" renderer=\"software\" renderer_probe=\"" +
+                               RendererProbeKey("dummy") + "\"/></Config>";
     WriteText(UserFile("Config.xml"), config);
     EXPECT_EXIT(RunProgram({"2", "5"}, {{"Entering MENU loop...", 1, [] { PushQuit(); }}}), ::testing::ExitedWithCode(0), "");
     const std::string log = Log();

@@ -3,12 +3,15 @@
 #include "support/shell_test_util.h"
 
 #include "engine/base/engine_sehtrans.h"
+#include "shell/main_cmdline.h"
 #include "shell/main_entry.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <csignal>
+#include <cstdio>
+#include <filesystem>
 
 using namespace shell_test;
 
@@ -153,3 +156,62 @@ TEST(Entry, StatisticsPageOnlyWithAHost)
 }
 
 } // namespace
+
+// The command line answers help and the version by itself and refuses what the game does not
+// take, before anything starts; the test start's numbers still start the game.
+TEST(Entry, CommandLineAnswersOrStarts)
+{
+    struct Case { std::vector<const char*> args; int code; const char* out; const char* err; } cases[] = {
+        {{}, -1, "", ""},
+        {{"0", "3"}, -1, "", ""},
+        {{"2", "-5", "+1"}, -1, "", ""},
+        {{"--help"}, 0, "Usage: zerafine", ""},
+        {{"-h"}, 0, "ZERAFINE_DATA", ""},
+        {{"--version"}, 0, "Zerafine ", ""},
+        {{"-v"}, 0, "Zerafine ", ""},
+        {{"--fullscreen"}, 2, "", "unknown argument '--fullscreen'"},
+        {{"abc"}, 2, "", "Usage: zerafine"},
+        {{"1", "2", "3", "4"}, 2, "", "unknown argument '4'"},
+        {{"1", "--help"}, 2, "", "unknown argument '--help'"},
+        {{"--version", "--help"}, 2, "", "unknown argument '--version'"},
+        {{"-"}, 2, "", "unknown argument '-'"},
+        {{"1x"}, 2, "", "unknown argument '1x'"},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv {const_cast<char*>("zerafine")};
+        for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(AnswerCommandLine(int(argv.size()), argv.data(), out, err), c.code) << c.args.size();
+        const auto text = [](std::FILE* f) {
+            std::string t(size_t(std::ftell(f)), '\0');
+            std::rewind(f);
+            t.resize(std::fread(t.data(), 1, t.size(), f));
+            std::fclose(f);
+            return t;
+        };
+        const std::string o = text(out), e = text(err);
+        EXPECT_TRUE(*c.out ? o.find(c.out) != std::string::npos : o.empty()) << o;
+        EXPECT_TRUE(*c.err ? e.find(c.err) != std::string::npos : e.empty()) << e;
+    }
+}
+
+// An installed program finds the game folder from where it lies; a build run where it was built
+// (nothing beside it) uses the folder it was built with.
+TEST(Entry, GameFolderBesideTheProgram)
+{
+    zftest::TempDir dir;
+    namespace fs = std::filesystem;
+    const std::string bin = dir.path() + "/prefix/bin";
+    fs::create_directories(bin);
+    fs::create_directories(dir.path() + "/prefix/share/zerafine/Settings");
+    fs::create_directories(dir.path() + "/prefix/share/empty");
+    struct Case { std::string program, relative, want; } cases[] = {
+        {bin, "../share/zerafine", dir.path() + "/prefix/share/zerafine"},
+        {bin, "../share/empty", "/src/data"},     // a folder without a game in it
+        {bin, "../share/missing", "/src/data"},
+        {"", "../share/zerafine", "/src/data"},   // the program's place is not known
+    };
+    for (const Case& c : cases) EXPECT_EQ(ChooseGameFolder(c.program, c.relative, "/src/data"), c.want) << c.relative;
+    EXPECT_FALSE(ProgramFolder().empty());
+}

@@ -91,6 +91,8 @@ public:
     bool fullscreen = false;
     bool begin_frame_result = true;          // false simulates a lost device
     bool toggle_result = true;
+    bool relative_allowed = true;            // false: the platform refuses relative mouse movement
+    bool relative = false;                   // the mouse takes movements, not the pointer's place
     ISoundKeeper* sound_keeper = nullptr;
 
     // Current state.
@@ -237,6 +239,12 @@ public:
 
     // IPointerScreen (screen size and mode as above)
     void WarpPointer(int x, int y) override { warps.emplace_back(x, y); }
+    bool SetRelativePointer(bool on) override
+    {
+        if (on && !relative_allowed) return false;
+        relative = on;
+        return true;
+    }
 
 private:
     void Fire(int type)

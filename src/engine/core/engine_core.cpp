@@ -621,7 +621,7 @@ SDL_Window* CEngineCore::GetWindow() const { return _graphics->GetWindow(); }
 void CEngineCore::WarpPointer(int x, int y)
 {
     SDL_Window* window = GetWindow();
-    if (!window) return;
+    if (!window || !PointerMayBeMoved(SDL_GetCurrentVideoDriver())) return;
     int wx = x, wy = y;
     if (_device) _graphics->LogicalToWindow(float(x), float(y), wx, wy);
     SDL_WarpMouseInWindow(window, wx, wy);
@@ -637,6 +637,7 @@ bool CEngineCore::ToggleFullscreen()
     const bool ok = _graphics->ToggleMode();
     _force_present = true;
     InvalidateQuadIndices();
+    CMouse::Instance().UpdatePointerMode();  // full screen may take the mouse's movement
     CMouse::Instance().ApplyCursor();       // the switch may have shown or hidden the pointer
     FireCallback(cbAfterReset);
     if (begun) BeginFrame();

@@ -180,11 +180,13 @@ bool GetIgnoreFocus();
 // Which renderer suits the display: an accelerated one, or the software renderer where OpenGL is
 // missing or drawn by the processor. Finding out costs an OpenGL renderer at start, tried in a
 // child process (engine_renderer_probe.h); a verdict given before the engine starts (one kept
-// from an earlier start) spares that.
+// from an earlier start) spares that, while the display is still the one it was found with
+// (`probed_with`: the video driver and SDL version, GetRendererProbeKey() of that start).
 enum ERendererVerdict { rvUnknown = 0, rvAccelerated = 1, rvSoftware = 2 };
-void SetKnownRenderer(ERendererVerdict verdict);
-// The verdict of the last start of the engine (rvUnknown before any).
+void SetKnownRenderer(ERendererVerdict verdict, const std::string& probed_with);
+// The verdict of the last start of the engine (rvUnknown before any), and what it was found with.
 ERendererVerdict GetRendererVerdict();
+const std::string& GetRendererProbeKey();
 
 // Shows an error message in a box of the desktop and waits until it is closed. Only when a display
 // is there (X11 or Wayland); false at once when none is, under another video driver (dummy,

@@ -25,6 +25,9 @@ class CStillLayers;
 struct FrameCall;
 struct FrameRecord;
 
+// Whether programs may move the system pointer under the video driver (Wayland lets none).
+bool PointerMayBeMoved(const char* video_driver);
+
 class IEnginePlatform {
 public:
     virtual ~IEnginePlatform() = default;
@@ -134,6 +137,7 @@ public:
 
     // IPointerScreen (the rest is shared with IEngineCore)
     void WarpPointer(int x, int y) override;
+    bool SetRelativePointer(bool relative) override;
 
     // Takes every waiting event and hands it to HandleEvent (for loops that run outside a scene:
     // loading screens, tests). Returns the number of events taken; a quit event is put back.

@@ -1,5 +1,6 @@
-// What the program asks of the desktop: an error message in a box, a web page in the browser.
-#include "engine/core/engine_core.h"
+// What the program asks of the desktop: an error message in a box, a web page in the browser, the
+// system pointer.
+#include "engine/core/engine_core_internal.h"
 
 #include <SDL.h>
 
@@ -43,4 +44,18 @@ bool OpenURL(const char* url)
     }
     GetLog().Message("Opened %s", url);
     return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The pointer
+
+bool PointerMayBeMoved(const char* video_driver)
+{
+    return !video_driver || std::strcmp(video_driver, "wayland") != 0;
+}
+
+bool CEngineCore::SetRelativePointer(bool relative)
+{
+    if (!GetWindow()) return !relative;
+    return SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE) == 0;
 }

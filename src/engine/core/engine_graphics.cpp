@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numeric>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/base/engine_filesys.h"
@@ -43,7 +44,19 @@ bool IsSoftwareRasteriser(const std::string& name)
 
 namespace {
 ERendererVerdict g_KnownRenderer = rvUnknown;
+std::string g_KnownRendererKey;         // what the known verdict was found with
 ERendererVerdict g_RendererVerdict = rvUnknown;
+std::string g_RendererKey;
+
+// The usable area of the display the window is on (of the first display before there is a window).
+SDL_Rect UsableBounds(SDL_Window* window)
+{
+    SDL_Rect r {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
+    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
+    if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &r) != 0 || r.w <= 0 || r.h <= 0)
+        r = {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
+    return r;
+}
 
 // The bounds of the display the window is on (of the first display before there is a window).
 SDL_Rect DisplayBounds(SDL_Window* window)
@@ -56,14 +69,52 @@ SDL_Rect DisplayBounds(SDL_Window* window)
 }
 }
 
-void SetKnownRenderer(ERendererVerdict verdict)
+void SetKnownRenderer(ERendererVerdict verdict, const std::string& probed_with)
 {
     g_KnownRenderer = verdict;
+    g_KnownRendererKey = probed_with;
 }
 
 ERendererVerdict GetRendererVerdict()
 {
     return g_RendererVerdict;
+}
+
+const std::string& GetRendererProbeKey()
+{
+    return g_RendererKey;
+}
+
+std::string RendererProbeKey(const char* video_driver)
+{
+    SDL_version v;
+    SDL_GetVersion(&v);
+    return std::string(video_driver ? video_driver : "none") + " " + std::to_string(v.major) + "." +
+           std::to_string(v.minor) + "." + std::to_string(v.patch);
+}
+
+std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver)
+{
+    if ((asked_driver && *asked_driver) || !chosen_driver) return "";
+    if (std::strcmp(chosen_driver, "offscreen") != 0 && std::strcmp(chosen_driver, "dummy") != 0) return "";
+    return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER "
+           "chooses another video driver)";
+}
+
+SDL_Rect WindowedPlace(const SDL_Rect& usable)
+{
+    int w = CGraphics::kScreenWidth, h = CGraphics::kScreenHeight;
+    if (usable.w < w || usable.h < h) {
+        // The screen's shape, as large as the area allows.
+        if (int64_t(usable.w) * h <= int64_t(usable.h) * w) {
+            h = std::max(1, int(int64_t(usable.w) * h / w));
+            w = std::max(1, usable.w);
+        } else {
+            w = std::max(1, int(int64_t(usable.h) * w / h));
+            h = std::max(1, usable.h);
+        }
+    }
+    return SDL_Rect {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
 }
 
 CGraphics::CGraphics() = default;
@@ -73,21 +124,57 @@ CGraphics::~CGraphics()
     Release();
 }
 
-bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windowed)
+bool CGraphics::StartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        GetLog().Error("Error: failed to create D3D.");
+        GetLog().Error("Error: %s", SDL_GetError());
+        return false;
+    }
+    _owns_video = true;
+    return true;
+}
+
+void CGraphics::StopVideo()
+{
+    if (_owns_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    _owns_video = false;
+}
+
+bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
 {
     Release();
+    // The desktop knows the game's windows by their class (its launcher's StartupWMClass); on
+    // Wayland by the launcher's name. Set by the environment, those go first.
+    if (class_name && *class_name) SDL_setenv("SDL_VIDEO_X11_WMCLASS", class_name, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zerafine", 0);
     // Without a verdict a child process finds it out before this one opens the display, so that
     // OpenGL is mapped here only when it is used. A renderer named in SDL_RENDER_DRIVER needs none.
+    // A verdict found with another video driver or another SDL is found anew: the display is
+    // closed again before the child opens its own.
     const char* named_driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (g_KnownRenderer == rvUnknown && !(named_driver && *named_driver)) g_KnownRenderer = ProbeRendererOutOfProcess();
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            GetLog().Error("Error: failed to create D3D.");
-            GetLog().Error("Error: %s", SDL_GetError());
-            return false;
+    const bool named_renderer = named_driver && *named_driver;
+    if (g_KnownRenderer != rvUnknown && !named_renderer && !SDL_WasInit(SDL_INIT_VIDEO)) {
+        if (!StartVideo()) return false;
+        const std::string now = RendererProbeKey(SDL_GetCurrentVideoDriver());
+        if (now != g_KnownRendererKey) {
+            GetLog().Message("Renderer probe: the kept verdict was found with '%s', the display is '%s' now: probing again.",
+                             g_KnownRendererKey.c_str(), now.c_str());
+            g_KnownRenderer = rvUnknown;
+            StopVideo();
         }
-        _owns_video = true;
     }
+    if (g_KnownRenderer == rvUnknown && !named_renderer) g_KnownRenderer = ProbeRendererOutOfProcess();
+    if (!StartVideo()) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if (const std::string none = NoDisplayReason(SDL_GetCurrentVideoDriver(), asked ? asked : SDL_getenv("SDL_VIDEODRIVER"));
+        !none.empty()) {
+        GetLog().Error("Error: %s.", none.c_str());
+        Release();
+        return false;
+    }
+    g_RendererKey = RendererProbeKey(SDL_GetCurrentVideoDriver());
     _windowed = windowed;
 
     // Textures created from now on are filtered linearly.
@@ -107,9 +194,9 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
     const bool named = chosen && *chosen;
     const bool try_accelerated = named || g_KnownRenderer != rvSoftware;
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (try_accelerated && !named ? SDL_WINDOW_OPENGL : 0);
+    const SDL_Rect place = WindowedPlace(UsableBounds(nullptr));
     if (windowed) {
-        _window = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kScreenWidth, kScreenHeight, flags);
+        _window = SDL_CreateWindow(title ? title : "", place.x, place.y, place.w, place.h, flags);
     } else {
         const SDL_Rect full = DisplayBounds(nullptr);
         _window = SDL_CreateWindow(title ? title : "", full.x, full.y, full.w, full.h,
@@ -118,9 +205,7 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
     if (!_window && (flags & SDL_WINDOW_OPENGL)) {
         // No OpenGL for windows here: a plain window for the software renderer.
         GetLog().Message("No OpenGL window (%s): using the software renderer.", SDL_GetError());
-        const SDL_Rect full = windowed ? SDL_Rect {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kScreenWidth,
-                                                   kScreenHeight}
-                                       : DisplayBounds(nullptr);
+        const SDL_Rect full = windowed ? place : DisplayBounds(nullptr);
         _window = SDL_CreateWindow(title ? title : "", full.x, full.y, full.w, full.h,
                                    SDL_WINDOW_RESIZABLE | (windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP));
     }
@@ -140,8 +225,7 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
     }
 
     if (try_accelerated && ((SDL_GetWindowFlags(_window) & SDL_WINDOW_OPENGL) || named))
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED |
-                                                    (windowed ? 0 : SDL_RENDERER_PRESENTVSYNC));
+        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (_renderer && !named) {
         const std::string rasteriser = GlRasteriser(_renderer);
         if (IsSoftwareRasteriser(rasteriser)) {
@@ -157,8 +241,6 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
         Release();
         return false;
     }
-
-    if (!windowed) SDL_SetRelativeMouseMode(SDL_TRUE);
 
     SDL_RendererInfo info {};
     _bars_software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
@@ -283,26 +365,23 @@ bool CGraphics::ToggleMode()
     }
     _windowed = windowed;
     if (windowed) RestoreWindowPlace();
-    if (_renderer) SDL_RenderSetVSync(_renderer, windowed ? 0 : 1);
-    // Full screen moves the pointer relatively (the program draws it); a window shows the system one.
-    SDL_SetRelativeMouseMode(windowed ? SDL_FALSE : SDL_TRUE);
     return Reset();
 }
 
 void CGraphics::RestoreWindowPlace()
 {
     // Back to the window's own size and place (not every video driver restores them); a window
-    // that started in full screen gets the screen size, centred.
-    const int w = _windowed_w > 0 ? _windowed_w : kScreenWidth;
-    const int h = _windowed_h > 0 ? _windowed_h : kScreenHeight;
+    // that started in full screen gets the screen size, centred, or what of it the display holds.
+    const SDL_Rect fresh = WindowedPlace(UsableBounds(_window));
+    const int w = _windowed_place_known && _windowed_w > 0 ? _windowed_w : fresh.w;
+    const int h = _windowed_place_known && _windowed_h > 0 ? _windowed_h : fresh.h;
     int cw = 0, ch = 0;
     SDL_GetWindowSize(_window, &cw, &ch);
     if (cw != w || ch != h) SDL_SetWindowSize(_window, w, h);
-    const int index = std::max(SDL_GetWindowDisplayIndex(_window), 0);
     if (_windowed_place_known)
         SDL_SetWindowPosition(_window, _windowed_x, _windowed_y);
     else
-        SDL_SetWindowPosition(_window, SDL_WINDOWPOS_CENTERED_DISPLAY(index), SDL_WINDOWPOS_CENTERED_DISPLAY(index));
+        SDL_SetWindowPosition(_window, fresh.x, fresh.y);
 }
 
 void CGraphics::Release()
@@ -311,7 +390,7 @@ void CGraphics::Release()
         DropCanvas();
         if (_renderer) SDL_DestroyRenderer(_renderer);
         if (_window) SDL_DestroyWindow(_window);
-        if (_owns_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        StopVideo();
     }
     _canvas = nullptr;
     _scratch = nullptr;

@@ -12,16 +12,31 @@
 #include <string>
 #include <vector>
 
+#include <SDL_rect.h>
+
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
-struct SDL_Rect;
 union SDL_Event;
 
 // The rasteriser behind an OpenGL renderer (its GL_RENDERER text); empty for other renderers.
 std::string GlRasteriser(SDL_Renderer* renderer);
 // Whether that rasteriser is the processor drawing OpenGL.
 bool IsSoftwareRasteriser(const std::string& name);
+
+// The place of a new window on a display whose usable area is `usable`: the screen's own size,
+// centred; on an area too small for it, the largest size of the screen's shape that fits, centred
+// in it, so that no edge of the window lies off the display.
+SDL_Rect WindowedPlace(const SDL_Rect& usable);
+
+// What a renderer verdict was found with: the video driver and the SDL version ("x11 2.26.5"). A
+// verdict found with another driver or SDL does not hold.
+std::string RendererProbeKey(const char* video_driver);
+
+// Why no game window can be made with the video driver SDL chose: "" when it shows on a display,
+// or when a driver was asked for (SDL_VIDEODRIVER); otherwise a sentence for the player. Without a
+// display SDL falls back to drivers that show nothing.
+std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver);
 
 class CGraphics {
 public:
@@ -102,6 +117,10 @@ public:
 
 private:
     void ReportDevice();
+    // Starts SDL's video (once); false, logged, when it cannot.
+    bool StartVideo();
+    // Stops SDL's video when this holder started it.
+    void StopVideo();
     bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
     // Puts the window back at its windowed size and place.
     void RestoreWindowPlace();

@@ -221,15 +221,16 @@ void CMouse::Update()
     }
 
     const int old_x = _x, old_y = _y;
-    if (Fullscreen()) {
+    if (_relative) {
         // Relative movement scaled by the sensitivity.
         const int dx = _sensitivity * ms.dx / 10;
         const int dy = _sensitivity * ms.dy / 10;
         if (dx != 0 || dy != 0) SetPosition(_x + dx, _y + dy);
         if (!_inside) SetInside(true);
     } else if (ms.abs_valid) {
-        // In a window the position is the system pointer's, held at the edge (plus the margin)
-        // while the pointer is outside the screen area.
+        // The position is the system pointer's (any pointing device: mice, tablets, touch screens,
+        // remote desktops), held at the edge (plus the margin) while the pointer is outside the
+        // screen area.
         const int w = ScreenWidth(), h = ScreenHeight();
         const bool inside = _state->IsPointerInWindow() && ms.abs_x >= 0 && ms.abs_y >= 0 &&
                             ms.abs_x <= w && ms.abs_y <= h;
@@ -265,11 +266,10 @@ void CMouse::SetPosition(int x, int y)
     _last_dx = _last_dy = 0;
     _moved = false;
 
-    const bool fullscreen = Fullscreen();
-    const bool inside = fullscreen || (x >= 0 && y >= 0 && x <= w && y <= h);
+    const bool inside = _relative || (x >= 0 && y >= 0 && x <= w && y <= h);
 
-    // Move the system pointer along in a window (in full screen it is hidden and relative).
-    if (!fullscreen && inside && _screen) _screen->WarpPointer(x, y);
+    // Move the system pointer along while the game follows it (moving relatively it is hidden).
+    if (!_relative && inside && _screen) _screen->WarpPointer(x, y);
     if (_cursor) _cursor->SetSpritePosition(float(_x), float(_y));
     SetInside(inside);
 }
@@ -288,6 +288,25 @@ void CMouse::SetMargin(int margin)
 void CMouse::SetSensitivity(int sensitivity)
 {
     _sensitivity = sensitivity < 1 ? 1 : sensitivity;
+    UpdatePointerMode();
+}
+
+void CMouse::SetScreen(IPointerScreen* screen)
+{
+    // A new screen starts following the system pointer.
+    _screen = screen;
+    _relative = false;
+    UpdatePointerMode();
+}
+
+void CMouse::UpdatePointerMode()
+{
+    const bool want = Fullscreen() && _sensitivity != kSystemMouseSpeed;
+    if (want == _relative || !_screen) return;
+    if (!_screen->SetRelativePointer(want) && want) return;   // refused: the system pointer it stays
+    _relative = want;
+    // The system pointer comes back where the game's pointer is.
+    if (!_relative) SetPosition(_x, _y);
 }
 
 void CMouse::ResetButtons()

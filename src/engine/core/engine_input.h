@@ -66,11 +66,18 @@ public:
     // The logical screen in pixels.
     virtual int GetScreenWidth() const = 0;
     virtual int GetScreenHeight() const = 0;
-    // In full screen the pointer is hidden and moves relatively; in a window it is the system's.
     virtual bool IsFullscreen() const = 0;
-    // Moves the system pointer to the logical position (x, y) of the screen.
+    // Moves the system pointer to the logical position (x, y) of the screen (nothing where the
+    // platform does not let a program move it).
     virtual void WarpPointer(int x, int y) = 0;
+    // Takes the mouse's movement instead of the system pointer's place (true: the system pointer is
+    // hidden and held in the window) or gives it back; true when the platform did as asked.
+    virtual bool SetRelativePointer(bool relative) { return !relative; }
 };
+
+// The mouse speed at which the game's pointer is the system pointer: the settings' own. At any
+// other speed, in full screen, the game moves its pointer by the mouse's movement times speed / 10.
+inline constexpr int kSystemMouseSpeed = 15;
 
 class IMouse {
 public:
@@ -212,7 +219,13 @@ public:
 
     // The screen the pointer moves on (the engine core sets itself at Init); without one the
     // screen is 800 x 600 in a window and the system pointer is not moved.
-    void SetScreen(IPointerScreen* screen) { _screen = screen; }
+    void SetScreen(IPointerScreen* screen);
+    // Follows the system pointer's place, as in a window, unless the game is full screen and the
+    // speed differs from the system's: then it takes the mouse's movement, where the platform
+    // allows it. Called when the screen's mode changed.
+    void UpdatePointerMode();
+    // Whether the pointer moves by the mouse's movement (relative), not with the system pointer.
+    bool IsRelative() const { return _relative; }
     IPointerScreen* GetScreen() const { return _screen; }
     // The cursor service that draws the pointer; null draws nothing.
     void SetCursorService(ICursor* cursor);
@@ -238,7 +251,8 @@ private:
     bool _inside = true;
     int _last_dx = 0, _last_dy = 0, _last_wheel = 0;
     bool _moved = false;
-    int _sensitivity = 15;
+    int _sensitivity = kSystemMouseSpeed;
+    bool _relative = false;
     int _wheel_factor = 10;
     ICursor* _cursor = nullptr;
     IPointerScreen* _screen = nullptr;

@@ -66,6 +66,45 @@ protected:
 
 } // namespace
 
+// A window lies wholly on its display: at the screen's size, centred, where that fits, else as
+// large as fits in the screen's shape.
+TEST(WindowPlace, LiesInsideTheUsableArea)
+{
+    struct Case { SDL_Rect usable, place; } cases[] = {
+        {{0, 0, 1920, 1080}, {560, 240, 800, 600}},
+        {{0, 27, 1280, 773}, {240, 113, 800, 600}},
+        {{0, 0, 800, 600}, {0, 0, 800, 600}},
+        {{0, 0, 640, 480}, {0, 0, 640, 480}},
+        {{0, 24, 640, 456}, {16, 24, 608, 456}},
+        {{1920, 0, 1024, 576}, {2048, 0, 768, 576}},
+        {{0, 0, 320, 200}, {27, 0, 266, 200}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect got = WindowedPlace(c.usable);
+        EXPECT_TRUE(got.x == c.place.x && got.y == c.place.y && got.w == c.place.w && got.h == c.place.h)
+            << c.usable.w << "x" << c.usable.h << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+    }
+}
+
+// Without a display SDL would run the game on a driver that shows nothing: unless such a driver was
+// asked for, the start says there is no display.
+TEST(NoDisplay, OnlyDriversThatShowNothingUnasked)
+{
+    struct Case { const char* chosen; const char* asked; bool refused; } cases[] = {
+        {"offscreen", nullptr, true}, {"dummy", "", true}, {"x11", nullptr, false}, {"wayland", nullptr, false},
+        {"KMSDRM", nullptr, false}, {"dummy", "dummy", false}, {"offscreen", "offscreen", false}, {nullptr, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = NoDisplayReason(c.chosen, c.asked);
+        EXPECT_EQ(!reason.empty(), c.refused) << (c.chosen ? c.chosen : "null");
+        if (c.refused) {
+            EXPECT_NE(reason.find("no display"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(PointerMayBeMoved("wayland"));
+    EXPECT_TRUE(PointerMayBeMoved("x11"));
+}
+
 TEST(ColorRGBA, ConvertsFromAndToArgb)
 {
     ColorRGBA c(0x80FF0000u);
@@ -470,27 +509,38 @@ TEST_F(EngineCore, PumpedKeysReachTheFrameAsEdgeStates)
 
 // The renderer verdict: without one the start probes for OpenGL in a child process (the dummy
 // display has none), and the game's own window is made without OpenGL at once; a verdict kept
-// from an earlier start skips the probe. Each start in a fresh process of its own.
+// from an earlier start on the same video driver and SDL skips the probe, one found with another
+// driver or SDL (or with nothing kept beside it, as older settings files have it) does not. Each
+// start in a fresh process of its own.
 TEST(EngineCoreRenderer, AKnownVerdictSkipsTheProbe)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    struct Case { ERendererVerdict known; bool probed; } cases[] = {{rvUnknown, true}, {rvSoftware, false}};
+    struct Case { ERendererVerdict known; const char* probed_with; bool probed; } cases[] = {
+        {rvUnknown, "", true}, {rvSoftware, "dummy", false}, {rvSoftware, "x11", true}, {rvSoftware, "", true},
+        {rvAccelerated, "old SDL", true},
+    };
     for (const Case& c : cases) {
         EXPECT_EXIT(
             {
                 UseHeadlessEnvironment();
                 unsetenv("SDL_RENDER_DRIVER");
-                SetKnownRenderer(c.known);
+                const std::string key = std::string(c.probed_with) == "dummy" ? RendererProbeKey("dummy")
+                                        : std::string(c.probed_with) == "x11"  ? RendererProbeKey("x11")
+                                                                               : std::string(c.probed_with);
+                SetKnownRenderer(c.known, key);
                 CEngineCore& core = CEngineCore::Instance();
                 g_EngineCore = &core;
                 const bool init = core.Init("Zerafine", "Zerafine", true);
                 const std::string log = zftest::ReadLog();
                 const bool probed = log.find("Renderer probe: software.") != std::string::npos;
                 const bool tried_here = log.find("No OpenGL window") != std::string::npos;
-                std::exit(init && GetRendererVerdict() == rvSoftware && probed == c.probed && !tried_here ? 0 : 1);
+                std::exit(init && GetRendererVerdict() == rvSoftware && GetRendererProbeKey() == RendererProbeKey("dummy") &&
+                                  probed == c.probed && !tried_here
+                              ? 0
+                              : 1);
             },
             ::testing::ExitedWithCode(0), "")
-            << "known verdict " << c.known;
+            << "known verdict " << c.known << " found with '" << c.probed_with << "'";
     }
 }
 

@@ -279,7 +279,7 @@ TEST_F(Input, TypedTextArrivesAsWindows1252ForOneFrame)
 TEST_F(Input, FullScreenMovementIsScaledBySensitivity)
 {
     struct Case { int sensitivity, device, moved; } cases[] = {
-        {15, 3, 4}, {15, -3, -4}, {10, 7, 7}, {1, 5, 0}, {20, -1, -2},
+        {14, 3, 4}, {14, -3, -4}, {10, 7, 7}, {1, 5, 0}, {20, -1, -2}, {16, 5, 8},
     };
     for (const auto& c : cases) {
         mouse.SetPosition(400, 300);
@@ -295,6 +295,55 @@ TEST_F(Input, FullScreenMovementIsScaledBySensitivity)
     EXPECT_EQ(mouse.GetSensitivity(), 1);
     mouse.SetSensitivity(-7);
     EXPECT_EQ(mouse.GetSensitivity(), 1);
+}
+
+// At the system's own speed the game's pointer is the system pointer in full screen as in a window,
+// so that tablets, touch screens, remote desktops and desktop automation point where they mean; any
+// other speed takes the mouse's movement in full screen, where the platform allows it.
+TEST_F(Input, FullScreenFollowsTheSystemPointerAtTheSystemSpeed)
+{
+    FakeCursor cursor;
+    mouse.SetCursorService(&cursor);
+    EXPECT_FALSE(engine.relative);
+    EXPECT_FALSE(mouse.IsRelative());
+    for (const auto& [x, y] : {std::pair{640, 360}, std::pair{35, 580}}) {
+        Motion(x, y, 1, 1);
+        Update();
+        EXPECT_EQ(mouse.GetX(), x);
+        EXPECT_EQ(mouse.GetY(), y);
+        EXPECT_EQ(cursor.x, float(x)) << "the game draws its pointer there";
+        EXPECT_TRUE(mouse.IsInsideWindow());
+    }
+
+    // Another speed: the movement, scaled.
+    mouse.SetSensitivity(12);
+    EXPECT_TRUE(engine.relative);
+    Motion(0, 0, 10, -10);
+    Update();
+    EXPECT_EQ(mouse.GetX(), 47);
+    EXPECT_EQ(mouse.GetY(), 568);
+    // Back at the system's speed the system pointer is put where the game's pointer is.
+    engine.warps.clear();
+    mouse.SetSensitivity(kSystemMouseSpeed);
+    EXPECT_FALSE(engine.relative);
+    EXPECT_EQ(engine.warps, (std::vector<std::pair<int, int>>{{47, 568}}));
+
+    // In a window the pointer is always the system's; a platform that refuses relative movement
+    // keeps it so in full screen too.
+    engine.fullscreen = false;
+    mouse.SetSensitivity(20);
+    EXPECT_FALSE(engine.relative);
+    engine.relative_allowed = false;
+    engine.fullscreen = true;
+    mouse.UpdatePointerMode();
+    EXPECT_FALSE(mouse.IsRelative());
+    Motion(300, 200, 5, 5);
+    Update();
+    EXPECT_EQ(mouse.GetX(), 300);
+    engine.relative_allowed = true;
+    mouse.UpdatePointerMode();
+    EXPECT_TRUE(mouse.IsRelative());
+    mouse.SetSensitivity(kSystemMouseSpeed);
 }
 
 TEST_F(Input, PositionIsClampedToTheScreenWidenedByTheMargin)
