@@ -15,6 +15,8 @@
 
 namespace e2e {
 
+inline void PushText(const std::string& text);
+
 // The player's hand on the mouse in a whole-program run: it pushes the SDL events that move the
 // pointer and press or release the left button, and makes clicks as a hand does, a move, a press and
 // a release on three frames.
@@ -46,6 +48,9 @@ public:
         const CBaseControlPtr c = dialog.GetControl(id);
         Click(c->GetX() + c->GetWidth() / 2, c->GetY() + c->GetHeight() / 2);
     }
+    // Types as a player does: each character a key press with its text; then Return.
+    void Type(const std::string& text) { PushText(text); }
+    void PressReturn() { PushKey(SDL_SCANCODE_RETURN); }
     // One frame of the clicks asked for; false when none is left. Full screen, the game moves its
     // pointer by the mouse's movement, scaled: the hand moves until the pointer is on the point
     // before it presses or releases there.

@@ -21,10 +21,13 @@ enum MenuIntent {
     kQuit,      // leaves the program through the menu's exit
 };
 
-class MenuHand {
+// The hand that plays the menu: by default the mouse of pushed SDL events (MouseHand), or any type
+// that makes clicks (Step, ClickOn) and types (Type, PressReturn) as it does.
+template <class Hand>
+class MenuHandOf {
 public:
     // The name a new player gives.
-    explicit MenuHand(std::string name = "Ann") : _name(std::move(name)) {}
+    explicit MenuHandOf(std::string name = "Ann") : _name(std::move(name)) {}
 
     // One frame in the menu or the selector toward the intent; true while the hand acts.
     bool Drive(AScene& scene, MenuIntent intent)
@@ -43,7 +46,7 @@ public:
         return false;
     }
 
-    MouseHand& Hand() { return _hand; }
+    Hand& GetHand() { return _hand; }
 
 private:
     bool InMenu(MenuIntent intent)
@@ -53,8 +56,8 @@ private:
         case msFirstUser:
             // The name and Return at once, as a quick typist gives them: the program takes them in
             // the order they were typed.
-            PushText(_name);
-            PushKey(SDL_SCANCODE_RETURN);
+            _hand.Type(_name);
+            _hand.PressReturn();
             return true;
         case msDefault:
             _hand.ClickOn(menu.GetMainDialog(), intent == kQuit ? "ID_EXIT" : "ID_START");
@@ -90,7 +93,9 @@ private:
     std::string _name;
     std::string _scene;
     int _wait = 0;
-    MouseHand _hand;
+    Hand _hand;
 };
+
+using MenuHand = MenuHandOf<MouseHand>;
 
 } // namespace e2e

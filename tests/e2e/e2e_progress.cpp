@@ -95,7 +95,7 @@ private:
 
     void ChoosePlayer(CMenuScene& menu)
     {
-        MouseHand& hand = _menu.Hand();
+        MouseHand& hand = _menu.GetHand();
         if (hand.Step()) return;
         if (_wait > 0) {
             --_wait;
