@@ -24,6 +24,15 @@ void SetSensitivity(int sensitivity)
 
 } // namespace
 
+void COptionsDialog::ShowMouseNote(int sensitivity)
+{
+    // At the system's speed the game's pointer is the desktop's; at any other the game moves it at
+    // its own speed in full screen.
+    const bool desktop = sensitivity == kSystemMouseSpeed;
+    if (const CBaseControlPtr note = FindControl("ID_MOUSE_DESKTOP")) note->SetVisible(desktop);
+    if (const CBaseControlPtr note = FindControl("ID_MOUSE_OWN")) note->SetVisible(!desktop);
+}
+
 bool COptionsDialog::IsWindowedNow()
 {
     return !(g_EngineCore && g_EngineCore->IsFullscreen());
@@ -68,6 +77,7 @@ void COptionsDialog::Fill()
         mouse->SetMax(kMaxSensitivity);
         mouse->SetMin(kSliderMinSensitivity);
         mouse->SetPosition(_copy.sensitivity);
+        ShowMouseNote(_copy.sensitivity);
         GetControl<CMenuCheckBox>("ID_WINDOWED")->SetChecked(_copy.windowed);
     } catch (...) {
         _filling = false;
@@ -97,6 +107,7 @@ void COptionsDialog::OnChange(CBaseControl* control)
     } else if (id == "ID_MOUSE") {
         _copy.sensitivity = position;
         SetSensitivity(_copy.sensitivity);
+        ShowMouseNote(_copy.sensitivity);
     }
 }
 

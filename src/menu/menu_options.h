@@ -42,6 +42,8 @@ public:
 
 private:
     static bool IsWindowedNow();
+    // Shows what the mouse speed does beside its slider ("ID_MOUSE_DESKTOP" or "ID_MOUSE_OWN").
+    void ShowMouseNote(int sensitivity);
 
     SettingsRecord _copy;
     bool _windowed_chosen = false;

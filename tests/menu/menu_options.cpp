@@ -19,6 +19,8 @@ const char* const kLayout = R"(<Dialogs>
     <Control type="TRACKBAR" id="ID_MUSIC" left="250" top="200" width="300" height="26"/>
     <Control type="TRACKBAR" id="ID_GAMMA" left="250" top="250" width="300" height="26"/>
     <Control type="TRACKBAR" id="ID_MOUSE" left="250" top="300" width="300" height="26"/>
+    <Control type="LABEL" id="ID_MOUSE_DESKTOP" caption="Options_mouse_desktop" left="550" top="280"/>
+    <Control type="LABEL" id="ID_MOUSE_OWN" caption="Options_mouse_own" left="550" top="280"/>
     <Control type="CHECK_BOX" id="ID_WINDOWED" left="250" top="350" width="24" height="24"/>
     <Control type="BUTTON" id="ID_BACK" left="350" top="450" width="100" height="30"/>
   </OptionsDialog>
@@ -119,6 +121,24 @@ TEST_F(Options, SlidersActAtOnceAndTheSettingsFileIsWrittenWhenTheDialogLeaves)
     EXPECT_EQ(sound.Count("PlaySample int_panel_open"), 1u) << "the slide's close sound is queued";
     EXPECT_EQ(GammaShown(), 100);
     CEngineCore::Instance().SetGamma(0);
+}
+
+// Beside the mouse speed the dialog says what it does: at the settings' own speed the pointer is the
+// desktop's; at any other the game moves it at its own speed in full screen.
+TEST_F(Options, TheNoteBesideTheMouseSpeedSaysWhatItDoes)
+{
+    Open();
+    const auto shows = [&](const char* id) { return dialog.GetControl(id)->IsVisible(); };
+    for (const int speed : {15, 8, 20, 15}) {
+        Bar("ID_MOUSE")->SetPosition(speed);
+        EXPECT_EQ(shows("ID_MOUSE_DESKTOP"), speed == kSystemMouseSpeed) << speed;
+        EXPECT_EQ(shows("ID_MOUSE_OWN"), speed != kSystemMouseSpeed) << speed;
+    }
+    Bar("ID_MOUSE")->SetPosition(9);
+    Close();
+    Open();
+    EXPECT_TRUE(shows("ID_MOUSE_OWN")) << "filled from the settings";
+    EXPECT_FALSE(shows("ID_MOUSE_DESKTOP"));
 }
 
 TEST_F(Options, TheSettingsAreAppliedOnceEachTimeTheDialogLeavesTheScreen)
