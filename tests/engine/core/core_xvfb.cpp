@@ -69,13 +69,13 @@ void CheckPicture(SDL_Surface* s, int ox, int oy, double scale = 1.0)
 }
 
 // Runs the scene under a virtual display, with the extra environment settings given; the exit code.
-int RunScene(const std::string& out, const std::string& env, bool photo)
+int RunScene(const std::string& out, const std::string& env, bool photo, const std::string& screen = "1280x800")
 {
     // A display wider than the screen's 4:3, so that full screen has bars left and right. The
     // display's own libraries (GL drivers, D-Bus) keep a few allocations to the end: not ours to
     // report when the scene runs under a leak checker.
     std::string cmd = "env -u SDL_VIDEODRIVER ZF_IGNORE_FOCUS=1 ASAN_OPTIONS=detect_leaks=0 " + env + " XDG_DATA_HOME='" +
-                      out + "' xvfb-run -a -s '-screen 0 1280x800x24' '" ZF_CORE_XVFB_SCENE "' '" + out + "'";
+                      out + "' xvfb-run -a -s '-screen 0 " + screen + "x24' '" ZF_CORE_XVFB_SCENE "' '" + out + "'";
     if (photo) cmd += " 'import -window root'";
     cmd += " >'" + out + "run.log' 2>&1";
     return std::system(cmd.c_str());
@@ -165,4 +165,25 @@ TEST(Xvfb, OpenGLRendererShowsWhatTheSceneDrew)
         GTEST_SKIP() << "no OpenGL on the virtual display";
     ASSERT_EQ(status, 0) << zftest::ReadTextFile(out + "run.log");
     CheckRun(out, photo);
+}
+
+// On a display smaller than the game's screen the window is made as large as fits, in the screen's
+// shape, and lies wholly on the display, also after a round through full screen.
+TEST(Xvfb, AWindowOnASmallDisplayLiesInsideIt)
+{
+    if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    zftest::TempDir dir;
+    const std::string out = dir.path() + "/";
+    ASSERT_EQ(RunScene(out, "", false, "640x480"), 0) << zftest::ReadTextFile(out + "run.log");
+    for (const char* name : {"window.txt", "window-back.txt"}) {
+        int x = -1, y = -1, w = 0, h = 0, full = -1;
+        std::ifstream(out + name) >> x >> y >> w >> h >> full;
+        EXPECT_EQ(full, 0) << name;
+        EXPECT_GE(x, 0) << name;
+        EXPECT_GE(y, 0) << name;
+        EXPECT_EQ(w, 640) << name;
+        EXPECT_EQ(h, 480) << name;
+        EXPECT_LE(x + w, 640) << name;
+        EXPECT_LE(y + h, 480) << name;
+    }
 }
