@@ -48,24 +48,20 @@ std::string g_KnownRendererKey;         // what the known verdict was found with
 ERendererVerdict g_RendererVerdict = rvUnknown;
 std::string g_RendererKey;
 
-// The usable area of the display the window is on (of the first display before there is a window).
-SDL_Rect UsableBounds(SDL_Window* window)
+// The bounds of the display the window is on (of the first display before there is a window), whole
+// or only the part that panels leave usable; the screen's size where the display cannot tell.
+SDL_Rect DisplayBounds(SDL_Window* window, bool usable = false)
 {
     SDL_Rect r {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
-    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
-    if (SDL_GetDisplayUsableBounds(index < 0 ? 0 : index, &r) != 0 || r.w <= 0 || r.h <= 0)
-        r = {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
+    const int index = std::max(window ? SDL_GetWindowDisplayIndex(window) : 0, 0);
+    const int got = usable ? SDL_GetDisplayUsableBounds(index, &r) : SDL_GetDisplayBounds(index, &r);
+    if (got != 0 || r.w <= 0 || r.h <= 0) r = {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
     return r;
 }
 
-// The bounds of the display the window is on (of the first display before there is a window).
-SDL_Rect DisplayBounds(SDL_Window* window)
+SDL_Rect UsableBounds(SDL_Window* window)
 {
-    SDL_Rect r {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
-    const int index = window ? SDL_GetWindowDisplayIndex(window) : 0;
-    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &r) != 0 || r.w <= 0 || r.h <= 0)
-        r = {0, 0, CGraphics::kScreenWidth, CGraphics::kScreenHeight};
-    return r;
+    return DisplayBounds(window, true);
 }
 }
 
