@@ -61,7 +61,7 @@ TEST(Layout, NegativeSizesAreLoggedAndKept)
     ReadGraphics(Node("<item><graphics width=\"-5\" height=\"-6\"/></item>"), g);
     EXPECT_EQ(g.width, -5);
     EXPECT_EQ(g.height, -6);
-    EXPECT_TRUE(log.Has("Verify {graphics.width >= 0} failed<Font Color = DARKGRAY>  ["));
+    EXPECT_TRUE(log.Has("Verify {graphics.width &gt;= 0} failed<Font Color = DARKGRAY>  ["));
     EXPECT_TRUE(log.Has("Verify {graphics.height >= 0} failed"));
 }
 
