@@ -88,6 +88,7 @@ bool CGraphics::Create(const char* /*class_name*/, const char* title, bool windo
         }
         _owns_video = true;
     }
+    WatchDisplayConnection();
     _windowed = windowed;
 
     // Textures created from now on are filtered linearly.
