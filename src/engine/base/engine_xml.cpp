@@ -502,6 +502,11 @@ std::string CXMLNode::GetName() const
     return IsValid() ? zf::Utf8ToCp1252(_impl->node.name()) : std::string();
 }
 
+std::string CXMLNode::GetFilePath() const
+{
+    return _impl && _impl->file ? _impl->file->path : std::string();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CXMLNodeList
 
