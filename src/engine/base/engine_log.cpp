@@ -197,7 +197,8 @@ CLog::~CLog()
 void CLog::WriteRaw(const char* text)
 {
     if (g_LogOff || !text) return;
-    const int fd = OpenLogFile(_path, O_APPEND);
+    // (made again when it went: a folder cleared under the running program)
+    const int fd = OpenLogFile(_path, O_APPEND | O_CREAT);
     if (fd < 0) return;
     for (size_t done = 0, len = std::strlen(text); done < len;) {
         const ssize_t n = ::write(fd, text + done, len - done);
