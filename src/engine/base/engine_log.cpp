@@ -101,12 +101,11 @@ std::string RowMarkup(RowStyle style, const std::string& text, const char* file,
 }
 
 // Warnings and errors are said on standard error too, one line each.
-void SayOnStandardError(int level, const std::string& text, const char* file, int line)
+void SayOnStandardError(const std::string& text, const char* file, int line)
 {
     std::string said = "Zerafine: " + Printable(text);
     if (file) said += " [" + Printable(file) + ", line " + std::to_string(line) + "]";
     std::fprintf(stderr, "%s\n", said.c_str());
-    (void)level;
 }
 
 // The log file is opened without following a link: a link put in its place is never written through.
@@ -229,7 +228,7 @@ void CLog::WriteMarkupRow(int level, const std::string& markup)
 void CLog::Emit(int level, int style, const std::string& text, const char* file, int line)
 {
     if (level == lvlError) NoteError(text);
-    if (level == lvlWarning || level == lvlError) SayOnStandardError(level, text, file, line);
+    if (level == lvlWarning || level == lvlError) SayOnStandardError(text, file, line);
     WriteMarkupRow(level, RowMarkup(static_cast<RowStyle>(style), text, file, line));
 }
 
