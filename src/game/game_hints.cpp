@@ -3,6 +3,7 @@
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_input.h"
 #include "engine/sound/engine_soundqueue.h"
 #include "player/player_user.h"
 
@@ -226,7 +227,11 @@ bool CHintsManager::Update()
 
 void CHintsManager::Dismiss()
 {
-    if (_active && _active_dialog) _active_dialog->SetResult(CHintDialog::kResultContinue);
+    if (!_active || !_active_dialog) return;
+    _active_dialog->SetResult(CHintDialog::kResultContinue);
+    // The Return that closed the bubble does nothing else: not a press of the button under the
+    // pointer once the bubble is gone.
+    if (g_Keyboard) g_Keyboard->ConsumeKey(DIK_RETURN);
 }
 
 int CHintsManager::GetActiveId() const

@@ -76,7 +76,7 @@ public:
     // Runs the shown hint for one frame; true while it stays on the screen. A hint closed with
     // "ID_CONTINUE" is marked seen for the current user and the closed handler is called.
     bool Update();
-    // Closes the shown hint as a click on "ID_CONTINUE" does (the Enter key).
+    // Closes the shown hint as a click on "ID_CONTINUE" does (the Enter key, whose press is used up).
     void Dismiss();
     bool IsActive() const { return _active; }
     // The shown hint's id; 0 when none.

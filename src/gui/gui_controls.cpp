@@ -34,12 +34,13 @@ void CBaseControl::OnMouseLeave()
 bool CBaseControl::Load(const CXMLNode& node)
 {
     _id = node.GetAttribute("id");
-    // Held within the layout's range: a control far beyond any screen would make every sum of its
-    // place and size overflow.
-    _height = float(GetLayoutPixels(node, "height", 0));
-    _width = float(GetLayoutPixels(node, "width", 0));
-    _x = float(GetLayoutPixels(node, "left", 0));
-    _y = float(GetLayoutPixels(node, "top", 0));
+    // Held to what the screen can show: a size up to the screen's, a place within one screen of it.
+    // (A control far beyond any screen made every sum of its place and size overflow, and one drawn
+    // over a huge area made the renderer stretch it through a picture of that size.)
+    _height = float(GetLayoutPixels(node, "height", 0, 0, kLayoutScreenHeight));
+    _width = float(GetLayoutPixels(node, "width", 0, 0, kLayoutScreenWidth));
+    _x = float(GetLayoutPixels(node, "left", 0, -kLayoutScreenWidth, kLayoutScreenWidth));
+    _y = float(GetLayoutPixels(node, "top", 0, -kLayoutScreenHeight, kLayoutScreenHeight));
     SetEnabled(node.GetBoolAttribute("enabled", true));
     SetVisible(node.GetBoolAttribute("visible", true));
     return true;

@@ -50,6 +50,9 @@ void CMenuEdit::ProcessInput()
             int vk = CDik2Vk::Instance()[stroke.code];
             if (_events) _events->OnKey(this, vk);
             if (vk == VK_RETURN_CODE) {
+                // The Return that ends the entry does nothing else (no press of a button under the
+                // pointer).
+                g_Keyboard->ConsumeKey(stroke.code);
                 SetFocus(false);
                 return;
             }

@@ -41,8 +41,8 @@ void CGameIndicatorState::Load(const CXMLNode& node)
         _bar_x = float(bar.GetIntAttribute("dis_x", 0));
         _bar_y = float(bar.GetIntAttribute("dis_y", 0));
         _bar_kind = bar.GetIntAttribute("kind", 0);
-        _bar_width = bar.GetIntAttribute("width", 0);
-        _bar_height = bar.GetIntAttribute("height", 0);
+        _bar_width = GetLayoutPixels(bar, "width", 0, 0, kLayoutScreenWidth);
+        _bar_height = GetLayoutPixels(bar, "height", 0, 0, kLayoutScreenHeight);
     }
     const CXMLNode icon = node.SelectSingleNode("MainIcon");
     _has_icon = icon.IsValid();

@@ -15,14 +15,18 @@ FRect ReadRect(const CXMLNode& node, const char* attribute)
     return r;
 }
 
+// A look's piece is never larger than the screen it is shown on.
+int WidthOf(const CXMLNode& node) { return GetLayoutPixels(node, "width", 0, 0, kLayoutScreenWidth); }
+int HeightOf(const CXMLNode& node) { return GetLayoutPixels(node, "height", 0, 0, kLayoutScreenHeight); }
+
 SkinPart ReadPart(const CXMLNode& parent, const char* path)
 {
     SkinPart part;
     const CXMLNode node = parent.SelectSingleNode(path);
     if (!node.IsValid()) return part;
     part.tex = ReadRect(node, "tex_rect");
-    part.width = node.GetIntAttribute("width", 0);
-    part.height = node.GetIntAttribute("height", 0);
+    part.width = WidthOf(node);
+    part.height = HeightOf(node);
     part.dis_x = node.GetIntAttribute("disX", 0);
     part.dis_y = node.GetIntAttribute("disY", 0);
     return part;
@@ -34,8 +38,8 @@ TrackBarPart ReadTrackPart(const CXMLNode& parent, const char* name)
     const CXMLNode node = parent.SelectSingleNode(name);
     if (!node.IsValid()) return part;
     part.present = true;
-    part.width = node.GetIntAttribute("width", 0);
-    part.height = node.GetIntAttribute("height", 0);
+    part.width = WidthOf(node);
+    part.height = HeightOf(node);
     part.mg_top = node.GetIntAttribute("mg_top", 0);
     part.tex_normal = ReadRect(node, "tex_normal");
     part.tex_hover = ReadRect(node, "tex_hover");
@@ -206,8 +210,8 @@ const std::vector<ListBoxKind>& CControlKinds::ListBoxes()
             kind.has_scroll_bar = bar.IsValid();
             kind.scroll_left = bar.GetIntAttribute("left", 0);
             kind.scroll_top = bar.GetIntAttribute("top", 0);
-            kind.scroll_width = bar.GetIntAttribute("width", 0);
-            kind.scroll_height = bar.GetIntAttribute("height", 0);
+            kind.scroll_width = WidthOf(bar);
+            kind.scroll_height = HeightOf(bar);
             kind.scroll_kind = bar.GetIntAttribute("kind", 0);
             const CXMLNode selector = n.SelectSingleNode("Selector");
             kind.has_selector = selector.IsValid();
@@ -235,8 +239,8 @@ const std::vector<TrackBarKind>& CControlKinds::TrackBars()
             const CXMLNode back = n.SelectSingleNode("Back");
             kind.has_back = back.IsValid();
             kind.back_tex = ReadRect(back, "tex_rect");
-            kind.back_width = back.GetIntAttribute("width", 0);
-            kind.back_height = back.GetIntAttribute("height", 0);
+            kind.back_width = WidthOf(back);
+            kind.back_height = HeightOf(back);
             kind.back_mg_left = back.GetIntAttribute("mg_left", 0);
             kind.back_mg_right = back.GetIntAttribute("mg_right", 0);
             kind.back_mg_top = back.GetIntAttribute("mg_top", 0);

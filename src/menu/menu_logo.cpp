@@ -282,7 +282,11 @@ void CLogoScene::PostFrame()
     if (!_running) return;
     if (_splash->HasBar() && !_splash->IsBarFilled()) return;
     const bool pressed = (g_Mouse && g_Mouse->IsAnyButtonPressed()) || (g_Keyboard && g_Keyboard->IsAnyKeyPressed());
-    if (pressed) Stop();
+    if (!pressed) return;
+    // The keys that skip the splash do nothing else: held on into the menu, they press no button there.
+    int keys[10];
+    for (int i = 0, n = g_Keyboard ? g_Keyboard->GetPressedKeys(keys, 10) : 0; i < n; ++i) g_Keyboard->ConsumeKey(keys[i]);
+    Stop();
 }
 
 void CLogoScene::Stop()

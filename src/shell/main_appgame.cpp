@@ -119,6 +119,14 @@ int HandleCrash(const char* place, int stage)
     return stage;
 }
 
+bool SaveWhatCanBeSaved()
+{
+    if (IsTestMode()) return false;
+    const bool saved = SaveUserProgress();
+    g_Hiscores.Save();
+    return saved;
+}
+
 void RefreshUserInProgramScenes(CUser& user)
 {
     GetMenuScene().ShowUser(user);

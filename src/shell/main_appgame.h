@@ -130,6 +130,11 @@ private:
 // above 0, "Application crushed on stage %d."; returns the stage. Call inside a catch block.
 int HandleCrash(const char* place, int stage);
 
+// Saves the player's game and the hiscores as a run that the player ended does, when there is a
+// player (never in a test start); true when the player's game was written. For a run that must end
+// at once (its display went away).
+bool SaveWhatCanBeSaved();
+
 // The dialogs' slide speed (pixels per frame) of the configured "m_panel_speed": truncated, at
 // least 1 and at most the screen's width.
 int PanelSlideSpeedOf(float configured);

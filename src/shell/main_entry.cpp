@@ -147,6 +147,19 @@ std::string RunFailureText(int exit_code, const std::string& detail, const std::
     return text;
 }
 
+std::string DisplayLostText(int exit_code, bool saved, const std::string& log_path)
+{
+    std::string text = "Zerafine stopped: the display went away (exit code " + std::to_string(exit_code) + ")";
+    text += saved ? " - the player's game was saved." : " - no player's game to save.";
+    text += log_path.empty() ? std::string(" No log was written.") : " The log is " + log_path;
+    return text;
+}
+
+int DisplayLostExitCode(int stage)
+{
+    return stage > 0 && stage != 4 ? stage : ecAppFailed;
+}
+
 namespace {
 
 // Prints the line to standard error and shows it in a message box when a display is there.
@@ -158,6 +171,18 @@ void ReportFailureLine(const std::string& text)
 }
 
 std::string LogPathForReport() { return CLog::IsOff() ? std::string() : GetLog().GetPath(); }
+
+// The display went away: nothing of it may be touched again (no message box). What can be saved is
+// saved and the failure said on standard error; the process then ends with the code returned.
+int OnDisplayLost()
+{
+    const int exit_code = DisplayLostExitCode(GetCrashStage());
+    const bool saved = SaveWhatCanBeSaved();
+    GetLog().ErrorBold("Exit game: the display went away.");
+    std::fprintf(stderr, "%s\n", DisplayLostText(exit_code, saved, LogPathForReport()).c_str());
+    std::fflush(stderr);
+    return exit_code;
+}
 
 } // namespace
 
@@ -235,6 +260,8 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
     KeepLargeBlocksApart();
     InstallSeTranslator();
+    // A crash in stage 4 is a crash of the running game, as one in the scene loop is.
+    SetCrashExitCode(4, ecAppCrashed);
     CLog& log = GetLog();
     log.MessageBold("Running application...");
 
@@ -260,6 +287,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             log.MessageBold("Initialize engine...");
             g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore = &ProgramEngineCore();
+            SetDisplayLostHandler(&OnDisplayLost);
             // Without a window and renderer nothing later can work: stop here, not in a later crash.
             SetKnownRenderer(StoredRendererVerdict(), g_Settings.EnsureLoaded().renderer_probe);
             if (!g_EngineCore->Init("Zerafine", "Zerafine", g_Settings.EnsureLoaded().windowed))

@@ -40,6 +40,12 @@ std::string StageFailureText(const StageFailure& failure, const std::string& log
 // The one line that tells the player about a run that ended with exit code 8, 9 or 10: what
 // happened, the last error the run logged ("" for none) and where the log is.
 std::string RunFailureText(int exit_code, const std::string& detail, const std::string& log_path);
+// The one line that tells the player that the display went away: the exit code, whether the
+// player's game was saved and where the log is.
+std::string DisplayLostText(int exit_code, bool saved, const std::string& log_path);
+// The exit code of a run whose display went away in the stage: 8 while the game runs (stage 4),
+// else the stage's number.
+int DisplayLostExitCode(int stage);
 // Prints that line to standard error and shows it in a message box when a display is there.
 void ReportStageFailure(const StageFailure& failure);
 

@@ -252,6 +252,41 @@ TEST_F(CityScene, ReturnClosesTheShopsBubbleAsInALevel)
     GetGameScene().GetTopPanel().HideImmediately();
 }
 
+// One press does one thing: the Return that closes the bubble does not also press "Next level" under
+// the resting pointer once the bubble is gone; a later Return does.
+TEST_F(CityScene, TheReturnThatClosesTheBubblePressesNoButtonUnderThePointer)
+{
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(EnterAtShopBubble());
+    const CBaseControlPtr next = scene->GetShopPanel().FindControl("ID_CONTINUE");
+    ASSERT_TRUE(next);
+    mouse_x = int(next->GetX() + next->GetWidth() / 2);
+    mouse_y = int(next->GetY() + next->GetHeight() / 2);
+    Frame();
+    // As the scene loop has it: the key's message, then the frames that see the key down, then let go.
+    scene->OnKeyDown(kVkReturn);
+    for (int i = 0; i < 20; ++i) {
+        keyboard.Frame({guitest::kEnter});
+        Frame();
+    }
+    keyboard.Frame({});
+    for (int i = 0; i < 60; ++i) Frame();
+    EXPECT_FALSE(GetHintsManager().IsActive());
+    EXPECT_TRUE(g_User.IsHintShown(CCityScene::kShopHint));
+    EXPECT_EQ(scene->GetState(), cssShop);
+    EXPECT_EQ(scene->GetCrossState(), 0);
+    EXPECT_EQ(scene->GetResult(), srRunning);
+
+    keyboard.Frame({guitest::kEnter});
+    Frame();
+    keyboard.Frame({});
+    EXPECT_TRUE(RunUntil([&] { return scene->GetCrossState() != 0 || scene->GetResult() != srRunning; }, 120))
+        << "a press of its own is the button's";
+    scene->Leave();
+    scene->GetShopPanel().HideImmediately();
+    GetGameScene().GetTopPanel().HideImmediately();
+}
+
 TEST_F(CityScene, BuyingThroughTheShopSpendsShowsSavesAndScrollsTowardTheConstruction)
 {
     ASSERT_TRUE(initialized);

@@ -177,7 +177,7 @@ TEST(Skin, FarOffAndHugeRectanglesStayInRangeAndBounded)
     EXPECT_LE(quads.GetRects().size(), 5u * (1u << 14) + 4u);
 }
 
-// A control placed beyond any screen is held at the layout's limit, with a log line naming it.
+// A control placed beyond any screen is held within one screen of it, with a log line naming it.
 TEST(Panel, GeometryBeyondTheLayoutRangeIsHeldAtItsLimit)
 {
     GuiEnvironment env(kCatalogue);
@@ -185,13 +185,13 @@ TEST(Panel, GeometryBeyondTheLayoutRangeIsHeldAtItsLimit)
     LogWatch log;
     auto p = Make<CMenuPanel>(
         R"(<Control type="PANEL" id="P" left="2147483647320" top="-99999999" width="100" height="80"/>)", &r);
-    EXPECT_FLOAT_EQ(p->GetX(), float(kLayoutPixelLimit));
-    EXPECT_FLOAT_EQ(p->GetY(), -float(kLayoutPixelLimit));
-    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().left, float(kLayoutPixelLimit));
-    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().top, -float(kLayoutPixelLimit));
-    EXPECT_TRUE(log.Has("Warning: left 2147483647 of the layout node Control lies beyond 65536 pixels; 65536 is used."))
+    EXPECT_FLOAT_EQ(p->GetX(), float(kLayoutScreenWidth));
+    EXPECT_FLOAT_EQ(p->GetY(), -float(kLayoutScreenHeight));
+    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().left, float(kLayoutScreenWidth));
+    EXPECT_FLOAT_EQ(p->GetQuads().GetBounds().top, -float(kLayoutScreenHeight));
+    EXPECT_TRUE(log.Has("Warning: left 2147483647 of 'P' lies outside -800 to 800 pixels; 800 is used."))
         << log.Text();
-    EXPECT_TRUE(log.Has("Warning: top -99999999 of the layout node Control"));
+    EXPECT_TRUE(log.Has("Warning: top -99999999 of 'P' lies outside -600 to 600 pixels; -600 is used."));
 }
 
 TEST(Panel, ExpandsInSevenStagesAndReplaysOnRestart)

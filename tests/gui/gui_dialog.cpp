@@ -252,6 +252,44 @@ TEST(Dialog, LoadingLookupsAndBounds)
     EXPECT_FALSE(d.Load(CXMLNode()));
 }
 
+// Sizes and places from a layout file hold what the 800 x 600 screen can show: each value beyond it
+// is held at the screen's bound with a line naming the value, the control and the file.
+TEST(Dialog, SizesFromALayoutFileHoldWhatTheScreenShows)
+{
+    GuiEnvironment env(kCatalogue);
+    const zftest::TempDir dir;
+    const std::string path = dir.path() + "/Huge.xml";
+    zftest::WriteText(path, R"(<Dialogs><Test>
+        <Control type="PANEL" id="ID_HUGE" left="-5" top="10" width="99999999" height="99999999"/>
+        <Control type="BUTTON" id="ID_FAR" left="2147483647" top="-99999" width="-40" height="30"/>
+        <Control type="LABEL" id="ID_FINE" left="783" top="-28" width="800" height="600"/>
+      </Test></Dialogs>)");
+    const CXMLFile file(path);
+    TestDialog d;
+    LogWatch log;
+    ASSERT_TRUE(d.Load(file.SelectSingleNode("//Dialogs/Test")));
+    struct Case { const char* id; float x, y, width, height; };
+    for (const Case& c : {Case{"ID_HUGE", -5, 10, 800, 600}, Case{"ID_FAR", 800, -600, 0, 30},
+                          Case{"ID_FINE", 783, -28, 800, 600}}) {
+        const CBaseControlPtr control = d.GetControl(c.id);
+        EXPECT_EQ(std::vector<float>({control->GetX(), control->GetY(), control->GetWidth(), control->GetHeight()}),
+                  std::vector<float>({c.x, c.y, c.width, c.height}))
+            << c.id;
+    }
+    const std::string in_file = " in '" + path + "' lies outside ";
+    for (const std::string line : {"width 99999999 of 'ID_HUGE'" + in_file + "0 to 800 pixels; 800 is used.",
+                                   "height 99999999 of 'ID_HUGE'" + in_file + "0 to 600 pixels; 600 is used.",
+                                   "left 2147483647 of 'ID_FAR'" + in_file + "-800 to 800 pixels; 800 is used.",
+                                   "top -99999 of 'ID_FAR'" + in_file + "-600 to 600 pixels; -600 is used.",
+                                   "width -40 of 'ID_FAR'" + in_file + "0 to 800 pixels; 0 is used."})
+        EXPECT_TRUE(log.Has("Warning: " + line)) << line << "\n" << log.Text();
+    EXPECT_FALSE(log.Has("ID_FINE"));
+    float x0, y0, x1, y1;
+    ASSERT_TRUE(d.GetBounds(x0, y0, x1, y1));
+    EXPECT_EQ(std::vector<float>({x0, y0, x1, y1}),
+              std::vector<float>({-5.0f, -600.0f, 783.0f + 800.0f, 610.0f}));
+}
+
 TEST(SlidingDialog, SlidesInFromAboveAndOutWithItsSoundOnce)
 {
     GuiEnvironment env(kCatalogue);

@@ -97,6 +97,42 @@ TEST(Edit, KeysOfOneFrameAreAllTakenAndEnterEndsEditing)
     EXPECT_EQ(edit->GetText(), "as");
 }
 
+// The Return that ends the entry is all its press does: the button under the pointer is pressed by
+// it neither now nor while the key stays down; the next press of Return is the button's.
+TEST(Edit, TheReturnThatEndsEditingPressesNothingElse)
+{
+    GuiEnvironment env(kCatalogue);
+    RecordingReceiver r;
+    CBaseDialog dialog(&r);
+    ASSERT_TRUE(dialog.Load(Node(R"(<Dialogs><D>
+        <Control type="EDIT" id="E" left="10" top="10" width="200" height="24" text="Dlg_text"/>
+        <Control type="BUTTON" id="B" left="10" top="50" width="80" height="30"/>
+      </D></Dialogs>)", "//Dialogs/D")));
+    dialog.ShowModalImmediately();
+    const auto edit = dialog.GetControl<CMenuEdit>("E");
+    ASSERT_TRUE(edit->SetFocus(true));
+    env.mouse.Frame(50, 60, false);
+    dialog.Process();
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"enter B"}));
+
+    env.keyboard.Typed({{kEnter, ""}});
+    dialog.Process();
+    for (int i = 0; i < 3; ++i) {
+        env.keyboard.Frame({kEnter});
+        dialog.Process();
+    }
+    env.keyboard.Frame({});
+    dialog.Process();
+    EXPECT_FALSE(edit->IsFocused());
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"key E 13"}));
+
+    env.keyboard.Frame({kEnter});
+    dialog.Process();
+    env.keyboard.Frame({});
+    dialog.Process();
+    EXPECT_EQ(r.Take(), (std::vector<std::string>{"press B", "release B", "click B"}));
+}
+
 // The keys and the text of one frame reach the edit in the order they were typed, from the SDL
 // events through the engine's keyboard: a letter typed just before Return belongs to the name, and
 // Backspace takes what was typed just before it in the same frame.

@@ -365,6 +365,26 @@ TEST_F(LogoScene, AClickOrAKeySkipsTheRest)
     EXPECT_FALSE(Ended());
 }
 
+// One press does one thing: the key that skips the splash, held on into the menu, presses nothing
+// there; its next press is seen again.
+TEST_F(LogoScene, TheKeyThatSkipsPressesNothingElse)
+{
+    ASSERT_TRUE(ready);
+    Build(Splash("max_alpha=\"255\" fade_in_speed=\"5\" fade_out_speed=\"5\" ttl=\"500\""));
+    Enter();
+    for (int i = 0; i < 10; ++i) Frame();
+    Frame(false, true);
+    ASSERT_TRUE(Ended());
+    keyboard.Frame({guitest::kSpace});
+    EXPECT_FALSE(keyboard.IsKeyDown(guitest::kSpace));
+    EXPECT_FALSE(keyboard.IsAnyKeyDown());
+    keyboard.Frame({});
+    keyboard.Frame({guitest::kSpace});
+    EXPECT_TRUE(keyboard.IsKeyPressed(guitest::kSpace));
+    keyboard.Frame({});
+    scene->Leave();
+}
+
 // While a bar is present, nothing skips until the bar of the current splash is full; a splash
 // without the bar never fills it.
 TEST_F(LogoScene, WithABarPressesWaitUntilItIsFull)

@@ -70,6 +70,7 @@ public:
 class FakeKeyboard : public IKeyboard {
 public:
     int keys[256];
+    bool consumed[256] = {};          // the press is used up until the key is let go, as the engine's
     std::string typed;
 
     std::vector<KeyStroke> strokes;   // set by Typed: the frame's keys and text in the order typed
@@ -81,36 +82,52 @@ public:
     {
         bool raw[256] = {};
         for (int k : down) raw[k] = true;
-        for (int i = 0; i < 256; ++i) keys[i] = NextKeyState(keys[i], raw[i]);
+        for (int i = 0; i < 256; ++i) {
+            keys[i] = NextKeyState(keys[i], raw[i]);
+            if (consumed[i] && !raw[i]) {
+                consumed[i] = false;
+                keys[i] = ksUp;
+            }
+        }
         typed = text;
         strokes.clear();
     }
-    // One frame of key presses and text in the order given.
+    // One frame of key presses and text in the order given (each key pressed anew: a press used up
+    // before is over).
     void Typed(const std::vector<KeyStroke>& in_order)
     {
         std::vector<int> down;
         std::string text;
         for (const KeyStroke& s : in_order) {
+            if (s.code > 0 && s.code < 256) consumed[s.code] = false;
             if (s.code) down.push_back(s.code);
             text += s.text;
         }
         Frame(down, text);
         strokes = in_order;
     }
+    int State(int c) const { return c >= 0 && c < 256 && !consumed[c] ? keys[c] : ksUp; }
 
     void Update() override {}
-    void Reset() override { for (int& k : keys) k = ksUp; typed.clear(); strokes.clear(); }
-    bool IsKeyDown(int c) const override { return c >= 0 && c < 256 && (keys[c] == ksHeld || keys[c] == ksPressed); }
-    bool IsKeyPressed(int c) const override { return c >= 0 && c < 256 && keys[c] == ksPressed; }
+    void Reset() override
+    {
+        for (int& k : keys) k = ksUp;
+        for (bool& c : consumed) c = false;
+        typed.clear();
+        strokes.clear();
+    }
+    bool IsKeyDown(int c) const override { return State(c) == ksHeld || State(c) == ksPressed; }
+    bool IsKeyPressed(int c) const override { return State(c) == ksPressed; }
     bool IsKeyUp(int c) const override { return !IsKeyDown(c); }
-    bool IsKeyReleased(int c) const override { return c >= 0 && c < 256 && keys[c] == ksReleased; }
-    bool IsAnyKeyDown() const override { for (int k : keys) if (k == ksHeld || k == ksPressed) return true; return false; }
-    bool IsAnyKeyPressed() const override { for (int k : keys) if (k == ksPressed) return true; return false; }
+    bool IsKeyReleased(int c) const override { return State(c) == ksReleased; }
+    bool IsAnyKeyDown() const override { for (int i = 0; i < 256; ++i) if (IsKeyDown(i)) return true; return false; }
+    bool IsAnyKeyPressed() const override { for (int i = 0; i < 256; ++i) if (IsKeyPressed(i)) return true; return false; }
+    void ConsumeKey(int c) override { if (c >= 0 && c < 256) consumed[c] = true; }
     int GetPressedKeys(int* codes, int capacity) const override
     {
         int n = 0;
         for (int i = 0; i < 256 && n < capacity && n < 10; ++i)
-            if (keys[i] == ksPressed) codes[n++] = i;
+            if (IsKeyPressed(i)) codes[n++] = i;
         return n;
     }
     int GetChar(int*, bool*, int) const override { return 0; }
@@ -118,7 +135,11 @@ public:
     std::string GetTypedText() const override { return typed; }
     std::vector<KeyStroke> GetKeyStrokes() const override
     {
-        return strokes.empty() ? IKeyboard::GetKeyStrokes() : strokes;
+        if (strokes.empty()) return IKeyboard::GetKeyStrokes();
+        std::vector<KeyStroke> left;
+        for (const KeyStroke& s : strokes)
+            if (s.code <= 0 || s.code >= 256 || !consumed[s.code]) left.push_back(s);
+        return left;
     }
 };
 

@@ -98,7 +98,21 @@ inline size_t CountOf(const std::string& text, const std::string& what)
     return n;
 }
 
-// The log's growth between construction and Text().
+// A text as the log writes it into its HTML: the markup characters as entities.
+inline std::string AsLogged(const std::string& text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '&') out += "&amp;";
+        else if (c == '<') out += "&lt;";
+        else if (c == '>') out += "&gt;";
+        else out += c;
+    }
+    return out;
+}
+
+// The log's growth between construction and Text(). Has and Count find a text written into a row
+// (which the log escapes) as well as the log's own markup.
 class LogWatch {
 public:
     LogWatch() : _start(ReadLog().size()) {}
@@ -107,8 +121,13 @@ public:
         const std::string log = ReadLog();
         return log.size() > _start ? log.substr(_start) : std::string();
     }
-    bool Has(const std::string& s) const { return Text().find(s) != std::string::npos; }
-    size_t Count(const std::string& s) const { return CountOf(Text(), s); }
+    bool Has(const std::string& s) const { return Count(s) > 0; }
+    size_t Count(const std::string& s) const
+    {
+        const std::string text = Text();
+        const std::string logged = AsLogged(s);
+        return CountOf(text, s) + (logged != s ? CountOf(text, logged) : 0);
+    }
 
 private:
     size_t _start;

@@ -25,22 +25,42 @@ void ForEachToken(const std::string& text, const char* delimiters, F&& f)
 
 } // namespace
 
-int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def)
+namespace {
+
+// The attribute of `from` held within [low, high], a value outside logged as one of `place`.
+int HeldPixels(const CXMLNode& from, const std::string& name, int def, int low, int high, const CXMLNode& place,
+               const char* what)
 {
-    const int value = node.GetIntAttribute(name, def);
-    if (value >= -kLayoutPixelLimit && value <= kLayoutPixelLimit) return value;
-    const int held = value < 0 ? -kLayoutPixelLimit : kLayoutPixelLimit;
-    GetLog().Warning("Warning: %s %d of the layout node %s lies beyond %d pixels; %d is used.", name.c_str(), value,
-                     node.GetName().c_str(), kLayoutPixelLimit, held);
+    const int value = from.GetIntAttribute(name, def);
+    if (value >= low && value <= high) return value;
+    const int held = value < low ? low : high;
+    GetLog().Warning("Warning: %s%s %d of %s lies outside %d to %d pixels; %d is used.", what, name.c_str(), value,
+                     LayoutPlace(place).c_str(), low, high, held);
     return held;
+}
+
+} // namespace
+
+std::string LayoutPlace(const CXMLNode& node)
+{
+    const std::string id = node.GetAttribute("id");
+    std::string place = "'" + (id.empty() ? node.GetName() : id) + "'";
+    const std::string file = node.GetFilePath();
+    if (!file.empty()) place += " in '" + file + "'";
+    return place;
+}
+
+int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def, int low, int high)
+{
+    return HeldPixels(node, name, def, low, high, node, "");
 }
 
 bool ReadGraphics(const CXMLNode& node, GraphicsDesc& graphics)
 {
     const CXMLNode element = node.SelectSingleNode("graphics");
     graphics.texture = element.GetAttribute("texture", "");
-    graphics.width = element.GetIntAttribute("width", 0);
-    graphics.height = element.GetIntAttribute("height", 0);
+    graphics.width = HeldPixels(element, "width", 0, -kLayoutPictureLimit, kLayoutPictureLimit, node, "graphics ");
+    graphics.height = HeldPixels(element, "height", 0, -kLayoutPictureLimit, kLayoutPictureLimit, node, "graphics ");
     graphics.color = static_cast<uint32_t>(HexToInt(element.GetAttribute("color", "FFFFFFFF")));
     graphics.angle = element.GetIntAttribute("angle", 0);
     graphics.grayed = element.GetBoolAttribute("grayed", false);

@@ -23,15 +23,21 @@ struct GraphicsDesc {
 };
 
 // Reads the "graphics" child of the node into the description; a missing child gives the defaults.
+// Its width and height are held within kLayoutPictureLimit either way.
 // Without an "animation" child the animation fields keep their values. Gives true.
 bool ReadGraphics(const CXMLNode& node, GraphicsDesc& desc);
 
-// Positions, sizes and offsets of a layout lie within this many pixels either way: sums of a few of
-// them stay exact as floats and within an int.
-inline constexpr int kLayoutPixelLimit = 1 << 16;
-// The node's attribute as layout pixels: a value beyond the limit is logged with the node's and the
-// attribute's name and held at the limit.
-int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def);
+// The screen layouts are made for: the sizes and places of its elements hold what it can show.
+inline constexpr int kLayoutScreenWidth = 800;
+inline constexpr int kLayoutScreenHeight = 600;
+// A picture may be larger than the screen (a building of the scrolling city), never beyond this
+// many pixels either way.
+inline constexpr int kLayoutPictureLimit = 2048;
+// The node's attribute as layout pixels held within [low, high]: a value outside is logged with the
+// attribute, the node (its id, else its element's name) and its file, and the nearer bound is used.
+int GetLayoutPixels(const CXMLNode& node, const std::string& name, int def, int low, int high);
+// The node for a log line: "'<id or element name>' in '<file>'" (without the file when it has none).
+std::string LayoutPlace(const CXMLNode& node);
 
 // Split the text at any of the delimiter characters (runs count as one) and convert each token;
 // the list is replaced. Give the count.

@@ -3,8 +3,11 @@
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_userfolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/sysinfo.h>
 #include <sys/utsname.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -36,36 +39,79 @@ std::string FormatCut(size_t limit, const char* format, va_list args)
     return text;
 }
 
-std::string CutTo(std::string text, size_t limit)
+enum class RowStyle { Plain, Bold, Located };
+
+// The text as HTML element content: markup characters become entities; control characters, which
+// would break the one row a line (or reach a terminal through standard error), become '?'.
+std::string Escaped(const std::string& text)
 {
-    if (text.size() > limit) text.resize(limit);
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) ? '?' : c; break;
+        }
+    }
+    return out;
+}
+
+// The text for a terminal: control characters become '?'.
+std::string Printable(std::string text)
+{
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     return text;
 }
 
-enum class RowStyle { Plain, Bold, Located };
+constexpr size_t kBoldTags = 7;   // "<B>" and "</B>"
 
-// Appends the grey "[file, line N]" when there is a file and the text is not empty and shorter than
-// the limit of located rows; cuts to that limit.
-std::string WithLocation(std::string text, const char* file, int line)
-{
-    if (!text.empty() && text.size() < kAtLimit && file) {
-        char suffix[kAtLimit + 1];
-        std::snprintf(suffix, sizeof suffix, kLocationSuffix, file, line);
-        text += suffix;
-    }
-    return CutTo(std::move(text), kAtLimit);
-}
-
-// The text of one row: plain and bold rows hold up to kRowLimit characters, rows with a source
-// location up to kAtLimit.
-std::string RowText(RowStyle style, const char* file, int line, const char* format, va_list args)
+// How many characters of formatted text a row of the style keeps.
+size_t TextLimit(RowStyle style)
 {
     switch (style) {
-    case RowStyle::Bold: return CutTo("<B>" + FormatCut(kRowLimit, format, args) + "</B>", kRowLimit);
-    case RowStyle::Located: return WithLocation(FormatCut(kAtLimit, format, args), file, line);
+    case RowStyle::Bold: return kRowLimit - kBoldTags;
+    case RowStyle::Located: return kAtLimit;
     case RowStyle::Plain: break;
     }
-    return FormatCut(kRowLimit, format, args);
+    return kRowLimit;
+}
+
+// The markup of one row from its text (already cut to the style's limit): the text escaped, bold
+// rows wrapped in <B>, located rows followed by the grey "[file, line N]" when the text is not empty
+// and leaves room for it (the suffix is cut so that text and suffix keep within kAtLimit).
+std::string RowMarkup(RowStyle style, const std::string& text, const char* file, int line)
+{
+    switch (style) {
+    case RowStyle::Bold: return "<B>" + Escaped(text) + "</B>";
+    case RowStyle::Located: {
+        std::string row = Escaped(text);
+        if (!text.empty() && text.size() < kAtLimit && file) {
+            char suffix[kAtLimit + 1];
+            std::snprintf(suffix, sizeof suffix, kLocationSuffix, Escaped(file).c_str(), line);
+            row += std::string(suffix).substr(0, kAtLimit - text.size());
+        }
+        return row;
+    }
+    case RowStyle::Plain: break;
+    }
+    return Escaped(text);
+}
+
+// Warnings and errors are said on standard error too, one line each.
+void SayOnStandardError(const std::string& text, const char* file, int line)
+{
+    std::string said = "Zerafine: " + Printable(text);
+    if (file) said += " [" + Printable(file) + ", line " + std::to_string(line) + "]";
+    std::fprintf(stderr, "%s\n", said.c_str());
+}
+
+// The log file is opened without following a link: a link put in its place is never written through.
+int OpenLogFile(const std::string& path, int flags)
+{
+    return ::open(path.c_str(), flags | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 std::string TimeStamp()
@@ -107,18 +153,34 @@ CLog::CLog()
             g_LogOff = true;
             return;
         }
-        std::FILE* f = std::fopen(_path.c_str(), "wt");
-        if (!f) {
-            // A folder that cannot be written: no log, rather than a path that names no file.
+        // The last run's log stays beside the new one (its crash report among it); a link in the
+        // log's place is taken away, never followed.
+        std::string moved_aside;
+        struct stat st {};
+        if (::lstat(_path.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                moved_aside = "it was a link and was removed";
+                ::unlink(_path.c_str());
+            } else if (S_ISREG(st.st_mode)) {
+                ::rename(_path.c_str(), UserFilePath(kPreviousLogName).c_str());
+            }
+        }
+        const int fd = OpenLogFile(_path, O_CREAT | O_EXCL);
+        if (fd < 0) {
+            // A folder that cannot be written, or something else in the log's place: no log,
+            // rather than a path that names no file.
+            std::fprintf(stderr, "Zerafine: no log: cannot make '%s': %s\n", Printable(_path).c_str(),
+                         std::strerror(errno));
             _path.clear();
             g_LogOff = true;
             return;
         }
-        std::fclose(f);
+        ::close(fd);
         WriteRaw("<Title>Log File</Title>");
         WriteRaw("<Meta Charset = windows-1252>");
         WriteRaw("<Html> <Body BgColor = Cornsilk>");
         WriteRaw("<B><Font Size = 3 Color = DarkBlue Face = Verdana>Game Log File</B><BR><BR>");
+        if (!moved_aside.empty()) Warning("Warning: the log's place '%s' was not a file: %s.", _path.c_str(), moved_aside.c_str());
     } catch (...) {
         g_LogOff = true;
     }
@@ -134,52 +196,59 @@ CLog::~CLog()
 void CLog::WriteRaw(const char* text)
 {
     if (g_LogOff || !text) return;
-    if (std::FILE* f = std::fopen(_path.c_str(), "at")) {
-        std::fputs(text, f);
-        std::fclose(f);
+    // (made again when it went: a folder cleared under the running program)
+    const int fd = OpenLogFile(_path, O_APPEND | O_CREAT);
+    if (fd < 0) return;
+    for (size_t done = 0, len = std::strlen(text); done < len;) {
+        const ssize_t n = ::write(fd, text + done, len - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
     }
+    ::close(fd);
 }
 
 void CLog::WriteRow(int level, const char* text)
 {
-    if (g_LogOff || !text) return;
+    if (text) WriteMarkupRow(level, Escaped(text));
+}
+
+void CLog::WriteMarkupRow(int level, const std::string& markup)
+{
+    if (g_LogOff) return;
     std::string row = kLogRowHead;
     row += TimeStamp();
     row += kLogRowMiddle;
     row += LogLevelColor(level);
     row += kLogRowFace;
-    row += text;
+    row += markup;
     row += kLogRowTail;
     WriteRaw(row.c_str());
 }
 
+void CLog::Emit(int level, int style, const std::string& text, const char* file, int line)
+{
+    if (level == lvlError) NoteError(text);
+    if (level == lvlWarning || level == lvlError) SayOnStandardError(text, file, line);
+    WriteMarkupRow(level, RowMarkup(static_cast<RowStyle>(style), text, file, line));
+}
+
 // The body of every printf-style writer: one row of the level from the writer's own arguments.
-// Errors are noted even when the log is off.
-#define ZF_LOG_ROW(level, style, file, line)                                    \
-    do {                                                                        \
-        if (!format || (g_LogOff && (level) != lvlError)) return;              \
-        va_list args;                                                           \
-        va_start(args, format);                                                 \
-        const std::string row = RowText(style, file, line, format, args);       \
-        va_end(args);                                                           \
-        if ((level) == lvlError) NoteError(row);                                \
-        WriteRow(level, row.c_str());                                           \
+// Warnings and errors are said (and errors noted) even when the log is off.
+#define ZF_LOG_ROW(level, style, file, line)                                                   \
+    do {                                                                                       \
+        if (!format || (g_LogOff && (level) != lvlError && (level) != lvlWarning)) return;    \
+        va_list args;                                                                          \
+        va_start(args, format);                                                                \
+        const std::string text = FormatCut(TextLimit(style), format, args);                    \
+        va_end(args);                                                                          \
+        Emit(level, static_cast<int>(style), text, file, line);                                \
     } while (0)
 
-void CLog::NoteError(const std::string& row)
+void CLog::NoteError(const std::string& text)
 {
     ++_errors;
-    // the text without its markup and without the source location of a located row
-    const std::string text = row.substr(0, row.find(kLocationSuffix, 0, std::strchr(kLocationSuffix, '%') - kLocationSuffix));
-    std::string plain;
-    bool in_tag = false;
-    for (char c : text) {
-        if (c == '<') in_tag = true;
-        else if (c == '>' && in_tag) in_tag = false;
-        else if (!in_tag) plain += c;
-    }
     if (_recent_errors.size() == kRecentErrors) _recent_errors.erase(_recent_errors.begin());
-    _recent_errors.push_back(std::move(plain));
+    _recent_errors.push_back(text);
 }
 
 void CLog::Write(int level, const char* format, ...)
@@ -207,7 +276,7 @@ void CLog::ErrorAt(int line, const char* file, const char* format, ...)
 
 void CLog::WriteSeparator()
 {
-    Write(lvlMessage, "<hr width=100%c noshade size='1px'>", '%');
+    WriteMarkupRow(lvlMessage, "<hr width=100% noshade size='1px'>");
 }
 
 void CLog::WriteSystemInfo()

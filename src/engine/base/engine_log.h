@@ -1,6 +1,8 @@
 // The diagnostic log: "log.html" in the user folder, an HTML page of coloured, time-stamped rows.
 // The file is opened, appended to and closed for every row, so that everything written before a
-// crash is on disk.
+// crash is on disk. Each start moves the last run's log aside to "log.old.html"; the log is never
+// written through a link. The text of a row is escaped (it shows as written, never as markup), and
+// warnings and errors are said on standard error too.
 #pragma once
 
 #include <iosfwd>
@@ -37,7 +39,7 @@ public:
     // One message row holding a horizontal rule.
     void WriteSeparator();
 
-    // Writes one row of the given level holding the text as it is.
+    // Writes one row of the given level holding the text (escaped).
     void WriteRow(int level, const char* text);
     // Appends the text to the file unchanged.
     void WriteRaw(const char* text);
@@ -55,7 +57,11 @@ public:
     static bool IsOff();
 
 private:
-    void NoteError(const std::string& row);
+    void NoteError(const std::string& text);
+    // One row of the writers: noted when an error, said when a warning or an error, written.
+    void Emit(int level, int style, const std::string& text, const char* file, int line);
+    // Writes one row holding the markup as it is.
+    void WriteMarkupRow(int level, const std::string& markup);
 
     std::string _path;
     int _errors = 0;
@@ -70,7 +76,10 @@ inline constexpr char kLogRowMiddle[] = "&nbsp;&nbsp;-&nbsp;&nbsp;</Font></td><t
 inline constexpr char kLogRowFace[] = " Face = Verdana>";
 inline constexpr char kLogRowTail[] = "</Font></td></tr></Table>\n";
 
-// The one log, created (and the file truncated) on the first call.
+// The name of the last run's log, beside "log.html" in the user folder.
+inline constexpr char kPreviousLogName[] = "log.old.html";
+
+// The one log, created on the first call (the last run's log moved aside).
 CLog& GetLog();
 
 // The processor line of the system report ("<vendor>  Approx <n>Mhz") from the text of the kernel's

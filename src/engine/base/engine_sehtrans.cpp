@@ -29,6 +29,8 @@ void TranslateSeException(uint32_t code, uintptr_t address, bool is_write, uintp
 namespace {
 
 volatile sig_atomic_t g_Stage = 0;
+constexpr int kStages = 8;
+volatile sig_atomic_t g_StageExitCode[kStages] = {};   // per stage, the exit code of a crash of the running game
 // Everything the handler needs is prepared at install time: it may only use async-signal-safe calls.
 char g_LogPath[4096];
 long g_UtcOffset = 0;  // seconds east of UTC when the handlers were installed
@@ -99,6 +101,57 @@ void AddTimeStamp(Line& line)
     line.AddUnsigned(static_cast<unsigned long long>(ts.tv_nsec / 1000000), 10, 3);
 }
 
+void WriteAll(int fd, const char* text, size_t len)
+{
+    size_t done = 0;
+    while (done < len) {
+        const ssize_t n = ::write(fd, text + done, len - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+}
+
+const char* SignalName(int sig)
+{
+    switch (sig) {
+    case SIGSEGV: return "SIGSEGV";
+    case SIGBUS: return "SIGBUS";
+    case SIGFPE: return "SIGFPE";
+    case SIGILL: return "SIGILL";
+    default: return "a fault signal";
+    }
+}
+
+// The one line for the player: what crashed, the exit code, the signal with the report's text and
+// where the log is.
+void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, const Line& report, bool logged)
+{
+    Line line;
+    line.Add("Zerafine stopped: ");
+    if (running_game || stage <= 0) {
+        line.Add("the game crashed");
+    } else {
+        line.Add("stage ");
+        line.AddUnsigned(static_cast<unsigned>(stage), 10, 1);
+        line.Add(" crashed");
+    }
+    line.Add(" (exit code ");
+    line.AddUnsigned(static_cast<unsigned>(exit_code), 10, 1);
+    line.Add(") - signal ");
+    line.Add(SignalName(sig));
+    line.Add(": ");
+    for (size_t i = 0; i < report.len; ++i) line.AddChar(report.text[i]);
+    line.Add(".");
+    if (logged) {
+        line.Add(" The log is ");
+        line.Add(g_LogPath);
+    } else {
+        line.Add(" No log was written.");
+    }
+    line.AddChar('\n');
+    WriteAll(STDERR_FILENO, line.text, line.len);
+}
+
 void WriteRow(int fd, const Line& text)
 {
     Line row;
@@ -109,12 +162,7 @@ void WriteRow(int fd, const Line& text)
     row.Add(kLogRowFace);
     for (size_t i = 0; i < text.len; ++i) row.AddChar(text.text[i]);
     row.Add(kLogRowTail);
-    size_t done = 0;
-    while (done < row.len) {
-        const ssize_t n = ::write(fd, row.text + done, row.len - done);
-        if (n <= 0) break;
-        done += static_cast<size_t>(n);
-    }
+    WriteAll(fd, row.text, row.len);
 }
 
 uint32_t FpeCode(int si_code)
@@ -144,32 +192,42 @@ void OnFault(int sig, siginfo_t* info, void* context)
 #else
     (void)context;
 #endif
-    const uintptr_t data = info ? reinterpret_cast<uintptr_t>(info->si_addr) : 0;
+    // A signal sent by a process (kill) has no faulting access: its address fields hold the sender.
+    const bool sent = !info || info->si_code <= 0;
+    if (sent) is_write = false;
+    const uintptr_t data = sent ? 0 : reinterpret_cast<uintptr_t>(info->si_addr);
     if (sig == SIGFPE || sig == SIGILL) pc = data ? data : pc;
 
     const int stage = g_Stage;
+    const int mapped = stage > 0 && stage < kStages ? static_cast<int>(g_StageExitCode[stage]) : 0;
+    const int exit_code = mapped ? mapped : stage > 0 ? stage : 128 + sig;
+
+    // The report's text: "%s at %X: Bad %s on %X" for an invalid access, else "%s (code %X) at %X".
+    Line report;
+    if (sig == SIGSEGV || sig == SIGBUS) {
+        report.Add("Access violation at ");
+        report.AddUnsigned(pc, 16, 1);
+        report.Add(": Bad ");
+        report.Add(is_write ? "write" : "read");
+        report.Add(" on ");
+        report.AddUnsigned(data, 16, 1);
+    } else {
+        const uint32_t code = sig == SIGFPE ? FpeCode(info ? info->si_code : 0) : 0xC000001Du;
+        report.Add(win32_exception::TextOf(code));
+        report.Add(" (code ");
+        report.AddUnsigned(code, 16, 1);
+        report.Add(") at ");
+        report.AddUnsigned(pc, 16, 1);
+    }
+
+    bool logged = false;
     if (!CLog::IsOff() && g_LogPath[0]) {
-        const int fd = ::open(g_LogPath, O_WRONLY | O_APPEND | O_CLOEXEC);
+        // The log is never followed through a link.
+        const int fd = ::open(g_LogPath, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
             Line text;
             text.Add("Crush with exception raised: ");
-            if (sig == SIGSEGV || sig == SIGBUS) {
-                // "%s at %X: Bad %s on %X (%s)"
-                text.Add("Access violation at ");
-                text.AddUnsigned(pc, 16, 1);
-                text.Add(": Bad ");
-                text.Add(is_write ? "write" : "read");
-                text.Add(" on ");
-                text.AddUnsigned(data, 16, 1);
-            } else {
-                // "%s (code %X) at %X (%s)"
-                const uint32_t code = sig == SIGFPE ? FpeCode(info ? info->si_code : 0) : 0xC000001Du;
-                text.Add(win32_exception::TextOf(code));
-                text.Add(" (code ");
-                text.AddUnsigned(code, 16, 1);
-                text.Add(") at ");
-                text.AddUnsigned(pc, 16, 1);
-            }
+            for (size_t i = 0; i < report.len; ++i) text.AddChar(report.text[i]);
             text.Add(" (");
             text.Add(kPlace);
             text.Add(")");
@@ -182,9 +240,11 @@ void OnFault(int sig, siginfo_t* info, void* context)
                 WriteRow(fd, crushed);
             }
             ::close(fd);
+            logged = true;
         }
     }
-    ::_exit(stage > 0 ? stage : 128 + sig);
+    SayOnStandardError(sig, stage, mapped != 0, exit_code, report, logged);
+    ::_exit(exit_code);
 }
 
 } // namespace
@@ -215,5 +275,10 @@ void InstallSeTranslator()
 }
 
 void SetCrashStage(int stage) { g_Stage = stage; }
+
+void SetCrashExitCode(int stage, int exit_code)
+{
+    if (stage > 0 && stage < kStages) g_StageExitCode[stage] = exit_code;
+}
 
 int GetCrashStage() { return g_Stage; }

@@ -42,9 +42,14 @@ constexpr uint32_t kCodeFltDivideByZero = 0xC000008Eu;
 [[noreturn]] void TranslateSeException(uint32_t code, uintptr_t address, bool is_write = false,
                                        uintptr_t data_address = 0);
 
-// Installs the fault handlers. A fault writes the crash report rows into the log and exits the
-// process with the current stage (or 128 + the signal number while no stage is set).
+// Installs the fault handlers. A fault writes the crash report rows into the log, one line naming
+// the signal and the log on standard error, and exits the process with the current stage (or
+// 128 + the signal number while no stage is set).
 void InstallSeTranslator();
 // The running stage (1..7) for the exit code of a crash; 0 = none.
 void SetCrashStage(int stage);
 int GetCrashStage();
+// A crash while the stage runs is a crash of the running game: the process exits with `exit_code`
+// instead of the stage's number, and the line on standard error says that the game crashed.
+// An exit code of 0 takes the mapping back.
+void SetCrashExitCode(int stage, int exit_code);

@@ -223,20 +223,6 @@ void NormalizeDeclaration(pugi::xml_document& doc)
     if (encoded) decl.append_attribute("encoding") = "UTF-8";
 }
 
-std::string EscapeHtml(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 // "File: <path>, Line: <n>, Source: <the line>" for a parse error at the byte offset.
 std::string ParseErrorText(const std::string& path, const uint8_t* data, size_t size, ptrdiff_t offset)
 {
@@ -249,7 +235,7 @@ std::string ParseErrorText(const std::string& path, const uint8_t* data, size_t 
     size_t end = at;
     while (end < size && data[end] != '\n' && data[end] != '\r') ++end;
     std::string source(reinterpret_cast<const char*>(data) + begin, std::min<size_t>(end - begin, 200));
-    text += ", Source: " + EscapeHtml(zf::Utf8ToCp1252(source));
+    text += ", Source: " + zf::Utf8ToCp1252(source);
     return text;
 }
 
@@ -324,7 +310,7 @@ bool CXMLFile::LoadXml(const std::vector<uint8_t>& bytes)
     const ptrdiff_t offset = twice ? twice.offset_debug() : result.offset;
     _impl->doc = std::make_shared<pugi::xml_document>();
     std::string text = ParseErrorText(_impl->path, bytes.data(), size, offset);
-    if (twice) text += " (the attribute " + EscapeHtml(zf::Utf8ToCp1252(duplicate)) + " is given twice)";
+    if (twice) text += " (the attribute " + zf::Utf8ToCp1252(duplicate) + " is given twice)";
     GetLog().Error("Error: parse error - %s", text.c_str());
     throw std::runtime_error("XML parse error!");
 }
@@ -514,6 +500,11 @@ std::string CXMLNode::GetValue() const
 std::string CXMLNode::GetName() const
 {
     return IsValid() ? zf::Utf8ToCp1252(_impl->node.name()) : std::string();
+}
+
+std::string CXMLNode::GetFilePath() const
+{
+    return _impl && _impl->file ? _impl->file->path : std::string();
 }
 
 // ---------------------------------------------------------------------------------------------

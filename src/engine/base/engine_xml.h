@@ -79,6 +79,8 @@ public:
     std::string GetValue() const;
     // The element's name ("" for an invalid node).
     std::string GetName() const;
+    // The path of the file its document was read from ("" for a document made in memory).
+    std::string GetFilePath() const;
 
     const std::shared_ptr<CXMLNode_Impl>& GetImpl() const { return _impl; }
 

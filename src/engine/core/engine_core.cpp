@@ -247,7 +247,16 @@ bool CEngineCore::BeginFrame()
     if (_reset_pending) ResetDevice();
     SetVertexShader(ZF_FVF_2DPNT1);
     CMouse::Instance().Update();
-    CKeyboard::Instance().Update();
+    CKeyboard& kb = CKeyboard::Instance();
+    kb.Update();
+    // Alt+Enter switches the mode once per press, before the frame, and does nothing else: its
+    // Return presses no button of the scene.
+    const bool alt = kb.IsKeyDown(DIK_LMENU) || kb.IsKeyDown(DIK_RMENU);
+    const bool fresh = kb.IsKeyPressed(DIK_RETURN) || kb.IsKeyPressed(DIK_LMENU) || kb.IsKeyPressed(DIK_RMENU);
+    if (alt && kb.IsKeyDown(DIK_RETURN) && fresh) {
+        kb.ConsumeKey(DIK_RETURN);
+        ToggleFullscreen();
+    }
     _frame_begun = true;
     _frame->Clear();
     _holding = _have_last_frame && !_force_present;
@@ -468,10 +477,6 @@ bool CEngineCore::EndFrame()
     _force_present = false;
     _frame_begun = false;
 
-    // Alt+Enter switches the mode once per press.
-    const bool alt = kb.IsKeyDown(DIK_LMENU) || kb.IsKeyDown(DIK_RMENU);
-    const bool fresh = kb.IsKeyPressed(DIK_RETURN) || kb.IsKeyPressed(DIK_LMENU) || kb.IsKeyPressed(DIK_RMENU);
-    if (alt && kb.IsKeyDown(DIK_RETURN) && fresh) ToggleFullscreen();
 
     _scaled->EndFrame();
     ++_frame_count;

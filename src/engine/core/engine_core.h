@@ -195,6 +195,15 @@ bool ShowErrorMessage(const char* title, const char* text);
 // Whether a message box can be shown with this video driver (null: not chosen) and displays.
 bool CanShowMessageBox(const char* video_driver, const char* x11_display, const char* wayland_display);
 
+// The display lost for good under the running program (the X server went away): the handler saves
+// what can be saved, says so, and returns the exit code. Nothing may touch the display after that;
+// the process ends with that code at once.
+using DisplayLostHandler = int (*)();
+void SetDisplayLostHandler(DisplayLostHandler handler);
+// Watches the connection of the video driver (X11 only) for its loss; true when it is watched.
+// The window's creation calls it.
+bool WatchDisplayConnection();
+
 // Opens a web page (an "http://" or "https://" address) in the desktop's browser and returns at
 // once. False, logged, for anything else or when the desktop cannot be asked.
 bool OpenURL(const char* url);

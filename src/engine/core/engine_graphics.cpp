@@ -171,6 +171,7 @@ bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
         return false;
     }
     g_RendererKey = RendererProbeKey(SDL_GetCurrentVideoDriver());
+    WatchDisplayConnection();
     _windowed = windowed;
 
     // Textures created from now on are filtered linearly.

@@ -402,14 +402,35 @@ void CKeyboard::Update()
         Reset();
         return;
     }
-    for (int i = 0; i < 256; ++i)
-        _keys[i] = NextKeyState(_keys[i], (raw[i] & 0x80) != 0);
+    for (int i = 0; i < 256; ++i) {
+        const bool down = (raw[i] & 0x80) != 0;
+        _keys[i] = NextKeyState(_keys[i], down);
+        // A used press ends with the key let go; that release is used up with it.
+        if (_consumed[i] && !down) {
+            _consumed[i] = false;
+            _keys[i] = ksUp;
+        }
+    }
     _typed = _state->TakeTypedText();
     _strokes = _state->TakeKeyStrokes();
 }
 
+void CKeyboard::ConsumeKey(int code)
+{
+    if (code >= 0 && code < 256) _consumed[code] = true;
+}
+
+std::vector<KeyStroke> CKeyboard::GetKeyStrokes() const
+{
+    std::vector<KeyStroke> strokes;
+    for (const KeyStroke& stroke : _strokes)
+        if (stroke.code <= 0 || stroke.code >= 256 || !_consumed[stroke.code]) strokes.push_back(stroke);
+    return strokes;
+}
+
 void CKeyboard::Reset()
 {
+    for (bool& c : _consumed) c = false;
     for (int& k : _keys) k = ksUp;
     for (uint8_t& t : _key_chars) t = 0;
     _typed.clear();
@@ -418,37 +439,36 @@ void CKeyboard::Reset()
 
 bool CKeyboard::IsKeyDown(int code) const
 {
-    if (code < 0 || code >= 256) return false;
-    return _keys[code] == ksHeld || _keys[code] == ksPressed;
+    const int state = GetKeyState(code);
+    return state == ksHeld || state == ksPressed;
 }
 
 bool CKeyboard::IsKeyPressed(int code) const
 {
-    return code >= 0 && code < 256 && _keys[code] == ksPressed;
+    return GetKeyState(code) == ksPressed;
 }
 
 bool CKeyboard::IsKeyUp(int code) const
 {
-    if (code < 0 || code >= 256) return true;
-    return _keys[code] == ksUp || _keys[code] == ksReleased;
+    return !IsKeyDown(code);
 }
 
 bool CKeyboard::IsKeyReleased(int code) const
 {
-    return code >= 0 && code < 256 && _keys[code] == ksReleased;
+    return GetKeyState(code) == ksReleased;
 }
 
 bool CKeyboard::IsAnyKeyDown() const
 {
-    for (int k : _keys)
-        if (k == ksHeld || k == ksPressed) return true;
+    for (int i = 0; i < 256; ++i)
+        if (IsKeyDown(i)) return true;
     return false;
 }
 
 bool CKeyboard::IsAnyKeyPressed() const
 {
-    for (int k : _keys)
-        if (k == ksPressed) return true;
+    for (int i = 0; i < 256; ++i)
+        if (IsKeyPressed(i)) return true;
     return false;
 }
 
@@ -457,7 +477,7 @@ int CKeyboard::GetPressedKeys(int* codes, int capacity) const
     if (!codes || capacity <= 0) return 0;
     int n = 0;
     for (int i = 0; i < 256 && n < capacity && n < 10; ++i)
-        if (_keys[i] == ksPressed) codes[n++] = i;
+        if (IsKeyPressed(i)) codes[n++] = i;
     return n;
 }
 
@@ -468,7 +488,7 @@ int CKeyboard::GetChar(int* chars, bool* shift, int capacity) const
     if (shift) *shift = sh;
     int n = 0;
     for (int i = 0; i < 256 && n < capacity && n < 10; ++i) {
-        if (_keys[i] != ksPressed) continue;
+        if (!IsKeyPressed(i)) continue;
         // The character's byte, sign-extended: bytes from 128 up arrive negative.
         if (int c = TranslateKey(i, _key_chars[i], sh)) chars[n++] = static_cast<signed char>(c);
     }

@@ -132,6 +132,9 @@ public:
     virtual bool IsKeyReleased(int code) const = 0;
     virtual bool IsAnyKeyDown() const = 0;
     virtual bool IsAnyKeyPressed() const = 0;
+    // The key's press did its one thing (a Return that closed a bubble): from now until the key is
+    // let go it reads up (and its key strokes are gone), so that nothing else acts on the same press.
+    virtual void ConsumeKey(int code) = 0;
     // The codes pressed this frame in ascending order, at most capacity and at most 10.
     virtual int GetPressedKeys(int* codes, int capacity) const = 0;
     // Characters typed this frame (one per key pressed this frame that gives one), as Windows-1252
@@ -270,17 +273,20 @@ public:
     bool IsKeyReleased(int code) const override;
     bool IsAnyKeyDown() const override;
     bool IsAnyKeyPressed() const override;
+    void ConsumeKey(int code) override;
     int GetPressedKeys(int* codes, int capacity) const override;
     int GetChar(int* chars, bool* shift, int capacity) const override;
     bool GetChar(int code, char& ch) const override;
     std::string GetTypedText() const override { return _typed; }
-    std::vector<KeyStroke> GetKeyStrokes() const override { return _strokes; }
+    std::vector<KeyStroke> GetKeyStrokes() const override;
 
-    int GetKeyState(int code) const { return (code >= 0 && code < 256) ? _keys[code] : ksUp; }
+    // The key's state as read (a consumed press reads up).
+    int GetKeyState(int code) const { return (code >= 0 && code < 256 && !_consumed[code]) ? _keys[code] : ksUp; }
 
 private:
     CKeyboard();
     int _keys[256];
+    bool _consumed[256] = {};          // per key, its press is used up until the key is let go
     uint8_t _key_chars[256] = {};      // per key, the character text input gave for this frame's press
     std::string _typed;
     std::vector<KeyStroke> _strokes;

@@ -61,8 +61,26 @@ TEST(Layout, NegativeSizesAreLoggedAndKept)
     ReadGraphics(Node("<item><graphics width=\"-5\" height=\"-6\"/></item>"), g);
     EXPECT_EQ(g.width, -5);
     EXPECT_EQ(g.height, -6);
-    EXPECT_TRUE(log.Has("Verify {graphics.width >= 0} failed<Font Color = DARKGRAY>  ["));
+    EXPECT_TRUE(log.Has("Verify {graphics.width &gt;= 0} failed<Font Color = DARKGRAY>  ["));
     EXPECT_TRUE(log.Has("Verify {graphics.height >= 0} failed"));
+}
+
+// A picture's size beyond what any screen shows is held, with a line naming the node and its file.
+TEST(Layout, PictureSizesAreHeld)
+{
+    const zftest::TempDir dir;
+    const std::string path = dir.path() + "/Pictures.xml";
+    zftest::WriteText(path, "<Items><item id=\"ID_BIG\"><graphics width=\"99999999\" height=\"-5000\"/></item></Items>");
+    const CXMLFile file(path);
+    const zftest::LogWatch log;
+    GraphicsDesc g;
+    ReadGraphics(file.SelectSingleNode("//item"), g);
+    EXPECT_EQ(g.width, kLayoutPictureLimit);
+    EXPECT_EQ(g.height, -kLayoutPictureLimit);
+    EXPECT_TRUE(log.Has("Warning: graphics width 99999999 of 'ID_BIG' in '" + path +
+                        "' lies outside -2048 to 2048 pixels; 2048 is used."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("Warning: graphics height -5000 of 'ID_BIG' in '" + path + "'"));
 }
 
 TEST(Layout, Rects)

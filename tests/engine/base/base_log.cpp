@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 using zftest::CountOf;
@@ -119,4 +120,88 @@ TEST(Log, EachStartTruncatesAndTheClosedLogStaysClosed)
         },
         ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadLog().find("first-run"), std::string::npos);
+}
+
+TEST(Log, TextShowsAsWrittenNeverAsMarkup)
+{
+    const LogWatch watch;
+    const char* hostile = "<script>alert(1)</script> & \"Ann\"\n<B>";
+    GetLog().Warning("Warning: name '%s'", hostile);
+    GetLog().ErrorBold("%s", hostile);
+    GetLog().ErrorAt(3, "<i>.cpp", "%s", "a < b");
+    GetLog().WriteRow(CLog::lvlMessage, "<hr>");
+    const std::string log = watch.Text();
+    const std::string shown = "&lt;script&gt;alert(1)&lt;/script&gt; &amp; \"Ann\"?&lt;B&gt;";
+    EXPECT_NE(log.find("Verdana>Warning: name '" + shown + "'</Font>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Verdana><B>" + shown + "</B></Font>"), std::string::npos) << log;
+    EXPECT_NE(log.find("a &lt; b<Font Color = DARKGRAY>  [&lt;i&gt;.cpp, line 3]</Font>"), std::string::npos) << log;
+    EXPECT_NE(log.find("Verdana>&lt;hr&gt;</Font>"), std::string::npos) << log;
+    EXPECT_EQ(log.find("<script>"), std::string::npos);
+    EXPECT_EQ(CountOf(log, "\n"), CountOf(log, "<Table cellspacing=0 cellpadding=0 border=0>"));
+    // the errors noted for the failure lines are the texts as written
+    EXPECT_EQ(GetLog().GetRecentErrors().back(), "a < b");
+}
+
+TEST(Log, WarningsAndErrorsAreSaidOnStandardErrorToo)
+{
+    ::testing::internal::CaptureStderr();
+    GetLog().Message("%s", "a-message");
+    GetLog().Warning("Warning: %s", "a-warning <b>");
+    GetLog().ErrorAt(7, "demo.cpp", "Error: %s", "an-error\x1b[2J");
+    GetLog().ErrorBold("%s", "bold-error");
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "Zerafine: Warning: a-warning <b>\n"
+                    "Zerafine: Error: an-error?[2J [demo.cpp, line 7]\n"
+                    "Zerafine: bold-error\n");
+}
+
+// The log of a run that ended (or crashed) is there after the next start; a link in the log's place
+// is never written through, whether it was there at the start or put there later.
+TEST(Log, TheLastRunsLogIsKeptAndALinkIsNeverFollowed)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    namespace fs = std::filesystem;
+    const std::string path = GetLog().GetPath();
+    const std::string old_path = fs::path(path).replace_filename(kPreviousLogName).string();
+    const zftest::TempDir outside;
+    const std::string target = outside.path() + "/precious.txt";
+    zftest::WriteText(target, "precious");
+
+    // (each run in a child of its own: a log that ends switches the process's log off)
+    auto run = [](const char* text) {
+        EXPECT_EXIT(
+            {
+                CLog log;
+                log.Message("%s", text);
+                std::_Exit(0);
+            },
+            ::testing::ExitedWithCode(0), "");
+    };
+    run("run-before");
+    run("run-after");
+    const std::string kept = ReadTextFile(old_path);
+    EXPECT_NE(kept.find("run-before"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("run-after"), std::string::npos);
+    EXPECT_EQ(ReadLog().find("run-before"), std::string::npos);
+    EXPECT_NE(ReadLog().find("run-after"), std::string::npos);
+
+    fs::remove(path);
+    fs::create_symlink(target, path);
+    EXPECT_EXIT(
+        {
+            CLog log;
+            log.Message("through-no-link");
+            const bool replaced = !fs::is_symlink(path) && ReadTextFile(path).find("through-no-link") != std::string::npos &&
+                                  ReadTextFile(path).find("was not a file: it was a link") != std::string::npos;
+            // a link put in the log's place during the run: the rows are lost, the file it names is kept
+            fs::remove(path);
+            fs::create_symlink(target, path);
+            log.Error("%s", "through-the-link");
+            std::_Exit(replaced ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(ReadTextFile(target), "precious");
+    // the log of this process goes on in a file of its own
+    fs::remove(path);
+    zftest::WriteText(path, "");
 }

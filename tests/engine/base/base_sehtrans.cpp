@@ -120,3 +120,30 @@ TEST(FaultHandlers, OtherFaults)
         },
         ::testing::ExitedWithCode(128 + SIGSEGV), "");
 }
+
+// Every crash says on standard error what happened and where the log is; one in the stage of the
+// running game exits with that game's own code.
+TEST(FaultHandlers, ACrashSaysSoAndTheRunningGameHasItsOwnCode)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    GetLog();
+    EXPECT_EXIT(
+        {
+            InstallSeTranslator();
+            SetCrashExitCode(4, 9);
+            SetCrashStage(4);
+            ::raise(SIGSEGV);
+        },
+        ::testing::ExitedWithCode(9),
+        "^Zerafine stopped: the game crashed \\(exit code 9\\) - signal SIGSEGV: Access violation at [0-9A-F]+: "
+        "Bad read on 0\\. The log is .*log\\.html\n$");
+    EXPECT_EXIT(
+        {
+            InstallSeTranslator();
+            SetCrashExitCode(4, 9);
+            SetCrashStage(2);
+            ::raise(SIGILL);
+        },
+        ::testing::ExitedWithCode(2),
+        "^Zerafine stopped: stage 2 crashed \\(exit code 2\\) - signal SIGILL: Win32 exception \\(code C000001D\\)");
+}

@@ -144,6 +144,39 @@ TEST_F(Input, KeyHeldThreeFramesThenLetGo)
     EXPECT_FALSE(keyboard.IsKeyDown(-1));
 }
 
+// A press that did its thing (consumed as its key message came, or during the frame) reads up until
+// the key is let go, its release too; the next press is seen again.
+TEST_F(Input, AConsumedPressReadsUpUntilTheKeyIsLetGo)
+{
+    Key(SDL_SCANCODE_RETURN, true);
+    keyboard.ConsumeKey(DIK_RETURN);
+    Update();
+    int codes[10];
+    EXPECT_FALSE(keyboard.IsKeyDown(DIK_RETURN));
+    EXPECT_FALSE(keyboard.IsKeyPressed(DIK_RETURN));
+    EXPECT_FALSE(keyboard.IsAnyKeyPressed());
+    EXPECT_EQ(keyboard.GetPressedKeys(codes, 10), 0);
+    EXPECT_TRUE(keyboard.GetKeyStrokes().empty());
+    Update();
+    EXPECT_TRUE(keyboard.IsKeyUp(DIK_RETURN));
+    Key(SDL_SCANCODE_RETURN, false);
+    Update();
+    EXPECT_FALSE(keyboard.IsKeyReleased(DIK_RETURN)) << "the release belongs to the used press";
+    Key(SDL_SCANCODE_RETURN, true);
+    Update();
+    EXPECT_TRUE(keyboard.IsKeyPressed(DIK_RETURN)) << "a new press";
+
+    // Consumed during a frame: from then on the rest of the frame and the next ones read it up.
+    keyboard.ConsumeKey(DIK_RETURN);
+    EXPECT_FALSE(keyboard.IsKeyDown(DIK_RETURN));
+    Update();
+    EXPECT_FALSE(keyboard.IsKeyDown(DIK_RETURN));
+    Key(SDL_SCANCODE_RETURN, false);
+    Update();
+    Update();
+    EXPECT_EQ(keyboard.GetKeyState(DIK_RETURN), ksUp);
+}
+
 TEST_F(Input, PressedKeysAreTheLowestTenAndCapped)
 {
     // 12 letter keys at once.
