@@ -3,7 +3,11 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_userfolder.h"
+#include "engine/base/engine_xml.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +15,28 @@ CVariableRegistry& GetGlobalVars()
 {
     static CVariableRegistry vars;
     return vars;
+}
+
+ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int& value)
+{
+    value = def;
+    if (!node.HasAttribute(name)) return ENumberRead::Missing;
+    const std::string text = node.GetAttribute(name);
+    // An optional minus and decimal digits, nothing before or after them.
+    const size_t digits = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return ENumberRead::Malformed;
+    errno = 0;
+    const long long read = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || read < INT_MIN || read > INT_MAX) return ENumberRead::Malformed;
+    value = static_cast<int>(read);
+    return ENumberRead::Read;
+}
+
+std::string QuotedAttribute(const CXMLNode& node, const char* name)
+{
+    const std::string text = node.GetAttribute(name);
+    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
 }
 
 std::string KeepAsideUnreadable(const std::string& path)

@@ -4,6 +4,7 @@
 #include <string>
 
 class CVariableRegistry;
+class CXMLNode;
 
 // The named variables the scenes and the application hand to one another ("test_mode",
 // "cur_level_file", "is_last_level", "city_caller_scene" ...).
@@ -17,6 +18,16 @@ std::string KeepAsideUnreadable(const std::string& path);
 // unless such a copy of the same bytes exists already. Returns the copy's name ("" when it could
 // not be made).
 std::string KeepCopyAside(const std::string& path);
+
+// How a whole number was read from an attribute of a user file.
+enum class ENumberRead {
+    Missing,     // no such attribute: the default is used
+    Read,        // the text is wholly a decimal integer in the int range
+    Malformed    // anything else ("NaN", "1e40", "1.5e9", " 12junk", ""): the default is used
+};
+ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int& value);
+// The attribute's text as a log line quotes it: at most 40 characters, with "..." after a longer one.
+std::string QuotedAttribute(const CXMLNode& node, const char* name);
 
 // The copy of a player file's previous good version that a save keeps beside it ("<path>.prev").
 std::string PreviousVersionPath(const std::string& path);
