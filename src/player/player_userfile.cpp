@@ -95,7 +95,9 @@ bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const 
     doc.GetXml(bytes);
     while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
     ScrambleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return CFileSystem::WriteFile(path, bytes);
+    const bool saved = CFileSystem::WriteFile(path, bytes);
+    NoteUserFileSave(saved);
+    return saved;
 }
 
 void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count)

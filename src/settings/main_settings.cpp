@@ -107,7 +107,9 @@ bool CGameSettings::Write(CXMLFile& doc)
         GetLog().Warning("Warning: game settings not saved: there is no user folder.");
         return false;
     }
-    if (doc.Save(path)) return true;
+    const bool saved = doc.Save(path);
+    NoteUserFileSave(saved);
+    if (saved) return true;
     GetLog().ErrorAt(__LINE__, __FILE__, "Error: %s", kSaveError);
     return false;
 }

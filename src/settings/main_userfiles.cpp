@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 CVariableRegistry& GetGlobalVars()
 {
@@ -37,6 +38,22 @@ std::string QuotedAttribute(const CXMLNode& node, const char* name)
 {
     const std::string text = node.GetAttribute(name);
     return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+}
+
+namespace {
+bool g_save_failing = false;   // the last save noted failed
+bool g_notice_due = false;     // the player has not been told of it yet
+} // namespace
+
+void NoteUserFileSave(bool saved)
+{
+    if (!saved && !g_save_failing) g_notice_due = true;
+    g_save_failing = !saved;
+}
+
+bool TakeSaveFailureNotice()
+{
+    return std::exchange(g_notice_due, false);
 }
 
 std::string KeepAsideUnreadable(const std::string& path)

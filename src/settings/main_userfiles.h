@@ -32,6 +32,13 @@ std::string QuotedAttribute(const CXMLNode& node, const char* name);
 // The copy of a player file's previous good version that a save keeps beside it ("<path>.prev").
 std::string PreviousVersionPath(const std::string& path);
 
+// The outcome of a save of a user file to its path (a run without a user folder reports that at its
+// start and notes nothing). A failure after a success, or the first one, leaves a notice for the
+// player, taken once; a save that works again ends the failure, so the next one is said again.
+void NoteUserFileSave(bool saved);
+// True once for each failure noted since the last success (then false until another one).
+bool TakeSaveFailureNotice();
+
 // Seconds after which a temporary file of a save is taken as left by a save that never finished.
 inline constexpr int kStaleTemporaryAge = 60;
 // Removes the temporary files that saves of the user files ("Config.xml", "Profiles.xml",

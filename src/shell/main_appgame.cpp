@@ -21,6 +21,7 @@
 #include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
+#include "game/game_panels.h"
 #include "gui/gui_dialog.h"
 #include "menu/menu_logo.h"
 #include "menu/menu_menu.h"
@@ -231,6 +232,8 @@ void CAppGame::InitScenes()
     _city = _scenes.city;
     if (!_city || !_city->Init()) THROW_ERROR("\"Failed to init city scene!\"");
     if (_scenes.join) _scenes.join();
+    // A save that fails in any scene is said to the player over that scene.
+    SetSceneOverlay([] { GetSaveFailureNotice().Draw(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -636,6 +639,7 @@ bool CAppGame::Exit()
 
 void CAppGame::ReleaseScenes()
 {
+    SetSceneOverlay(nullptr);
     if (_scenes.part) _scenes.part();
     for (AScene* scene : {_city, _game, _selector, _menu})
         if (scene) scene->Destroy();

@@ -243,4 +243,31 @@ TEST_F(Program, ALevelLeftForTheMenuIsSavedBeforeAKill)
     EXPECT_FALSE(slot.statistics.cells.empty());
 }
 
+// The user folder cannot be written once a level is in play: the level's end and the city's way on
+// fail to save, and the player is told so once, over the screen, not only in the log.
+TEST_F(Program, AFailedSaveIsSaidToThePlayerOnce)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    WriteText(UserFile("Profiles.xml"), AnnsProfile(kAtLevelTwo));
+    GiveToNobodyIfRoot(home());
+    EXPECT_EXIT(
+        {
+            BecomeNobodyIfRoot();
+            GameDriver driver({GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kQuit});
+            SetSceneFrameObserver([driver, folder = UserFile(""), locked = false](AScene& scene) mutable {
+                if (!locked && scene.GetAlias() == "Game") locked = ::chmod(folder.c_str(), 0500) == 0;
+                driver(scene);
+            });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(UserFile("").c_str(), 0700);
+    const std::string log = Log();
+    EXPECT_GE(CountOf(log, "Error: failed to save profiles to"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "the player is told that the game could not be saved."), 1u) << log;
+    EXPECT_TRUE(InOrder(log, {"Start cross-state: crsFinishLevel", "Error: failed to save profiles to",
+                              "the player is told that the game could not be saved.", "Exit game: shutdown normally."}))
+        << log;
+}
+
 } // namespace
