@@ -293,6 +293,35 @@ bool SameProfileName(const std::string& a, const std::string& b)
            });
 }
 
+namespace {
+
+// A name read from the file is kept when a player could have typed it: a valid name that no other
+// profile read before holds in another case.
+bool AcceptableReadName(const std::string& name, const std::map<std::string, CProfile>& profiles)
+{
+    if (!IsValidProfileName(name)) return false;
+    return std::none_of(profiles.begin(), profiles.end(),
+                        [&](const auto& entry) { return SameProfileName(entry.first, name); });
+}
+
+// The name without the characters a player cannot type, cut to the longest name; "Player" when
+// nothing is left; a number after it while another profile holds it.
+std::string MendedName(const std::string& name, const std::map<std::string, CProfile>& profiles)
+{
+    std::string base;
+    for (char ch : name) {
+        if (base.size() >= kMaxProfileNameLength - 4) break;   // room for a number
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (IsPrintableCp1252(c) && !std::strchr(kRefusedNameChars, ch)) base += ch;
+    }
+    if (!IsValidProfileName(base)) base = "Player";
+    std::string mended = base;
+    for (int n = 2; !AcceptableReadName(mended, profiles); ++n) mended = base + " " + std::to_string(n);
+    return mended;
+}
+
+} // namespace
+
 void WriteGameSlot(CXMLFile& doc, CXMLNode& parent, const CGameSlot& slot)
 {
     CXMLNode game = AddChild(doc, parent, "Game");
@@ -415,8 +444,19 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
     int malformed = 0;
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode node = list.GetItem(i);
-        CProfile profile(node.GetAttribute("name"));
-        if (profile.GetName().empty()) continue;
+        const std::string read_name = node.GetAttribute("name");
+        if (read_name.empty()) continue;
+        // The name gets the checks of a typed one; a later profile of exactly the same name still
+        // replaces an earlier one.
+        std::string name = read_name;
+        if (!profiles.count(read_name) && !AcceptableReadName(read_name, profiles)) {
+            name = MendedName(read_name, profiles);
+            GetLog().Warning("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
+                             QuotedText(read_name).c_str(), name.c_str());
+            if (active == read_name) active = name;
+            ++malformed;
+        }
+        CProfile profile(name);
         const std::string where = "profile \"" + profile.GetName() + "\"";
         ReadSettings(in, node, profile.Settings());
         malformed += in.Report(where);
@@ -426,7 +466,6 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
             malformed += in.Report(where + ", game \"" + slot.alias + "\"");
             if (!slot.alias.empty()) profile.SetGame(slot.alias, slot);
         }
-        std::string name = profile.GetName();
         profiles[name] = std::move(profile);
     }
     return malformed;

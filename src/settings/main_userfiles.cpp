@@ -34,11 +34,12 @@ ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int
     return ENumberRead::Read;
 }
 
-std::string QuotedAttribute(const CXMLNode& node, const char* name)
+std::string QuotedText(const std::string& text)
 {
-    const std::string text = node.GetAttribute(name);
     return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
 }
+
+std::string QuotedAttribute(const CXMLNode& node, const char* name) { return QuotedText(node.GetAttribute(name)); }
 
 namespace {
 bool g_save_failing = false;   // the last save noted failed

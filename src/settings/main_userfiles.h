@@ -26,7 +26,9 @@ enum class ENumberRead {
     Malformed    // anything else ("NaN", "1e40", "1.5e9", " 12junk", ""): the default is used
 };
 ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int& value);
-// The attribute's text as a log line quotes it: at most 40 characters, with "..." after a longer one.
+// A text as a log line quotes it: at most 40 characters, with "..." after a longer one.
+std::string QuotedText(const std::string& text);
+// The attribute's text quoted so.
 std::string QuotedAttribute(const CXMLNode& node, const char* name);
 
 // The copy of a player file's previous good version that a save keeps beside it ("<path>.prev").

@@ -173,6 +173,36 @@ TEST_F(SlotCheck, NumbersThatAreNotWholeAreMendedAndTheFileIsKept)
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
 }
 
+// Names read from the file get the checks of a typed name: one a player could not type (far too
+// long, control characters, refused punctuation, another profile's name in another case) is read
+// under a name that passes them, keeps its game, stays the active player, and the file is kept.
+TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string huge(100000, 'W');
+    const std::string text = "<Profiles active_user=\"" + huge + "\"><Profile name=\"" + huge +
+                             "\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"4\"/></Profile>"
+                             "<Profile name=\"Ann\"/><Profile name=\"ANN\"/><Profile name=\"a/b&#9;c\"/>"
+                             "<Profile name=\"...\"/><Profile name=\"Bob\"/></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    std::vector<std::string> names;
+    profiles.GetNames(names);
+    const std::string cut(kMaxProfileNameLength - 4, 'W');
+    EXPECT_EQ(names, (std::vector<std::string>{"ANN 2", "Ann", "Bob", "Player", cut, "abc"}));
+    for (const std::string& name : names) EXPECT_TRUE(IsValidProfileName(name)) << name;
+    EXPECT_EQ(profiles.GetActiveName(), cut);
+    EXPECT_EQ(profiles.GetProfile(cut).GetGame(kCurrentGameSlot).level, 4);
+    EXPECT_TRUE(log.Has("profile name \"" + std::string(40, 'W') + "...\" is not a name a player could type; it is read as \"" +
+                        cut + "\"."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("profile name \"ANN\" is not a name a player could type; it is read as \"ANN 2\"."));
+    EXPECT_TRUE(log.Has("held 4 value(s) the game cannot use"));
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
 TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
 {
     const std::string path = dir / "Profiles.xml";
