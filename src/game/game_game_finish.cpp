@@ -216,7 +216,7 @@ void CGameScene::FileHiscores()
 void CGameScene::CloseFinishedLevel(int play_state)
 {
     g_User.SetPlayState(play_state);
-    g_User.Game().title = g_User.GetTitleIndex();
+    g_User.RecordTitle();
     CreditLevelGains();
     StoreFinishedGame();
 }

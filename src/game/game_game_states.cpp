@@ -324,11 +324,18 @@ void CGameScene::CrsPauseToMenu(bool start)
     if (stage != 1 || _fader2.IsRunning()) return;
     _pause_dialog.HideImmediately();
     stage = 0;
+    // The level left is kept as an exit keeps it, before the menu: a run that ends there without
+    // an exit (killed, a lost display) loses nothing. A test start has no player and saves nothing.
+    const bool test_mode = GetGlobalVars().GetBool("test_mode");
+    if (!test_mode) {
+        SaveLevelProgress();
+        SaveUserProgress();
+    }
     EndCrossState();
     SetNextScene("Menu");
     SetResult(srNextScene);
     // A test start has no menu to go back to: the run ends.
-    SetTransition(GetGlobalVars().GetBool("test_mode") ? gtQuitTestMode : gtGameLeft);
+    SetTransition(test_mode ? gtQuitTestMode : gtGameLeft);
 }
 
 void CGameScene::CrsGameToRelax(bool start)

@@ -10,6 +10,7 @@
 #include "field/field_services.h"
 #include "gui/gui_controls.h"
 #include "gui/gui_indicators.h"
+#include "settings/main_userfiles.h"
 
 #include <algorithm>
 
@@ -589,4 +590,26 @@ void CMoverPanel::ClearControls()
 {
     CSlideableBaseDialog::ClearControls();
     _indicators.Clear();
+}
+
+// ---------------------------------------------------------------------------------------------
+// CSaveFailureNotice
+
+void CSaveFailureNotice::Draw()
+{
+    // About four seconds at full strength: long enough to be read once.
+    constexpr int kHold = 240;
+    if (!_message.IsActive() && TakeSaveFailureNotice()) {
+        GetLog().Warning("Warning: the player is told that the game could not be saved.");
+        _message.SetHold(kHold);
+        _message.SetMessage("Save_failed");
+        _message.Start();
+    }
+    _message.Update();
+}
+
+CSaveFailureNotice& GetSaveFailureNotice()
+{
+    static CSaveFailureNotice notice;
+    return notice;
 }

@@ -332,3 +332,16 @@ private:
     std::vector<int> _alphas;
     size_t _index = 0;
 };
+
+// Tells the player, over whatever scene runs, that a save of the player's files failed: the message
+// "Save_failed" flashes once for each failure that follows a working save (the log holds the details).
+class CSaveFailureNotice {
+public:
+    // One frame: starts the message when a failure is due to be said, and draws it while it runs.
+    void Draw();
+    bool IsShowing() const { return _message.IsActive(); }
+
+private:
+    CFlashingMessage _message;
+};
+CSaveFailureNotice& GetSaveFailureNotice();

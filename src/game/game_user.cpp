@@ -99,7 +99,9 @@ void StorePeople(std::map<int32_t, ManState>& people)
 {
     std::map<int, ManProgress> states;
     GetPeople().Save(states);
-    people.clear();
+    // Only the men the table knows are written: a man the game folder's table lost (a damaged or
+    // older "People.xml") keeps the state the game held, so a table that failed to load never
+    // erases the player's citizens.
     for (const auto& [id, s] : states) people[id] = ManState{s.is_can_exist, s.if_counter, s.time, s.stamp, s.is_acquired};
 }
 

@@ -48,7 +48,8 @@ public:
     void Uninstall();
 };
 
-// The citizens' state into a game's People map, replacing what it held.
+// The citizens' state into a game's People map: every man of the table replaces his entry; the
+// entries of men the table does not know stay as they were.
 void StorePeople(std::map<int32_t, ManState>& people);
 // The citizens as the game holds them: every man back to his start, then the game's saved states;
 // a man whose construction the game's city has built can exist even when the save does not say so

@@ -34,6 +34,7 @@ void CGameIndicatorState::Load(const CXMLNode& node)
         _text_x = float(text.GetIntAttribute("dis_x", 0));
         _text_y = float(text.GetIntAttribute("dis_y", 0));
         _text_label = text.GetAttribute("label");
+        _text_max_width = float(std::max(0, text.GetIntAttribute("max_width", 0)));
     }
     const CXMLNode bar = node.SelectSingleNode("ProgressBar");
     _has_bar = bar.IsValid();
@@ -54,7 +55,10 @@ void CGameIndicatorState::Load(const CXMLNode& node)
     }
 
     _label.reset();
-    if (_has_text) _label = std::make_unique<CStaticLabel>(_x + _text_x, _y + _text_y, _text_label);
+    if (_has_text) {
+        _label = std::make_unique<CStaticLabel>(_x + _text_x, _y + _text_y, _text_label);
+        _text_style = _label->GetLabel().style;
+    }
     _bar.reset();
     if (_has_bar) {
         // A bar of its own: no dialog holds it and nobody receives its events.
@@ -89,7 +93,10 @@ void CGameIndicatorState::Update(const AGameValue& value, int32_t changed)
         _bar->SetMaxPos(hi);
     }
     if (!(changed & gvcValue) && !_first_update) return;
-    if (_label) _label->SetParam(v);
+    if (_label) {
+        _label->SetParam(v);
+        if (_text_max_width > 0.0f) FitText();
+    }
     if (_bar) {
         int pos = 0;
         if (v.GetKind() == CParamValue::pvInt) pos = v.GetInt();
@@ -98,6 +105,20 @@ void CGameIndicatorState::Update(const AGameValue& value, int32_t changed)
     }
     _value_zero = v.IsEmpty();
     _first_update = false;
+}
+
+void CGameIndicatorState::FitText()
+{
+    TextStyle style = _text_style;   // the label's own look, for a text that fits again
+    const float full = style.height;
+    _label->SetTextStyle(style);
+    _label->Rebuild();
+    while (_label->GetBoundingBox().Width() > _text_max_width && style.height > 4.0f) {
+        style.height -= 1.0f;
+        _label->SetTextStyle(style);
+        _label->Rebuild();
+    }
+    _label->SetPosition(_x + _text_x, _y + _text_y + std::floor((full - style.height) / 2.0f));
 }
 
 void CGameIndicatorState::Draw()

@@ -39,9 +39,14 @@ public:
     CSprite* GetIcon() const { return _icon.get(); }
 
 private:
+    // A text wider than its "max_width" is drawn smaller, until it fits, about the same middle line.
+    void FitText();
+
     float _x = 0.0f, _y = 0.0f;
     bool _has_text = false;
     float _text_x = 0.0f, _text_y = 0.0f;
+    float _text_max_width = 0.0f;   // 0: any width
+    TextStyle _text_style;          // the label's own
     std::string _text_label;
     bool _has_bar = false;
     float _bar_x = 0.0f, _bar_y = 0.0f;

@@ -61,10 +61,12 @@ namespace {
 
 const IGameValueSource* g_source = nullptr;
 
-// A shown counter as the integer it displays.
+// A shown counter as the integer it displays; one beyond the int range shows the range's end.
 int32_t Shown(float v)
 {
-    if (!(v > -2147483520.0f && v < 2147483520.0f)) return 0;
+    if (std::isnan(v)) return 0;
+    if (v >= 2147483648.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
     return static_cast<int32_t>(v);
 }
 

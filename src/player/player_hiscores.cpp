@@ -7,8 +7,11 @@
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 #include "engine/base/engine_xml.h"
+#include "settings/main_userfiles.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 const char* const kHiscoresFile = "Hiscores.xml";
 
@@ -19,12 +22,29 @@ namespace {
 constexpr size_t kLevelRows = 3;
 constexpr size_t kChampionRows = 5;
 
-void ReadRows(const CXMLNode& table, HiscoreTable& out)
+// The whole number of the attribute, or nothing, with a log line naming it, when its text is not one
+// or it lies below `low` (the default stands in for a missing attribute).
+std::optional<int32_t> ReadNumber(const CXMLNode& node, const char* name, int def, int low, const std::string& where,
+                                  int& refused)
+{
+    int value = def;
+    const ENumberRead read = ReadWholeNumber(node, name, def, value);
+    if (read != ENumberRead::Malformed && value >= low) return value;
+    GetLog().Warning("Warning: hiscores, %s: %s %s is %s; it is left out.", where.c_str(), name,
+                     QuotedAttribute(node, name).c_str(), read == ENumberRead::Malformed ? "not a whole number" : "out of range");
+    ++refused;
+    return std::nullopt;
+}
+
+// Scores and times are never below 0.
+void ReadRows(const CXMLNode& table, HiscoreTable& out, const std::string& where, int& refused)
 {
     CXMLNodeList rows = table.SelectNodes("Result");
     for (int i = 0; i < rows.GetLength(); ++i) {
         CXMLNode r = rows.GetItem(i);
-        out.rows.push_back(HiscoreRow{r.GetAttribute("name"), r.GetIntAttribute("score", 0)});
+        const std::string name = r.GetAttribute("name");
+        if (const auto value = ReadNumber(r, "score", 0, 0, where + ", \"" + name + "\"", refused))
+            out.rows.push_back(HiscoreRow{name, *value});
     }
 }
 
@@ -56,28 +76,33 @@ bool HiscoreTable::File(const HiscoreRow& row, size_t limit)
     return true;
 }
 
-void ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episode>& episodes,
-                          HiscoreTable& champions)
+int ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episode>& episodes,
+                         HiscoreTable& champions)
 {
+    int refused = 0;
     CXMLNodeList episode_nodes = doc.SelectNodes("/Hiscores/Episode");
     for (int i = 0; i < episode_nodes.GetLength(); ++i) {
         CXMLNode e = episode_nodes.GetItem(i);
-        const int32_t number = e.GetIntAttribute("number", -1);
-        if (number == -1) continue;
+        // An entry numbered -1 (or without a number) is dropped, as it always was, without a word.
+        const auto number = ReadNumber(e, "number", -1, -1, "episode #" + std::to_string(i + 1), refused);
+        if (!number || *number == -1) continue;
         CHiscores::Episode episode;
         CXMLNodeList levels = e.SelectNodes("Level");
         for (int k = 0; k < levels.GetLength(); ++k) {
             CXMLNode l = levels.GetItem(k);
-            const int32_t level = l.GetIntAttribute("number", -1);
-            if (level == -1) continue;
+            const std::string where = "episode " + std::to_string(*number);
+            const auto level = ReadNumber(l, "number", -1, -1, where + ", level #" + std::to_string(k + 1), refused);
+            if (!level || *level == -1) continue;
             CHiscores::LevelEntry entry;
-            ReadRows(l.SelectSingleNode("Score"), entry.score);
-            ReadRows(l.SelectSingleNode("Time"), entry.time);
-            episode[level] = std::move(entry);
+            const std::string at = where + ", level " + std::to_string(*level);
+            ReadRows(l.SelectSingleNode("Score"), entry.score, at + ", score", refused);
+            ReadRows(l.SelectSingleNode("Time"), entry.time, at + ", time", refused);
+            episode[*level] = std::move(entry);
         }
-        episodes[number] = std::move(episode);
+        episodes[*number] = std::move(episode);
     }
-    ReadRows(doc.SelectSingleNode("/Hiscores/Champions/Score"), champions);
+    ReadRows(doc.SelectSingleNode("/Hiscores/Champions/Score"), champions, "champions", refused);
+    return refused;
 }
 
 CHiscores::CHiscores()
@@ -107,7 +132,8 @@ bool CHiscores::Load(const std::string& path)
     Clear();
     _saved = true;
     CXMLFile doc;
-    switch (ReadPlayerFile(GetPath(), kHiscoresFileKind, doc)) {
+    const EPlayerFileRead read = ReadPlayerFile(GetPath(), kHiscoresFileKind, doc);
+    switch (read) {
     case EPlayerFileRead::Damaged: return false;
     case EPlayerFileRead::Read:
     case EPlayerFileRead::Previous: break;
@@ -122,7 +148,9 @@ bool CHiscores::Load(const std::string& path)
         break;
     }
     }
-    ReadHiscoresDocument(doc, _episodes, _champions);
+    const int refused = ReadHiscoresDocument(doc, _episodes, _champions);
+    // The file as it was stays beside the tables that the next save writes without those rows.
+    if (refused > 0 && read != EPlayerFileRead::Missing) KeepMendedCopy(GetPath(), kHiscoresFileKind, read, refused);
     return true;
 }
 

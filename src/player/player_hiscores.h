@@ -84,8 +84,10 @@ extern CHiscores g_Hiscores;
 
 class CXMLFile;
 // Reads a hiscores document into episodes and champions as loading does (also for the fuzz target).
-void ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episode>& episodes,
-                          HiscoreTable& champions);
+// A row whose score is not a whole number of at least 0, and an entry whose number is not a whole
+// number, is left out with a log line; the result is how many were.
+int ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episode>& episodes,
+                         HiscoreTable& champions);
 // Builds the document of the tables in a new document as saving does.
 void WriteHiscoresDocument(CXMLFile& doc, const std::map<int32_t, CHiscores::Episode>& episodes,
                            const HiscoreTable& champions);

@@ -30,6 +30,32 @@ CXMLNode AddChild(CXMLFile& doc, CXMLNode& parent, const char* name)
     return node;
 }
 
+// Reads the whole numbers of a profile and notes each attribute whose text is not one; such a value
+// is the attribute's default, as when it is missing.
+class NumberReader {
+public:
+    int Int(const CXMLNode& node, const char* name, int def)
+    {
+        int value = def;
+        if (ReadWholeNumber(node, name, def, value) == ENumberRead::Malformed)
+            _bad.push_back(std::string(name) + " " + QuotedAttribute(node, name) + " is not a whole number; " +
+                           std::to_string(def) + " is used");
+        return value;
+    }
+    bool Bool(const CXMLNode& node, const char* name, bool def) { return Int(node, name, def ? 1 : 0) != 0; }
+    // Logs the values noted since the last call, for the profile and the game named, and counts them.
+    int Report(const std::string& where)
+    {
+        for (const std::string& line : _bad) GetLog().Warning("Warning: %s: %s.", where.c_str(), line.c_str());
+        const int count = static_cast<int>(_bad.size());
+        _bad.clear();
+        return count;
+    }
+
+private:
+    std::vector<std::string> _bad;
+};
+
 // Cell coordinates are stored as whole numbers.
 int TruncCoordinate(float v)
 {
@@ -47,13 +73,12 @@ void WriteEvents(CXMLFile& doc, CXMLNode& parent, const char* name, const std::l
     }
 }
 
-void ReadEvents(const CXMLNode& parent, const char* name, std::list<BonusEvent>& events)
+void ReadEvents(NumberReader& in, const CXMLNode& parent, const char* name, std::list<BonusEvent>& events)
 {
     CXMLNodeList list = parent.SelectNodes(name);
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode n = list.GetItem(i);
-        events.push_back(BonusEvent{n.GetIntAttribute("type", 0), n.GetIntAttribute("time", 0),
-                                    n.GetIntAttribute("grade", 0)});
+        events.push_back(BonusEvent{in.Int(n, "type", 0), in.Int(n, "time", 0), in.Int(n, "grade", 0)});
     }
 }
 
@@ -68,12 +93,13 @@ void WriteAmounts(CXMLFile& doc, CXMLNode& parent, const char* name, const std::
     }
 }
 
-void ReadAmounts(const CXMLNode& parent, const char* name, std::map<int32_t, int32_t>& amounts)
+void ReadAmounts(NumberReader& in, const CXMLNode& parent, const char* name, std::map<int32_t, int32_t>& amounts)
 {
     CXMLNodeList list = parent.SelectNodes(name);
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode n = list.GetItem(i);
-        amounts[n.GetIntAttribute("type", 0)] = n.GetIntAttribute("amount", 0);
+        const int type = in.Int(n, "type", 0);
+        amounts[type] = in.Int(n, "amount", 0);
     }
 }
 
@@ -159,44 +185,44 @@ void WriteLevel(CXMLFile& doc, CXMLNode& game, const CStatistics& s)
     }
 }
 
-void ReadLevel(const CXMLNode& level, CStatistics& s)
+void ReadLevel(NumberReader& in, const CXMLNode& level, CStatistics& s)
 {
     CXMLNode timer = level.SelectSingleNode("Timer");
-    s.elapsed_time = timer.GetIntAttribute("elapsed_time", 0);
-    s.remained_time = timer.GetIntAttribute("remained_time", 0);
-    s.moves_left = timer.GetIntAttribute("moves_left", 0);
+    s.elapsed_time = in.Int(timer, "elapsed_time", 0);
+    s.remained_time = in.Int(timer, "remained_time", 0);
+    s.moves_left = in.Int(timer, "moves_left", 0);
 
     CXMLNode stats = level.SelectSingleNode("Stats");
     for (const StatsField& f : kStatsFields) {
-        if (f.number) s.stats.*f.number = stats.GetIntAttribute(f.name, 0);
-        else s.stats.*f.flag = stats.GetBoolAttribute(f.name, false);
+        if (f.number) s.stats.*f.number = in.Int(stats, f.name, 0);
+        else s.stats.*f.flag = in.Bool(stats, f.name, false);
     }
     if (stats.IsValid()) {
-        ReadAmounts(stats, "Collect", s.stats.collect);
-        ReadEvents(stats, "BonusGain", s.stats.bonus_gain);
-        ReadEvents(stats, "BonusUse", s.stats.bonus_use);
+        ReadAmounts(in, stats, "Collect", s.stats.collect);
+        ReadEvents(in, stats, "BonusGain", s.stats.bonus_gain);
+        ReadEvents(in, stats, "BonusUse", s.stats.bonus_use);
     }
 
     CXMLNodeList list = level.SelectNodes("Available_ball");
-    for (int i = 0; i < list.GetLength(); ++i) s.available_balls.push_back(list.GetItem(i).GetIntAttribute("graph_type", 0));
+    for (int i = 0; i < list.GetLength(); ++i) s.available_balls.push_back(in.Int(list.GetItem(i), "graph_type", 0));
     list = level.SelectNodes("Cell");
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode n = list.GetItem(i);
         s.cells.push_back(SavedCell{n.GetFloatAttribute("x", -1.0f), n.GetFloatAttribute("y", -1.0f),
-                                    n.GetIntAttribute("puzzle", 0)});
+                                    in.Int(n, "puzzle", 0)});
     }
     list = level.SelectNodes("Place");
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode n = list.GetItem(i);
         s.places.push_back(SavedPlace{n.GetFloatAttribute("x", -1.0f), n.GetFloatAttribute("y", -1.0f),
-                                      n.GetBoolAttribute("disable", false), n.GetIntAttribute("wall", 0)});
+                                      in.Bool(n, "disable", false), in.Int(n, "wall", 0)});
     }
     list = level.SelectNodes("Ball");
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode n = list.GetItem(i);
         s.balls.push_back(SavedBall{n.GetFloatAttribute("x", -1.0f), n.GetFloatAttribute("y", -1.0f),
-                                    n.GetIntAttribute("graph_type", 0), n.GetIntAttribute("box", 0),
-                                    n.GetIntAttribute("lock", 0)});
+                                    in.Int(n, "graph_type", 0), in.Int(n, "box", 0),
+                                    in.Int(n, "lock", 0)});
     }
 }
 
@@ -215,18 +241,18 @@ void WriteSettings(CXMLFile& doc, CXMLNode& node, const CProfileSettings& s)
     }
 }
 
-void ReadSettings(const CXMLNode& node, CProfileSettings& s)
+void ReadSettings(NumberReader& in, const CXMLNode& node, CProfileSettings& s)
 {
-    s.w_param_1 = node.GetIntAttribute("w_param_1", 0);
-    s.w_param_2 = node.GetIntAttribute("w_param_2", 0);
-    s.w_param_3 = node.GetIntAttribute("w_param_3", 0);
-    s.not_show_hints = node.GetBoolAttribute("not_show_hints", false);
-    s.pass_smart_test = node.GetBoolAttribute("pass_smart_test", false);
+    s.w_param_1 = in.Int(node, "w_param_1", 0);
+    s.w_param_2 = in.Int(node, "w_param_2", 0);
+    s.w_param_3 = in.Int(node, "w_param_3", 0);
+    s.not_show_hints = in.Bool(node, "not_show_hints", false);
+    s.pass_smart_test = in.Bool(node, "pass_smart_test", false);
     CXMLNodeList hints = node.SelectNodes("Shown_hints/Hint");
     for (int i = 0; i < hints.GetLength(); ++i) {
         CXMLNode h = hints.GetItem(i);
-        const int type = h.GetIntAttribute("type", -1);
-        if (type != -1) s.Shown_hints[type] = h.GetBoolAttribute("show", false);
+        const int type = in.Int(h, "type", -1);
+        if (type != -1) s.Shown_hints[type] = in.Bool(h, "show", false);
     }
 }
 
@@ -266,6 +292,35 @@ bool SameProfileName(const std::string& a, const std::string& b)
                return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
            });
 }
+
+namespace {
+
+// A name read from the file is kept when a player could have typed it: a valid name that no other
+// profile read before holds in another case.
+bool AcceptableReadName(const std::string& name, const std::map<std::string, CProfile>& profiles)
+{
+    if (!IsValidProfileName(name)) return false;
+    return std::none_of(profiles.begin(), profiles.end(),
+                        [&](const auto& entry) { return SameProfileName(entry.first, name); });
+}
+
+// The name without the characters a player cannot type, cut to the longest name; "Player" when
+// nothing is left; a number after it while another profile holds it.
+std::string MendedName(const std::string& name, const std::map<std::string, CProfile>& profiles)
+{
+    std::string base;
+    for (char ch : name) {
+        if (base.size() >= kMaxProfileNameLength - 4) break;   // room for a number
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (IsPrintableCp1252(c) && !std::strchr(kRefusedNameChars, ch)) base += ch;
+    }
+    if (!IsValidProfileName(base)) base = "Player";
+    std::string mended = base;
+    for (int n = 2; !AcceptableReadName(mended, profiles); ++n) mended = base + " " + std::to_string(n);
+    return mended;
+}
+
+} // namespace
 
 void WriteGameSlot(CXMLFile& doc, CXMLNode& parent, const CGameSlot& slot)
 {
@@ -318,76 +373,102 @@ void WriteGameSlot(CXMLFile& doc, CXMLNode& parent, const CGameSlot& slot)
     if (slot.HasSavedLevel() || slot.HasSavedBonusLevel()) WriteLevel(doc, game, slot.statistics);
 }
 
-CGameSlot ReadGameSlot(const CXMLNode& node)
+namespace {
+
+CGameSlot ReadGameSlot(NumberReader& in, const CXMLNode& node)
 {
     CGameSlot slot;
     slot.alias = node.GetAttribute("alias");
-    slot.game_state = node.GetIntAttribute("game_state", 0);
-    slot.play_state = node.GetIntAttribute("play_state", 0);
-    slot.episode = node.GetIntAttribute("episode", 0);
-    slot.epoch = node.GetIntAttribute("epoch", 0);
-    slot.level = node.GetIntAttribute("level", 0);
-    slot.bonus_level = node.GetIntAttribute("bonus_level", 0);
-    slot.title = node.GetIntAttribute("title", 0);
-    slot.background = node.GetIntAttribute("background", 0);
-    slot.bonus_background = node.GetIntAttribute("bonus_background", 0);
-    slot.bg_shows = node.GetIntAttribute("bg_shows", 0);
-    slot.music = MusicTrack(node.GetAttribute("music_alias"), node.GetIntAttribute("music_track", 0));
-    slot.bonus_music = MusicTrack(node.GetAttribute("bonus_music_alias"), node.GetIntAttribute("bonus_music_track", 0));
-    slot.music_plays = node.GetIntAttribute("music_plays", 0);
+    slot.game_state = in.Int(node, "game_state", 0);
+    slot.play_state = in.Int(node, "play_state", 0);
+    slot.episode = in.Int(node, "episode", 0);
+    slot.epoch = in.Int(node, "epoch", 0);
+    slot.level = in.Int(node, "level", 0);
+    slot.bonus_level = in.Int(node, "bonus_level", 0);
+    slot.title = in.Int(node, "title", 0);
+    slot.background = in.Int(node, "background", 0);
+    slot.bonus_background = in.Int(node, "bonus_background", 0);
+    slot.bg_shows = in.Int(node, "bg_shows", 0);
+    slot.music = MusicTrack(node.GetAttribute("music_alias"), in.Int(node, "music_track", 0));
+    slot.bonus_music = MusicTrack(node.GetAttribute("bonus_music_alias"), in.Int(node, "bonus_music_track", 0));
+    slot.music_plays = in.Int(node, "music_plays", 0);
 
     CXMLNode base = node.SelectSingleNode("Resources/Base");
-    slot.lives = base.GetIntAttribute("lives", 0);
-    slot.score = base.GetIntAttribute("score", 0);
+    slot.lives = in.Int(base, "lives", 0);
+    slot.score = in.Int(base, "score", 0);
     CXMLNode resources = node.SelectSingleNode("Resources");
     if (resources.IsValid()) {
-        ReadAmounts(resources, "Collect", slot.collect);
-        ReadAmounts(resources, "Bonus", slot.bonus);
+        ReadAmounts(in, resources, "Collect", slot.collect);
+        ReadAmounts(in, resources, "Bonus", slot.bonus);
     }
 
     CXMLNodeList list = node.SelectNodes("City/Construction");
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode c = list.GetItem(i);
-        slot.city[c.GetIntAttribute("id", 0)] = CityEntry{c.GetBoolAttribute("bought", false), c.GetIntAttribute("upgrade", 0)};
+        slot.city[in.Int(c, "id", 0)] = CityEntry{in.Bool(c, "bought", false), in.Int(c, "upgrade", 0)};
     }
 
     list = node.SelectNodes("People/Man");
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode m = list.GetItem(i);
         ManState man;
-        man.is_can_exist = m.GetBoolAttribute("is_can_exist", false);
-        man.if_counter = m.GetIntAttribute("if_counter", 0);
-        man.is_acquired = m.GetBoolAttribute("is_acquired", false);
+        man.is_can_exist = in.Bool(m, "is_can_exist", false);
+        man.if_counter = in.Int(m, "if_counter", 0);
+        man.is_acquired = in.Bool(m, "is_acquired", false);
         CXMLNodeList values = m.SelectNodes("Time");
-        for (int k = 0; k < values.GetLength(); ++k) man.time.push_back(values.GetItem(k).GetIntAttribute("value", 0));
+        for (int k = 0; k < values.GetLength(); ++k) man.time.push_back(in.Int(values.GetItem(k), "value", 0));
         values = m.SelectNodes("Stamp");
-        for (int k = 0; k < values.GetLength(); ++k) man.stamp.push_back(values.GetItem(k).GetIntAttribute("value", 0));
-        slot.people[m.GetIntAttribute("construct_id", 0)] = std::move(man);
+        for (int k = 0; k < values.GetLength(); ++k) man.stamp.push_back(in.Int(values.GetItem(k), "value", 0));
+        slot.people[in.Int(m, "construct_id", 0)] = std::move(man);
     }
 
     slot.statistics.field_saved = slot.HasSavedLevel() || slot.HasSavedBonusLevel();
-    if (slot.statistics.field_saved) ReadLevel(node.SelectSingleNode("Level"), slot.statistics);
+    if (slot.statistics.field_saved) ReadLevel(in, node.SelectSingleNode("Level"), slot.statistics);
     return slot;
 }
 
-void ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
+} // namespace
+
+CGameSlot ReadGameSlot(const CXMLNode& node)
+{
+    NumberReader in;
+    return ReadGameSlot(in, node);
+}
+
+int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
 {
     CXMLNode root = doc.SelectSingleNode("/Profiles");
     active = root.GetAttribute("active_user");
     CXMLNodeList list = root.SelectNodes("Profile");
+    NumberReader in;
+    int malformed = 0;
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode node = list.GetItem(i);
-        CProfile profile(node.GetAttribute("name"));
-        if (profile.GetName().empty()) continue;
-        ReadSettings(node, profile.Settings());
+        const std::string read_name = node.GetAttribute("name");
+        if (read_name.empty()) continue;
+        // The name gets the checks of a typed one; a later profile of exactly the same name still
+        // replaces an earlier one.
+        std::string name = read_name;
+        if (!profiles.count(read_name) && !AcceptableReadName(read_name, profiles)) {
+            name = MendedName(read_name, profiles);
+            GetLog().Warning("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
+                             QuotedText(read_name).c_str(), name.c_str());
+            if (active == read_name) active = name;
+            ++malformed;
+        }
+        CProfile profile(name);
+        const std::string where = "profile \"" + profile.GetName() + "\"";
+        ReadSettings(in, node, profile.Settings());
+        malformed += in.Report(where);
         CXMLNodeList games = node.SelectNodes("Game");
         for (int k = 0; k < games.GetLength(); ++k) {
-            CGameSlot slot = ReadGameSlot(games.GetItem(k));
+            CGameSlot slot = ReadGameSlot(in, games.GetItem(k));
+            malformed += in.Report(where + ", game \"" + slot.alias + "\"");
             if (!slot.alias.empty()) profile.SetGame(slot.alias, slot);
         }
-        std::string name = profile.GetName();
         profiles[name] = std::move(profile);
     }
+    return malformed;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,17 +505,10 @@ bool CProfiles::Load(const std::string& path)
     CXMLFile doc;
     const EPlayerFileRead read = ReadPlayerFile(GetPath(), kProfilesFileKind, doc);
     if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return false;
-    ReadProfilesDocument(doc, _profiles, _active);
-    int mended = 0;
+    int mended = ReadProfilesDocument(doc, _profiles, _active);
     for (auto& entry : _profiles) mended += entry.second.MendValues();
-    if (mended > 0) {
-        // The file as it was stays beside the mended profiles that the next save writes.
-        const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(GetPath()) : GetPath();
-        const std::string copy = KeepCopyAside(read_path);
-        GetLog().Warning("Warning: profiles file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.",
-                         read_path.c_str(), mended, copy.empty() ? "" : ", the file as it was is kept as '",
-                         copy.c_str(), copy.empty() ? "" : "'");
-    }
+    // The file as it was stays beside the mended profiles that the next save writes.
+    if (mended > 0) KeepMendedCopy(GetPath(), kProfilesFileKind, read, mended);
     if (!_active.empty() && !HasProfile(_active)) {
         GetLog().Error("Active user profile not found.");
         _active.clear();

@@ -94,7 +94,9 @@ class CXMLNode;
 // The XML form of a game slot and of a profile (also used by the fuzz targets and tools).
 void WriteGameSlot(CXMLFile& doc, CXMLNode& parent, const CGameSlot& slot);
 CGameSlot ReadGameSlot(const CXMLNode& node);
-// Reads the document into the profiles and the active name as loading does.
-void ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active);
+// Reads the document into the profiles and the active name as loading does. A number whose text is
+// not wholly a whole number in the int range takes its attribute's default with a log line; the
+// result is how many did.
+int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active);
 // Builds the document of the profiles in a new document as saving does.
 void WriteProfilesDocument(CXMLFile& doc, const std::map<std::string, CProfile>& profiles, const std::string& active);

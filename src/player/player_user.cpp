@@ -93,6 +93,11 @@ bool CUser::CheckPromotion()
     return true;
 }
 
+void CUser::RecordTitle()
+{
+    if (_title_index >= _game.title || _game.title < GetPromotions().GetCount()) _game.title = _title_index;
+}
+
 void CUser::BuyConstruction(int32_t id)
 {
     BuyConstructionIn(_game.city, id);
@@ -194,11 +199,13 @@ void CUser::LoadFromProfile(const CProfile& profile, const std::string& slot)
     _title_index = _game.title;
     if (_title_index < 0 || _title_index >= promotions.GetCount()) {
         // A file written with a longer ladder, or changed by hand.
+        // The stored title stays unless it is below the ladder: a ladder that lost titles (a
+        // damaged or shorter table) must not take them from the saved game.
         const int32_t clamped = std::clamp<int32_t>(_title_index, 0, promotions.GetCount() - 1);
         GetLog().Warning("Warning: profile \"%s\": title %d is not on the ladder of %d titles; %d is used.",
                          _name.c_str(), _title_index, promotions.GetCount(), clamped);
         _title_index = clamped;
-        _game.title = clamped;
+        if (_game.title < 0) _game.title = clamped;
     }
     _title_text = promotions.GetTitleText(_title_index);
     RefillLiveTables();

@@ -75,6 +75,9 @@ public:
     int32_t GetCityScore() const;
     // Moves the title one step on when the score has reached a higher one; true when it moved.
     bool CheckPromotion();
+    // The title index into the current game. A stored title above the ladder's top (a damaged or
+    // shorter promotions table) stays as it was, so that the full ladder gives it back.
+    void RecordTitle();
     // Records a purchase: a new construction is bought at level 0, a bought one goes one level up.
     void BuyConstruction(int32_t id);
 

@@ -95,5 +95,16 @@ bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const 
     doc.GetXml(bytes);
     while (!bytes.empty() && bytes.back() == 0) bytes.pop_back();
     ScrambleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    return CFileSystem::WriteFile(path, bytes);
+    const bool saved = CFileSystem::WriteFile(path, bytes);
+    NoteUserFileSave(saved);
+    return saved;
+}
+
+void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count)
+{
+    const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(path) : path;
+    const std::string copy = KeepCopyAside(read_path);
+    GetLog().Warning("Warning: %s file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.", kind.what,
+                     read_path.c_str(), count, copy.empty() ? "" : ", the file as it was is kept as '", copy.c_str(),
+                     copy.empty() ? "" : "'");
 }

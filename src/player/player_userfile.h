@@ -40,3 +40,7 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
 // does not is moved aside instead, and the previous version stays. False when the document could
 // not be written; the old file then stays as it was.
 bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);
+
+// After a read that had to mend or leave out `count` values: the file that was read (the previous
+// version for EPlayerFileRead::Previous) is copied aside as it was, with a log line naming the copy.
+void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count);

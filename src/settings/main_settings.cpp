@@ -40,7 +40,13 @@ void WriteOptions(CXMLNode& options, const SettingsRecord& r)
 // bound. True when the value was repaired.
 bool ReadInRange(const CXMLNode& options, const char* name, int def, int low, int high, int& value)
 {
-    const int read = options.GetIntAttribute(name, def);
+    int read = def;
+    if (ReadWholeNumber(options, name, def, read) == ENumberRead::Malformed) {
+        value = def;
+        GetLog().Warning("Warning: game setting %s=%s is not a whole number, %d is used.", name,
+                         QuotedAttribute(options, name).c_str(), def);
+        return true;
+    }
     value = std::clamp(read, low, high);
     if (value == read) return false;
     GetLog().Warning("Warning: game setting %s=%d is out of range (%d..%d), %d is used.", name, read, low, high, value);
@@ -105,7 +111,9 @@ bool CGameSettings::Write(CXMLFile& doc)
         GetLog().Warning("Warning: game settings not saved: there is no user folder.");
         return false;
     }
-    if (doc.Save(path)) return true;
+    const bool saved = doc.Save(path);
+    NoteUserFileSave(saved);
+    if (saved) return true;
     GetLog().ErrorAt(__LINE__, __FILE__, "Error: %s", kSaveError);
     return false;
 }

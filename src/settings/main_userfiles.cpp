@@ -3,14 +3,58 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_userfolder.h"
+#include "engine/base/engine_xml.h"
 
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 CVariableRegistry& GetGlobalVars()
 {
     static CVariableRegistry vars;
     return vars;
+}
+
+ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int& value)
+{
+    value = def;
+    if (!node.HasAttribute(name)) return ENumberRead::Missing;
+    const std::string text = node.GetAttribute(name);
+    // An optional minus and decimal digits, nothing before or after them.
+    const size_t digits = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    if (text.size() == digits || text.find_first_not_of("0123456789", digits) != std::string::npos)
+        return ENumberRead::Malformed;
+    errno = 0;
+    const long long read = std::strtoll(text.c_str(), nullptr, 10);
+    if (errno == ERANGE || read < INT_MIN || read > INT_MAX) return ENumberRead::Malformed;
+    value = static_cast<int>(read);
+    return ENumberRead::Read;
+}
+
+std::string QuotedText(const std::string& text)
+{
+    return "\"" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "\"";
+}
+
+std::string QuotedAttribute(const CXMLNode& node, const char* name) { return QuotedText(node.GetAttribute(name)); }
+
+namespace {
+bool g_save_failing = false;   // the last save noted failed
+bool g_notice_due = false;     // the player has not been told of it yet
+} // namespace
+
+void NoteUserFileSave(bool saved)
+{
+    if (!saved && !g_save_failing) g_notice_due = true;
+    g_save_failing = !saved;
+}
+
+bool TakeSaveFailureNotice()
+{
+    return std::exchange(g_notice_due, false);
 }
 
 std::string KeepAsideUnreadable(const std::string& path)

@@ -4,6 +4,7 @@
 #include <string>
 
 class CVariableRegistry;
+class CXMLNode;
 
 // The named variables the scenes and the application hand to one another ("test_mode",
 // "cur_level_file", "is_last_level", "city_caller_scene" ...).
@@ -18,8 +19,27 @@ std::string KeepAsideUnreadable(const std::string& path);
 // not be made).
 std::string KeepCopyAside(const std::string& path);
 
+// How a whole number was read from an attribute of a user file.
+enum class ENumberRead {
+    Missing,     // no such attribute: the default is used
+    Read,        // the text is wholly a decimal integer in the int range
+    Malformed    // anything else ("NaN", "1e40", "1.5e9", " 12junk", ""): the default is used
+};
+ENumberRead ReadWholeNumber(const CXMLNode& node, const char* name, int def, int& value);
+// A text as a log line quotes it: at most 40 characters, with "..." after a longer one.
+std::string QuotedText(const std::string& text);
+// The attribute's text quoted so.
+std::string QuotedAttribute(const CXMLNode& node, const char* name);
+
 // The copy of a player file's previous good version that a save keeps beside it ("<path>.prev").
 std::string PreviousVersionPath(const std::string& path);
+
+// The outcome of a save of a user file to its path (a run without a user folder reports that at its
+// start and notes nothing). A failure after a success, or the first one, leaves a notice for the
+// player, taken once; a save that works again ends the failure, so the next one is said again.
+void NoteUserFileSave(bool saved);
+// True once for each failure noted since the last success (then false until another one).
+bool TakeSaveFailureNotice();
 
 // Seconds after which a temporary file of a save is taken as left by a save that never finished.
 inline constexpr int kStaleTemporaryAge = 60;

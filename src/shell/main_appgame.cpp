@@ -18,8 +18,10 @@
 
 #include "city/city_scene.h"
 #include "field/config/field_config.h"
+#include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
+#include "game/game_panels.h"
 #include "gui/gui_dialog.h"
 #include "menu/menu_logo.h"
 #include "menu/menu_menu.h"
@@ -238,6 +240,8 @@ void CAppGame::InitScenes()
     _city = _scenes.city;
     if (!_city || !_city->Init()) THROW_ERROR("\"Failed to init city scene!\"");
     if (_scenes.join) _scenes.join();
+    // A save that fails in any scene is said to the player over that scene.
+    SetSceneOverlay([] { GetSaveFailureNotice().Draw(); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -560,18 +564,21 @@ bool CAppGame::LoadEpisodes()
 namespace {
 
 // Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
-// `Level` element with its `State`. What lies inside is read only when the level starts.
-std::string LevelFileProblem(const std::string& file)
+// `Level` element with its `State`; its field's cells must lie inside its field, and a normal
+// level's time bar must start above its minimum. The rest is read only when the level starts.
+std::string LevelFileProblem(const std::string& file, bool bonus_level)
 {
     try {
         const CXMLFile level(file);
         const CXMLNode root = level.SelectSingleNode("Level");
         if (!root.IsValid()) return "it holds no Level element";
         if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
+        std::string problem = LevelFieldProblem(root);
+        if (problem.empty() && !bonus_level) problem = TimeBarProblem(root);
+        return problem;
     } catch (const std::exception& e) {
         return e.what();
     }
-    return std::string();
 }
 
 } // namespace
@@ -588,7 +595,7 @@ bool CAppGame::CheckLevelFiles()
         for (const std::vector<LevelDesc>* levels : {&data.levels, &data.bonus_levels}) {
             for (const LevelDesc& level : *levels) {
                 if (!checked.insert(level.file).second) continue;
-                problem = LevelFileProblem(level.file);
+                problem = LevelFileProblem(level.file, levels == &data.bonus_levels);
                 if (problem.empty()) continue;
                 GetLog().Error("Error: level file '%s' of episode #%d (\"%s\") cannot be played: %s", level.file.c_str(),
                                i, data.name.c_str(), problem.c_str());
@@ -640,6 +647,7 @@ bool CAppGame::Exit()
 
 void CAppGame::ReleaseScenes()
 {
+    SetSceneOverlay(nullptr);
     if (_scenes.part) _scenes.part();
     for (AScene* scene : {_city, _game, _selector, _menu})
         if (scene) scene->Destroy();

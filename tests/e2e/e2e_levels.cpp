@@ -49,6 +49,8 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
         {"missing", nullptr, "error opening xml!"},
         {"cut short", "<Level><Config field_width=\"4\"/><State", "XML parse error!"},
         {"no level in it", "<Episodes/>", "it holds no Level element"},
+        {"no time to play", "<Level><State min=\"0\" max=\"-1\" pos=\"-1\"/></Level>",
+         "its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 #include "settings/main_userfiles.h"
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -19,12 +20,14 @@ using namespace e2e;
 
 // The player Ann without hints, her saved game made of the attributes and the resources given.
 std::string AnnsProfile(const std::string& game, const std::string& resources = "",
-                        const std::string& city = "")
+                        const std::string& city = "", const std::string& people = "")
 {
     return "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\" pass_smart_test=\"1\">"
            "<Game alias=\"current_game\" " + game + "><Resources><Base lives=\"2\" score=\"777\"/>" + resources +
-           "</Resources><City>" + city + "</City></Game></Profile></Profiles>";
+           "</Resources><City>" + city + "</City><People>" + people + "</People></Game></Profile></Profiles>";
 }
+
+const char* const kAtLevelTwo = "game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"2\" bonus_level=\"-1\"";
 
 const char* const kNoLogo = "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>";
 
@@ -175,6 +178,96 @@ TEST_F(Program, DamagedProfilesAndHiscoresGiveWayToTheirPreviousVersions)
     HiscoreRow best;
     ASSERT_TRUE(tables.GetBest(httScore, 0, 3, best));
     EXPECT_EQ(best.name, "Ann");
+}
+
+// The game folder's citizens table is damaged: the game plays on without citizens, and the level
+// finished and the exit save Ann's game with the citizens she had, also in the version kept before.
+TEST_F(Program, ADamagedPeopleTableNeverErasesTheSavedCitizens)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    const std::string game = MakeGameFolder(home() + "/game", {}, {{"People.xml", "<People><Man construct_id="}});
+    setenv("ZERAFINE_DATA", game.c_str(), 1);
+    if (!std::filesystem::exists(UserFile("Profiles.xml")))
+        WriteText(UserFile("Profiles.xml"),
+                  AnnsProfile(kAtLevelTwo, "", "<Construction id=\"101\" bought=\"1\"/><Construction id=\"105\" bought=\"1\"/>",
+                              "<Man construct_id=\"101\" is_can_exist=\"1\" is_acquired=\"1\"/>"
+                              "<Man construct_id=\"105\" is_can_exist=\"1\" if_counter=\"2\"><Time value=\"7\"/></Man>"));
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"no citizen can join", "Start cross-state: crsFinishLevel", "Saving profiles...",
+                              "Exit game: shutdown normally."}))
+        << log;
+    for (const std::string& file : {UserFile("Profiles.xml"), PreviousVersionPath(UserFile("Profiles.xml"))}) {
+        SCOPED_TRACE(file);
+        CProfiles saved;
+        ASSERT_TRUE(saved.Load(file));
+        const CGameSlot& slot = SavedGame(saved);
+        EXPECT_GE(slot.level, 3);
+        ASSERT_EQ(slot.people.size(), 2u);
+        EXPECT_TRUE(slot.people.at(101).is_acquired);
+        EXPECT_EQ(slot.people.at(105), (ManState{true, 2, {7}, {}, false}));
+    }
+}
+
+// A level left through the pause dialog's Main menu and Leave is saved before the menu: killed at
+// the menu, the program leaves Ann's game in the level she left, with its field.
+TEST_F(Program, ALevelLeftForTheMenuIsSavedBeforeAKill)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    WriteText(UserFile("Profiles.xml"), AnnsProfile(kAtLevelTwo));
+    EXPECT_EXIT(
+        {
+            GameDriver driver({GameDriver::kLeave}, {kPlay});
+            SetSceneFrameObserver([driver, played = false, frames = 0](AScene& scene) mutable {
+                played = played || scene.GetAlias() == "Game";
+                if (played && scene.GetAlias() == "Menu" && ++frames > 5) std::raise(SIGKILL);
+                driver(scene);
+            });
+            RunProgram({}, {});
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    EXPECT_TRUE(InOrder(Log(), {"Initializing level", "Start cross-state: crsPauseToMenu", "Saving profiles...",
+                                "Entering MENU loop..."}))
+        << Log();
+    CProfiles saved;
+    ASSERT_TRUE(saved.Load(UserFile("Profiles.xml")));
+    const CGameSlot& slot = SavedGame(saved);
+    EXPECT_EQ(slot.level, 3);
+    EXPECT_EQ(slot.play_state, upsLevelStarted);
+    EXPECT_TRUE(slot.statistics.field_saved);
+    EXPECT_FALSE(slot.statistics.cells.empty());
+}
+
+// The user folder cannot be written once a level is in play: the level's end and the city's way on
+// fail to save, and the player is told so once, over the screen, not only in the log.
+TEST_F(Program, AFailedSaveIsSaidToThePlayerOnce)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    WriteText(UserFile("Profiles.xml"), AnnsProfile(kAtLevelTwo));
+    GiveToNobodyIfRoot(home());
+    EXPECT_EXIT(
+        {
+            BecomeNobodyIfRoot();
+            GameDriver driver({GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kQuit});
+            SetSceneFrameObserver([driver, folder = UserFile(""), locked = false](AScene& scene) mutable {
+                if (!locked && scene.GetAlias() == "Game") locked = ::chmod(folder.c_str(), 0500) == 0;
+                driver(scene);
+            });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::chmod(UserFile("").c_str(), 0700);
+    const std::string log = Log();
+    EXPECT_GE(CountOf(log, "Error: failed to save profiles to"), 2u) << log;
+    EXPECT_EQ(CountOf(log, "the player is told that the game could not be saved."), 1u) << log;
+    EXPECT_TRUE(InOrder(log, {"Start cross-state: crsFinishLevel", "Error: failed to save profiles to",
+                              "the player is told that the game could not be saved.", "Exit game: shutdown normally."}))
+        << log;
 }
 
 } // namespace

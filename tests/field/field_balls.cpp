@@ -368,12 +368,14 @@ TEST_F(BallsField, DamagedLevelsAreLoggedOrRefusedWithTheirText)
         EXPECT_FALSE(balls.HasBall(0));
     }
     EXPECT_EQ(ErrorOf([&] { LoadText(head + R"(<Balls><Cell x="1" y="1"><Ball graph_type="1"/></Cell></Balls></Level>)"); }),
-              "verify {HasFreePlace(cell_index)} failed");
+              "verify {HasFreePlace(cell_index) (the level's ball at (1, 1) has no free place: another ball or no "
+              "active cell)} failed");
     EXPECT_EQ(ErrorOf([&] {
                   LoadText(head + R"(<Balls><Cell x="0" y="0"><Ball graph_type="1"/></Cell>
                                             <Cell x="0" y="0"><Ball graph_type="2"/></Cell></Balls></Level>)");
               }),
-              "verify {HasFreePlace(cell_index)} failed");
+              "verify {HasFreePlace(cell_index) (the level's ball at (0, 0) has no free place: another ball or no "
+              "active cell)} failed");
 
     // A level with nothing to choose from, and a base without a look the level needs.
     GetBallsDepot().Load(ParseXml("<Balls/>"));

@@ -194,7 +194,8 @@ TEST_F(LevelLife, DamagedLevelFilesFailWithTheirTextAndLeaveTheFieldUsable)
                    "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"1\"/></Cell><Cell x=\"1\" y=\"0\"><Ball graph_type=\"2\"/></Cell>"
                    "</Balls></Level>",
                    "pos=\"1\""),
-         "verify {HasFreePlace(cell_index)} failed", "Verify {HasFreePlace(cell_index)} failed"},
+         "verify {HasFreePlace(cell_index) (the level's ball at (1, 0) has no free place",
+         "Verify {HasFreePlace(cell_index) (the level's ball at (1, 0) has no free place"},
         {"a cell given twice",
          WithState("<Level><Config field_width=\"2\" field_height=\"1\" allow_ball_types=\"4\"/><Field>"
                    "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/><Group tile=\"3\"/></Cell>"

@@ -93,9 +93,13 @@ TEST_F(People, ReadsNamesAndNumbersAndDropsUnknownKindsWithALine)
     EXPECT_TRUE(log.Has("Man data if type 13 unknown, man ignored."));
 
     // A man without a condition or effect is a failed check; the men read before stay.
-    for (const char* bad : {R"(<People><Man construct_id="1"><Then type="1"/></Man></People>)",
-                            R"(<People><Man construct_id="1"><If type="2"/></Man></People>)"}) {
+    // The failed check names the man and what he lacks.
+    for (const auto& [bad, lacks] : {std::pair{R"(<People><Man construct_id="1"><Then type="1"/></Man></People>)", "If"},
+                                     std::pair{R"(<People><Man construct_id="7"><If type="2"/></Man></People>)", "Then"}}) {
+        zftest::LogWatch mark;
         EXPECT_THROW(people.Load(ParseXml(bad)), std::runtime_error) << bad;
+        EXPECT_TRUE(mark.Has(std::string(": the man of construction ") + (lacks[0] == 'I' ? "1" : "7") + " has no " + lacks))
+            << mark.Text();
         EXPECT_EQ(people.GetMen().size(), 15u);
     }
 }

@@ -114,14 +114,15 @@ TEST_F(TimeBar, InconsistentStatesAreMendedWithALoggedCheck)
         const char* logged;
     };
     const Case cases[] = {
-        {R"(min="10" max="5" pos="10" delta="-1")", 10.0f, 11.0f, 10.0f, "min_pos_ <= max_pos_ + 1.0f"},
-        {R"(min="0" max="100" pos="150" delta="-1")", 0.0f, 100.0f, 100.0f, "start_pos_ <= max_pos_"},
-        {R"(min="5" max="100" pos="2" delta="-1")", 5.0f, 100.0f, 5.0f, "min_pos_ <= start_pos_"},
-        {R"(delta="-1")", 0.0f, 1.0f, 0.0f, nullptr},
+        {R"(min="10" max="5" pos="10.5" delta="-1")", 10.0f, 11.0f, 10.5f,
+         "bar.min <= bar.read_max + 1.0f (level 'L9.xml': min 10, max 5, pos 10.5; the maximum is raised to 11)"},
+        {R"(min="0" max="100" pos="150" delta="-1")", 0.0f, 100.0f, 100.0f,
+         "bar.pos <= bar.max (level 'L9.xml': min 0, max 100, pos 150)"},
+        {R"(pos="1" delta="-1")", 0.0f, 1.0f, 1.0f, nullptr},
     };
     for (const Case& c : cases) {
         zftest::LogWatch log;
-        Load(c.attributes);
+        timer.Load(LevelRoot(StateLevel(c.attributes)), "L9.xml");
         EXPECT_FLOAT_EQ(timer.GetMinPos(), c.min) << c.attributes;
         EXPECT_FLOAT_EQ(timer.GetMaxPos(), c.max) << c.attributes;
         EXPECT_FLOAT_EQ(timer.GetStartPos(), c.start) << c.attributes;
@@ -130,6 +131,26 @@ TEST_F(TimeBar, InconsistentStatesAreMendedWithALoggedCheck)
         } else {
             EXPECT_FALSE(log.Has("Verify")) << log.Text();
         }
+    }
+}
+
+// A bar that starts at or below its minimum has no time to play: the level is refused with a check
+// naming the level and the values, and the timer keeps what it held.
+TEST_F(TimeBar, ABarThatStartsAtItsMinimumIsRefused)
+{
+    Load(R"(min="0" max="100" pos="60" delta="-1")");
+    for (const char* attributes : {R"(min="0" max="-1" pos="-1")", R"(min="5" max="100" pos="2" delta="-1")",
+                                   R"(delta="-1")"}) {
+        SCOPED_TRACE(attributes);
+        zftest::LogWatch log;
+        try {
+            timer.Load(LevelRoot(StateLevel(attributes)), "Levels\\E01\\L04.xml");
+            ADD_FAILURE() << "loaded";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find("level 'Levels\\E01\\L04.xml': min "), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(log.Has("the time bar starts at or below its minimum")) << log.Text();
+        EXPECT_FLOAT_EQ(timer.GetStartPos(), 60.0f);
     }
 }
 

@@ -273,3 +273,60 @@ TEST(GameIndicator, RenderWhenZero)
         EXPECT_EQ(!f.env.engine.draws.empty(), c.drawn) << c.state << " " << c.value;
     }
 }
+
+// A text given a largest width is drawn smaller while its value would be wider, about the same
+// middle line, and at its own size again once the value fits.
+TEST(GameIndicator, ATextWiderThanItsRoomIsDrawnSmaller)
+{
+    Fixture f;
+    auto ind = f.Load(R"(
+<Indicator src_id="VAL_SCORE">
+  <State id="0" pos_x="100" pos_y="50"><Text dis_x="5" dis_y="6" label="Menu_lives" max_width="40"/></State>
+</Indicator>)");
+    CStaticLabel& label = *ind->GetStates().at(0)->GetLabel();
+    const float full = label.GetLabel().style.height;
+    for (int value : {7, 2147483647, -2147483647 - 1, 12}) {
+        SCOPED_TRACE(value);
+        f.score.SetValue(value);
+        ind->Update();
+        label.Rebuild();   // as drawing lays it out
+        const float width = label.GetBoundingBox().Width();
+        EXPECT_LE(width, 40.0f);
+        EXPECT_GT(width, 0.0f);
+        const bool small = value == 7 || value == 12;
+        EXPECT_EQ(label.GetLabel().style.height == full, small) << label.GetLabel().style.height;
+        EXPECT_EQ(label.GetY() == 56.0f, small) << label.GetY();
+    }
+}
+
+// The lives of the game's top panels and of the menu's bottom panel, as shipped: a player's few
+// lives show at the label's own size, and the most an int holds stays inside the room given.
+TEST(GameIndicator, TheShippedLivesFitTheirPlaques)
+{
+    Fixture f;
+    ScriptedValue lives{"VAL_LIVES"};
+    f.storage.Register(&lives);
+    const std::pair<const char*, const char*> shipped[] = {
+        {"Settings/DialogsGame.xml", "//GameTopDialog//Indicator[@src_id='VAL_LIVES']"},
+        {"Settings/DialogsGame.xml", "//GameBonusTopDialog//Indicator[@src_id='VAL_LIVES']"},
+        {"Settings/DialogsMenu.xml", "//MenuMainBottomDialog//Indicator[@src_id='VAL_LIVES']"}};
+    for (const auto& [file, path] : shipped) {
+        SCOPED_TRACE(path);
+        const CXMLFile doc{std::string(file)};
+        const CXMLNode node = doc.SelectSingleNode(path);
+        const float room = float(node.SelectSingleNode("State/Text").GetIntAttribute("max_width", 0));
+        ASSERT_GT(room, 0.0f);
+        CGameIndicator ind;
+        ind.Load(node, f.storage);
+        CStaticLabel& label = *ind.GetStates().at(0)->GetLabel();
+        const float full = label.GetLabel().style.height;
+        for (int value : {3, 2147483647, 99, 9}) {
+            SCOPED_TRACE(value);
+            lives.SetValue(value);
+            ind.Update();
+            label.Rebuild();   // as drawing lays it out
+            EXPECT_LE(label.GetBoundingBox().Width(), room);
+            if (value < 10) EXPECT_EQ(label.GetLabel().style.height, full);
+        }
+    }
+}

@@ -5,6 +5,8 @@
 
 using namespace player_test;
 
+#include <cmath>
+
 namespace {
 
 TEST(GameValues, SettingRules)
@@ -240,6 +242,20 @@ TEST_F(GameValueRows, EveryValueReadsItsSource)
     g_User.SetLevel(-1);
     EXPECT_EQ(Update("VAL_LEVEL").value, "1");
     EXPECT_EQ(Update("VAL_LEVEL_2").value, "1");
+}
+
+// Counters at the ends of the int range show those ends, never 0 or a wrapped number.
+TEST_F(GameValueRows, HugeShownCountersShowTheEndsOfTheRange)
+{
+    struct Row { float shown; const char* value; };
+    for (const Row& r : {Row{2147483647.0f, "2147483647"}, Row{1e30f, "2147483647"}, Row{-1e30f, "-2147483648"},
+                         Row{2147483000.0f, "2147483008"}, Row{std::nanf(""), "0"}}) {
+        SCOPED_TRACE(r.value);
+        scene.shown_score = r.shown;
+        scene.shown_resources = {{1, r.shown}};
+        EXPECT_EQ(Update("VAL_SCORE").value, r.value);
+        EXPECT_EQ(Update("VAL_MONEY").value, r.value);
+    }
 }
 
 TEST_F(GameValueRows, WithoutAGameScreenTheSceneReadingsAreZero)

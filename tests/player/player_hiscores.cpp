@@ -181,6 +181,37 @@ TEST_F(Hiscores, ReadingKeepsRowsAsTheyStandAndDropsUnnumberedEntries)
     EXPECT_EQ(h.GetTable(httScore, 0, 1).rows, (Rows{{"P5", 500}, {"P4", 400}, {"P3", 300}}));
 }
 
+// Rows are checked as profile values are: a score or time that is not a whole number of at least 0,
+// and an entry whose number is not a whole number, is left out with a log line naming it, and the
+// file is kept as it was.
+TEST_F(Hiscores, RowsWithValuesTheGameCannotUseAreLeftOutAndTheFileIsKept)
+{
+    const std::string path = dir / "Hiscores.xml";
+    const std::string xml =
+        "<Hiscores><Episode number=\"0\"><Level number=\"1\"><Score><Result name=\"A\" score=\"NaN\"/>"
+        "<Result name=\"B\" score=\"300\"/><Result name=\"C\" score=\" 12junk\"/></Score>"
+        "<Time><Result name=\"D\" score=\"-5\"/><Result name=\"E\" score=\"90\"/></Time></Level>"
+        "<Level number=\"1e40\"><Score><Result name=\"F\" score=\"1\"/></Score></Level></Episode>"
+        "<Champions><Score><Result name=\"G\" score=\"1.5e9\"/><Result name=\"H\" score=\"2147483647\"/>"
+        "</Score></Champions></Hiscores>";
+    WriteText(path, Scrambled(xml));
+    CHiscores h;
+    LogWatch log;
+    ASSERT_TRUE(h.Load(path));
+    EXPECT_EQ(h.GetTable(httScore, 0, 1).rows, (Rows{{"B", 300}}));
+    EXPECT_EQ(h.GetTable(httTime, 0, 1).rows, (Rows{{"E", 90}}));
+    EXPECT_EQ(h.GetEpisodes().at(0).size(), 1u);
+    EXPECT_EQ(h.GetChampionTable(httScore).rows, (Rows{{"H", 2147483647}}));
+    for (const char* line : {"hiscores, episode 0, level 1, score, \"A\": score \"NaN\" is not a whole number; it is left out.",
+                             "episode 0, level 1, score, \"C\": score \" 12junk\" is not a whole number",
+                             "episode 0, level 1, time, \"D\": score \"-5\" is out of range; it is left out.",
+                             "episode 0, level #2: number \"1e40\" is not a whole number",
+                             "champions, \"G\": score \"1.5e9\" is not a whole number",
+                             "held 5 value(s) the game cannot use; they are mended, the file as it was is kept as"})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), Scrambled(xml));
+}
+
 TEST_F(Hiscores, DamagedFilesAndTheGameFolderCopy)
 {
     // A plain file is not a hiscores file: it is kept aside and the tables are empty.

@@ -283,6 +283,20 @@ TEST(Profiles, AWriteThatFailsKeepsTheOldFile)
         EXPECT_FALSE(p.Save());
         EXPECT_TRUE(mark.Has("Error: failed to save profiles to"));
         EXPECT_TRUE(p.HasProfile("Ann"));
+        // The failure is to be said to the player once; failing again says nothing new, and after a
+        // save that works the next failure is said again.
+        EXPECT_TRUE(TakeSaveFailureNotice());
+        EXPECT_FALSE(p.Save());
+        EXPECT_FALSE(TakeSaveFailureNotice());
+        CProfiles good;
+        good.Load(dir / "Profiles.xml");
+        EXPECT_TRUE(good.Save());
+        EXPECT_FALSE(TakeSaveFailureNotice());
+        EXPECT_FALSE(p.Save());
+        EXPECT_TRUE(TakeSaveFailureNotice());
+        EXPECT_TRUE(good.Save());
+        std::filesystem::remove(dir / "Profiles.xml");
+        std::filesystem::remove(PreviousVersionPath(dir / "Profiles.xml"));
     }
     // A disk that fills up while the file is written (the file size limit stands in for it): the
     // short write fails the save and the old file stays whole.

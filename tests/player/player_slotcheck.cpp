@@ -141,6 +141,68 @@ TEST_F(SlotCheck, GamesTheProgramWritesAreTakenAsTheyAre)
 }
 
 // A file with a value out of range is loaded mended, and the file as it was is kept beside it.
+// A number whose text is not wholly a whole number in the int range is a value the game cannot use:
+// it takes the attribute's default with a log line naming it, and the file is kept as it was.
+TEST_F(SlotCheck, NumbersThatAreNotWholeAreMendedAndTheFileIsKept)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string text = "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" w_param_1=\"2.5\">"
+                             "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"4\" "
+                             "epoch=\"1.5e9\"><Resources><Base lives=\"NaN\" score=\" 12junk\"/>"
+                             "<Collect type=\"1\" amount=\"1e40\"/><Collect type=\"2\" amount=\"99999999999\"/>"
+                             "<Collect type=\"3\" amount=\"-40\"/></Resources></Game></Profile></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    const CGameSlot& game = profiles.GetProfile("Ann").GetGame(kCurrentGameSlot);
+    EXPECT_EQ(game.epoch, 0);
+    EXPECT_EQ(game.lives, 0);
+    EXPECT_EQ(game.score, 0);
+    EXPECT_EQ(game.collect, (std::map<int32_t, int32_t>{{1, 0}, {2, 0}, {3, -40}}));
+    EXPECT_EQ(game.level, 4);
+    EXPECT_EQ(profiles.GetProfile("Ann").Settings().w_param_1, 0);
+    for (const char* line : {"profile \"Ann\": w_param_1 \"2.5\" is not a whole number; 0 is used.",
+                             "profile \"Ann\", game \"current_game\": epoch \"1.5e9\" is not a whole number; 0 is used.",
+                             "game \"current_game\": lives \"NaN\" is not a whole number; 0 is used.",
+                             "game \"current_game\": score \" 12junk\" is not a whole number; 0 is used.",
+                             "game \"current_game\": amount \"1e40\" is not a whole number; 0 is used.",
+                             "game \"current_game\": amount \"99999999999\" is not a whole number; 0 is used.",
+                             "held 6 value(s) the game cannot use; they are mended, the file as it was is kept as"})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
+// Names read from the file get the checks of a typed name: one a player could not type (far too
+// long, control characters, refused punctuation, another profile's name in another case) is read
+// under a name that passes them, keeps its game, stays the active player, and the file is kept.
+TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string huge(100000, 'W');
+    const std::string text = "<Profiles active_user=\"" + huge + "\"><Profile name=\"" + huge +
+                             "\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"4\"/></Profile>"
+                             "<Profile name=\"Ann\"/><Profile name=\"ANN\"/><Profile name=\"a/b&#9;c\"/>"
+                             "<Profile name=\"...\"/><Profile name=\"Bob\"/></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    std::vector<std::string> names;
+    profiles.GetNames(names);
+    const std::string cut(kMaxProfileNameLength - 4, 'W');
+    EXPECT_EQ(names, (std::vector<std::string>{"ANN 2", "Ann", "Bob", "Player", cut, "abc"}));
+    for (const std::string& name : names) EXPECT_TRUE(IsValidProfileName(name)) << name;
+    EXPECT_EQ(profiles.GetActiveName(), cut);
+    EXPECT_EQ(profiles.GetProfile(cut).GetGame(kCurrentGameSlot).level, 4);
+    EXPECT_TRUE(log.Has("profile name \"" + std::string(40, 'W') + "...\" is not a name a player could type; it is read as \"" +
+                        cut + "\"."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("profile name \"ANN\" is not a name a player could type; it is read as \"ANN 2\"."));
+    EXPECT_TRUE(log.Has("held 4 value(s) the game cannot use"));
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
 TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
 {
     const std::string path = dir / "Profiles.xml";

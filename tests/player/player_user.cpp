@@ -284,10 +284,22 @@ TEST_F(User, ATitleBeyondTheLadderIsHeldAtItsEnd)
     EXPECT_EQ(g_User.GetTitleIndex(), 2);
     EXPECT_EQ(g_User.GetTitleText(), "T2!");
     EXPECT_TRUE(mark.Has("title 9 is not on the ladder of 3 titles"));
+    // The game keeps the stored title for a ladder that comes back whole (the table may be damaged).
+    EXPECT_EQ(g_User.Game().title, 9);
+    g_User.RecordTitle();
+    EXPECT_EQ(g_User.Game().title, 9);
     slot.title = -3;
     g_Profiles.GetProfile("Ann").SetGame(kCurrentGameSlot, slot);
     g_User.LoadFromProfile(g_Profiles.GetProfile("Ann"), kCurrentGameSlot);
     EXPECT_EQ(g_User.GetTitleIndex(), 0);
+    EXPECT_EQ(g_User.Game().title, 0);
+    slot.title = 1;
+    g_Profiles.GetProfile("Ann").SetGame(kCurrentGameSlot, slot);
+    g_User.LoadFromProfile(g_Profiles.GetProfile("Ann"), kCurrentGameSlot);
+    g_User.AddScore(1000000);
+    ASSERT_TRUE(g_User.CheckPromotion());
+    g_User.RecordTitle();
+    EXPECT_EQ(g_User.Game().title, 2);
 }
 
 } // namespace

@@ -76,6 +76,26 @@ TEST_F(Settings, MissingAttributesTakeTheFileDefaultsAndSavingKeepsTheRest)
     EXPECT_EQ(file.SelectSingleNode("//Config/Other").GetAttribute("a"), "b");
 }
 
+// A setting whose text is not wholly a whole number is mended as one out of range: the default
+// with a log line naming it, and the file is written again at once.
+TEST_F(Settings, NumbersThatAreNotWholeTakeTheDefaultWithALogLine)
+{
+    WriteText(path, "<Config><Options snd_vol=\"NaN\" mus_vol=\"1e40\" gamma=\" 3junk\" sensitivity=\"15\"/></Config>");
+    CGameSettings settings(path);
+    zftest::LogWatch log;
+    const SettingsRecord& r = settings.EnsureLoaded();
+    EXPECT_EQ(r.snd_vol, 100);
+    EXPECT_EQ(r.mus_vol, 100);
+    EXPECT_EQ(r.gamma, 0);
+    EXPECT_EQ(r.sensitivity, 15);
+    for (const char* line : {"game setting snd_vol=\"NaN\" is not a whole number, 100 is used.",
+                             "game setting mus_vol=\"1e40\" is not a whole number, 100 is used.",
+                             "game setting gamma=\" 3junk\" is not a whole number, 0 is used."})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
+    EXPECT_EQ(Attr(path, "snd_vol"), "100");
+    EXPECT_EQ(Attr(path, "gamma"), "0");
+}
+
 TEST_F(Settings, CurrentFolderCopyIsReadAndTheUserFileMadeOnSave)
 {
     WriteText(current / "Config.xml", "<Config><Options snd_vol=\"33\" no_logo=\"1\"/></Config>");

@@ -183,7 +183,19 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
         {"not XML", "<Level><State/>", "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: XML parse error!"},
         {"other root", "<Field/>", "cannot be played: it holds no Level element"},
         {"no State", "<Level><Config/></Level>", "cannot be played: its Level holds no State element"},
-        {"damaged inside", "<Level><State/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>", ""},
+        {"damaged inside", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>", ""},
+        {"time bar at its minimum", "<Level><State/></Level>",
+         "cannot be played: its time bar starts at 0, at or below its minimum 0 (min 0, max 1, pos 0)"},
+        {"time bar below its minimum", "<Level><State min='5' max='100' pos='2'/></Level>",
+         "cannot be played: its time bar starts at 5, at or below its minimum 5 (min 5, max 100, pos 2)"},
+        {"cell outside the field",
+         "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field><Cell x='1' y='3' active='1'/></Field></Level>",
+         "cannot be played: its Field/Cell (1, 3) lies outside its 4 x 3 field"},
+        {"ball outside the field",
+         "<Level><Field field_width='4' field_height='3'/><State pos='1'/><Balls><Cell x='-1' y='0'/></Balls></Level>",
+         "cannot be played: its Balls/Cell (-1, 0) lies outside its 4 x 3 field"},
+        {"field too large", "<Level><Config field_width='65' field_height='3'/><State pos='1'/></Level>",
+         "cannot be played: its field size 65 x 3 is not 1 to 64 columns and rows"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

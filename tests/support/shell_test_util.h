@@ -128,7 +128,7 @@ public:
         for (std::sregex_iterator it(episodes_xml.begin(), episodes_xml.end(), kFile), end; it != end; ++it) {
             std::string file = (*it)[1];
             std::replace(file.begin(), file.end(), '\\', '/');
-            WriteText(_dir / file, "<Level><State/></Level>");
+            WriteText(_dir / file, "<Level><State pos=\"1\"/></Level>");
         }
         _chdir = std::make_unique<ScopedChdir>(_dir.path());
     }

@@ -83,5 +83,21 @@ void ReportFailedCheck(const char* expr, const char* file, int line);
         }                                                                             \
     } while (0)
 
+// The same checks naming what was being read and the values that failed them (a std::string, built
+// only when the check fails): "Verify {min <= pos (level 'L04.xml': min 0, pos -1)} failed".
+#define VERIFY_SOFT_WHAT(expr, what)                                                                     \
+    do {                                                                                                 \
+        if (!(expr))                                                                                     \
+            ::zf::ReportFailedCheck((std::string(#expr) + " (" + (what) + ")").c_str(), __FILE__, __LINE__); \
+    } while (0)
+#define VERIFY_WHAT(expr, what)                                                                          \
+    do {                                                                                                 \
+        if (!(expr)) {                                                                                   \
+            const std::string zf_check_text = std::string(#expr) + " (" + (what) + ")";                  \
+            ::zf::ReportFailedCheck(zf_check_text.c_str(), __FILE__, __LINE__);                          \
+            throw std::runtime_error("verify {" + zf_check_text + "} failed");                           \
+        }                                                                                                \
+    } while (0)
+
 // Fatal error: logs "Error: <text>" with the location and throws the text.
 #define THROW_ERROR(text) ::zf::ThrowError(text, __FILE__, __LINE__)

@@ -393,6 +393,12 @@ std::string CXMLNode::GetAttribute(const std::string& name, const std::string& d
     return zf::Utf8ToCp1252(attr.value());
 }
 
+bool CXMLNode::HasAttribute(const std::string& name) const
+{
+    return IsValid() && _impl->node.type() == pugi::node_element &&
+           _impl->node.attribute(zf::Cp1252ToUtf8(name).c_str());
+}
+
 int CXMLNode::GetIntAttribute(const std::string& name, int def) const
 {
     return StringToInt(GetAttribute(name, IntToString(def)));

@@ -61,6 +61,8 @@ public:
 
     // The attribute's text; the default when the node is invalid or has no such attribute.
     std::string GetAttribute(const std::string& name, const std::string& def = std::string()) const;
+    // True when the node is a valid element holding that attribute.
+    bool HasAttribute(const std::string& name) const;
     // Numbers are read through the tagged-value conversions: text holding an 'x' is hexadecimal.
     int GetIntAttribute(const std::string& name, int def = 0) const;
     // True when the number read is not 0.

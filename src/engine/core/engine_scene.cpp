@@ -68,9 +68,11 @@ SceneWaitFunction SetSceneWaitFunction(SceneWaitFunction wait)
 
 namespace {
 SceneFrameObserver g_frame_observer;
+SceneOverlay g_overlay;
 } // namespace
 
 void SetSceneFrameObserver(SceneFrameObserver observer) { g_frame_observer = std::move(observer); }
+void SetSceneOverlay(SceneOverlay overlay) { g_overlay = std::move(overlay); }
 
 AScene::AScene(const std::string& alias) : _alias(alias) {}
 
@@ -206,6 +208,7 @@ void AScene::RenderFrame()
     _frame_drawn = true;
     BeginDraw();
     Frame();
+    if (g_overlay) g_overlay();
     g_EngineCore->EndFrame();
 }
 

@@ -29,6 +29,10 @@ class AScene;
 // the game through it, as a player would between two frames. None by default.
 using SceneFrameObserver = std::function<void(AScene& scene)>;
 void SetSceneFrameObserver(SceneFrameObserver observer);
+// Drawn over every scene's frame, after the scene drew it (notices that belong to no one scene).
+// None by default.
+using SceneOverlay = std::function<void()>;
+void SetSceneOverlay(SceneOverlay overlay);
 
 class AScene {
 public:

@@ -292,7 +292,12 @@ SoundHandle CSoundKeeper::PlaySample(const std::string& alias)
 {
     if (_muted || alias.empty() || !_audio_open) return 0;
     if (!_samples.count(alias)) {
-        if (!LoadSample(alias)) zf::ReportFailedCheck("LoadSample(Name)", __FILE__, __LINE__);
+        // A sample that cannot be loaded is reported at its first play only, not at every play.
+        if (_unplayable.count(alias)) return 0;
+        if (!LoadSample(alias)) {
+            zf::ReportFailedCheck(("LoadSample(Name) (sample '" + alias + "')").c_str(), __FILE__, __LINE__);
+            _unplayable.insert(alias);
+        }
         if (!_samples.count(alias)) return 0;
     }
     LoadedSample& s = _samples[alias];

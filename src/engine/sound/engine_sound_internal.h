@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <memory>
 #include <string>
 #include <vector>
@@ -110,6 +111,8 @@ private:
     std::map<std::string, SampleDesc> _sample_descs;
     std::map<std::string, MusicDesc> _music_descs;
     std::map<std::string, LoadedSample> _samples;
+    // Samples whose first play could not load them: reported then, silent after.
+    std::set<std::string> _unplayable;
     std::map<std::string, LoadedMusic> _musics;
     bool _muted = false;
     int _music_volume = 0;

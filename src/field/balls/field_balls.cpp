@@ -448,7 +448,8 @@ void CBallsField::ReadLevel(const CXMLNode& level_root, LevelFieldInfo& info)
             GetLog().Error("CBallsField: Cell outside a field - (%d , %d)", cx, cy);
             continue;
         }
-        VERIFY(HasFreePlace(cell_index));
+        VERIFY_WHAT(HasFreePlace(cell_index), "the level's ball at (" + std::to_string(cx) + ", " + std::to_string(cy) +
+                                                  ") has no free place: another ball or no active cell");
         const int lock = node.GetIntAttribute("lock", 0);
         const int box = node.GetIntAttribute("box", 0);
         const CXMLNode ball = node.SelectSingleNode("Ball");

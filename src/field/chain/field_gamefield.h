@@ -120,7 +120,7 @@ public:
     void LoadLevel(const CXMLNode& level_root, const std::string& level_name, bool is_bonus_level = false);
     // The level's clock from its "State" element: the moves counter on a bonus level, the time bar
     // on a normal one.
-    void LoadLevelClock(const CXMLNode& level_root);
+    void LoadLevelClock(const CXMLNode& level_root, const std::string& level_name = std::string());
     // The level again from its file after a lost life.
     void RestartLevel();
     // The level in progress, saved and restored; a record that does not fit the level is refused

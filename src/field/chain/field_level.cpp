@@ -129,7 +129,7 @@ void CGameField::ReadLevelFile(const std::string& path, bool is_bonus_level, boo
     const CXMLNode root = file.SelectSingleNode("Level");
     VERIFY(root.IsValid());
     LoadLevel(root, path, is_bonus_level);
-    if (with_clock) LoadLevelClock(root);
+    if (with_clock) LoadLevelClock(root, path);
 }
 
 void CGameField::LoadLevel(const CXMLNode& level_root, const std::string& level_name, bool is_bonus_level)
@@ -169,12 +169,12 @@ void CGameField::LoadLevel(const CXMLNode& level_root, const std::string& level_
     FillWaitingCells();
 }
 
-void CGameField::LoadLevelClock(const CXMLNode& level_root)
+void CGameField::LoadLevelClock(const CXMLNode& level_root, const std::string& level_name)
 {
     if (_is_bonus_level)
         g_MovesCounter.Load(level_root);
     else
-        g_GameTimer.Load(level_root);
+        g_GameTimer.Load(level_root, level_name);
 }
 
 // ---- start, restart, save and restore

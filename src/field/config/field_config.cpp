@@ -240,3 +240,28 @@ int CLevelCfg::Neighbour(int cell, int direction) const
     default: return -1;
     }
 }
+
+std::string LevelFieldProblem(const CXMLNode& level_root)
+{
+    int width = 0, height = 0;
+    for (const char* element : {"Config", "Field"}) {
+        const CXMLNode node = level_root.SelectSingleNode(element);
+        width = node.GetIntAttribute("field_width", width);
+        height = node.GetIntAttribute("field_height", height);
+    }
+    if (width == 0 && height == 0) return std::string();
+    const auto size = std::to_string(width) + " x " + std::to_string(height);
+    if (width < 1 || height < 1 || width > CLevelCfg::kMaxFieldSide || height > CLevelCfg::kMaxFieldSide)
+        return "its field size " + size + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) + " columns and rows";
+    for (const char* path : {"Field/Cell", "Balls/Cell"}) {
+        const CXMLNodeList cells = level_root.SelectNodes(path);
+        for (int i = 0; i < cells.GetLength(); ++i) {
+            const CXMLNode cell = cells.GetItem(i);
+            const int x = cell.GetIntAttribute("x", 0), y = cell.GetIntAttribute("y", 0);
+            if (x < 0 || y < 0 || x >= width || y >= height)
+                return std::string("its ") + path + " (" + std::to_string(x) + ", " + std::to_string(y) +
+                       ") lies outside its " + size + " field";
+        }
+    }
+    return std::string();
+}

@@ -113,3 +113,8 @@ private:
 
 extern CGameCfg g_GameCfg;
 extern CLevelCfg g_LevelCfg;
+
+// Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
+// 1..kMaxFieldSide, or a cell of "Field" or "Balls" outside that size. A level that gives no size
+// takes the one held from the level before, so its cells are not checked here.
+std::string LevelFieldProblem(const CXMLNode& level_root);

@@ -91,7 +91,8 @@ void CPeople::Load(const CXMLFile& file)
         man.hint_id = node.GetIntAttribute("hint_id", 0);
 
         const CXMLNode if_node = node.SelectSingleNode("If");
-        VERIFY(if_node.IsValid());
+        VERIFY_WHAT(if_node.IsValid(), file.GetPath() + ": the man of construction " + std::to_string(man.construct_id) +
+                                         " has no If");
         const std::string if_name = if_node.GetAttribute("type");
         man.if_type = KindOf(if_name, kConditionNames);
         if (man.if_type == IF_UNKNOWN) {
@@ -105,7 +106,8 @@ void CPeople::Load(const CXMLFile& file)
         man.if_length = if_node.GetIntAttribute("length", 0);
 
         const CXMLNode then_node = node.SelectSingleNode("Then");
-        VERIFY(then_node.IsValid());
+        VERIFY_WHAT(then_node.IsValid(), file.GetPath() + ": the man of construction " + std::to_string(man.construct_id) +
+                                         " has no Then");
         const std::string then_name = then_node.GetAttribute("type");
         man.then_type = KindOf(then_name, kEffectNames);
         if (man.then_type == THEN_UNKNOWN) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <limits>
 
@@ -37,7 +38,39 @@ CXMLNode StateNode(const CXMLNode& level_root)
     return timer_node;
 }
 
+std::string Number(float value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%g", double(value));
+    return buf;
+}
+
+std::string Values(const std::string& level_name, const TimeBarStart& bar)
+{
+    return "level '" + level_name + "': min " + Number(bar.min) + ", max " + Number(bar.read_max) + ", pos " +
+           Number(bar.pos);
+}
+
 } // namespace
+
+TimeBarStart ReadTimeBarStart(const CXMLNode& state)
+{
+    TimeBarStart bar;
+    bar.min = state.GetFloatAttribute("min", 0.0f);
+    bar.max = bar.read_max = state.GetFloatAttribute("max", 1.0f);
+    if (bar.min > bar.max + 1.0f) bar.max = bar.min + 1.0f;
+    bar.pos = state.GetFloatAttribute("pos", 0.0f);
+    bar.start = std::clamp(bar.pos, bar.min, std::max(bar.min, bar.max));
+    return bar;
+}
+
+std::string TimeBarProblem(const CXMLNode& level_root)
+{
+    const TimeBarStart bar = ReadTimeBarStart(level_root.SelectSingleNode("State"));
+    if (bar.Playable()) return std::string();
+    return "its time bar starts at " + Number(bar.start) + ", at or below its minimum " + Number(bar.min) +
+           " (min " + Number(bar.min) + ", max " + Number(bar.read_max) + ", pos " + Number(bar.pos) + ")";
+}
 
 // ---- time bar
 
@@ -54,21 +87,19 @@ void CGameTimer::BindControls(ITimeBarView* bar, IWarningView* danger_off, IWarn
     SetMode(tmStopped);
 }
 
-void CGameTimer::Load(const CXMLNode& level_root)
+void CGameTimer::Load(const CXMLNode& level_root, const std::string& level_name)
 {
     VERIFY(time_bar_ != NULL);
     const CXMLNode timer_node = StateNode(level_root);
-
-    min_pos_ = timer_node.GetFloatAttribute("min", 0.0f);
-    max_pos_ = timer_node.GetFloatAttribute("max", 1.0f);
-    if (min_pos_ > max_pos_ + 1.0f) {
-        VERIFY_SOFT(min_pos_ <= max_pos_ + 1.0f);
-        max_pos_ = min_pos_ + 1.0f;
-    }
-    start_pos_ = timer_node.GetFloatAttribute("pos", 0.0f);
-    VERIFY_SOFT(min_pos_ <= start_pos_);
-    VERIFY_SOFT(start_pos_ <= max_pos_);
-    start_pos_ = std::clamp(start_pos_, min_pos_, std::max(min_pos_, max_pos_));
+    const TimeBarStart bar = ReadTimeBarStart(timer_node);
+    const std::string values = Values(level_name, bar);
+    VERIFY_SOFT_WHAT(bar.min <= bar.read_max + 1.0f, values + "; the maximum is raised to " + Number(bar.max));
+    VERIFY_SOFT_WHAT(bar.min <= bar.pos, values);
+    VERIFY_SOFT_WHAT(bar.pos <= bar.max, values);
+    VERIFY_WHAT(bar.Playable(), values + ": the time bar starts at or below its minimum");
+    min_pos_ = bar.min;
+    max_pos_ = bar.max;
+    start_pos_ = bar.start;
 
     _delta = timer_node.GetFloatAttribute("delta", 1.0f);
     _delay = timer_node.GetIntAttribute("delay", 1000);

@@ -4,6 +4,8 @@
 // them through the small views below and drives the time bar once per frame.
 #pragma once
 
+#include <string>
+
 #include "engine/base/engine_stopwatch.h"
 #include "engine/sound/engine_soundqueue.h"
 
@@ -51,6 +53,21 @@ public:
     virtual bool IsAnimating() const { return false; }
 };
 
+// A level's time bar as its "State" element gives it: the range (a maximum below the minimum less one
+// is raised to the minimum plus one) and the start position, clamped into the range.
+struct TimeBarStart {
+    float min = 0.0f;
+    float max = 1.0f;
+    float read_max = 1.0f;   // the maximum as the file gives it
+    float pos = 0.0f;        // as the file gives it
+    float start = 0.0f;      // where the bar starts
+    // A bar that starts at or below its minimum has run out before the level begins.
+    bool Playable() const { return start > min; }
+};
+TimeBarStart ReadTimeBarStart(const CXMLNode& state);
+// Why the time bar of a normal level's root cannot be played ("" when it can), with its values.
+std::string TimeBarProblem(const CXMLNode& level_root);
+
 class CGameTimer {
 public:
     enum EMode { tmStopped = 0, tmRunning = 1, tmFilling = 2, tmDraining = 3 };
@@ -59,8 +76,10 @@ public:
     // current range and position on the bar and stops the timer.
     void BindControls(ITimeBarView* bar, IWarningView* danger_off, IWarningImage* danger);
     // Reads the "State" element of the level root (checks "timer_node.IsValid()"), mends an
-    // inconsistent range or start with a logged check, and starts filling up to the start.
-    void Load(const CXMLNode& level_root);
+    // inconsistent range or start with a logged check naming the level and the values, and starts
+    // filling up to the start. A bar that starts at or below its minimum fails a check and throws:
+    // the level would cost a life at once, and every life after it.
+    void Load(const CXMLNode& level_root, const std::string& level_name = std::string());
 
     void SetMode(int mode);
     // Once per frame: a step of the current mode, the time-left sound, the warning blink.

@@ -104,11 +104,16 @@ TEST_F(SoundKeeperTest, SamplesPlayByAliasAndBadOnesAreLoggedAndSkipped)
         {"broken", "Error: can't load sample 'broken', file 'Sounds\\broken.wav'. Error code: 6"},
     };
     for (const Case& c : cases) {
+        zftest::LogWatch mark;
         EXPECT_EQ(keeper->PlaySample(c.alias), 0u) << c.alias;
         EXPECT_TRUE(LogHas(c.line)) << c.line;
         EXPECT_FALSE(keeper->IsSampleLoaded(c.alias));
+        // Played again and again, a damaged sample is reported once.
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(keeper->PlaySample(c.alias), 0u);
+        EXPECT_EQ(mark.Count(c.line), 1u) << c.line;
+        EXPECT_EQ(mark.Count("Verify {LoadSample(Name)"), 1u);
     }
-    EXPECT_TRUE(LogHas("Verify {LoadSample(Name)} failed"));
+    EXPECT_TRUE(LogHas("Verify {LoadSample(Name) (sample 'broken')} failed"));
     EXPECT_EQ(keeper->PlaySample(""), 0u);
     EXPECT_FALSE(keeper->LoadSample(""));
 
