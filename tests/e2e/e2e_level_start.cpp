@@ -6,8 +6,12 @@
 
 #include "field/timebar/field_timer.h"
 #include "game/game_bonuspanel.h"
+#include "field/balls/field_ballsdepot.h"
+#include "field/field_levelrecord.h"
+#include "field/field_services.h"
 #include "player/player_resources.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -110,6 +114,148 @@ TEST_F(Program, TheTimeBarStartsFullAndFallsEvenlyAfterTheFirstBubble)
         const int lost = played.front() - played.back();
         EXPECT_LE(lost, int(played.size()) * 10 / 60 + 15) << "the bubble's time was taken from the player";
     }
+}
+
+} // namespace
+
+namespace {
+
+// The panel's rows as the player sees them, against what the field deals: a line "row <start> <row>
+// <offered> <dealt> <charged> <ready>" each. `start`: 1 the level's first start, 2 its continuation
+// from the menu in the next run of the program, 3 its restart after a lost life. At the continuation
+// the dealt bonus is charged and clicked ("armed <0|1>"), then a life is lost.
+class BonusPanelWatcher {
+public:
+    BonusPanelWatcher(std::string record, bool continued)
+        : _record(std::move(record)), _visit(continued ? 1 : 0),
+          _driver({GameDriver::kLeave}, {kPlay, kQuit})
+    {
+    }
+
+    void operator()(AScene& scene)
+    {
+        if (scene.GetAlias() == "Menu" && _visit == 1 && !_steered) {
+            // The continuation's new deal cannot fall on the bonuses the level was saved with: the
+            // saved ones then differ from what the level's load deals before the saved field replaces it.
+            FieldSaveRecord saved;
+            if (GetFieldUser() && GetFieldUser()->GetSavedLevel(false, saved))
+                for (const BonusPanelRow& row : GetBonusPanelRows()) {
+                    const int graph_type = GetBallsDepot().FindByCreditType(row.credit_type);
+                    BallTypeEntry entry;
+                    const bool saved_kind = std::any_of(saved.balls.types.begin(), saved.balls.types.end(), [&](int t) {
+                        return GetBallsDepot().GetEntry(t, entry) && entry.credit_type == row.credit_type;
+                    });
+                    // The deal prefers a kind that is new to the player.
+                    if (graph_type != 0) GetBallsDepot().SetEnabled(graph_type, !saved_kind);
+                }
+            _steered = true;
+        }
+        CGameScene& game = GetGameScene();
+        if (scene.GetAlias() != "Game" || game.GetState() != gssPlaying || game.GetResult() != srRunning) {
+            _in_play = false;
+            _driver(scene);
+            return;
+        }
+        if (!_in_play) {
+            _in_play = true;
+            ++_visit;
+            _frames = 0;
+        }
+        if (Visit(game, ++_frames)) _driver(scene);
+    }
+
+private:
+    // One frame of play in the current start; true when the driver goes on (leaving the level).
+    bool Visit(CGameScene& game, int frame)
+    {
+        CGameField& field = game.GetField();
+        CBonusPanel& panel = game.GetBonusPanel();
+        const auto& rows = GetBonusPanelRows();
+        if (frame < 3) return false;   // the panel reads its rows as play goes
+        if (frame == 3) Rows(game);
+        if (_visit != 2) return true;
+        std::vector<BallTypeEntryPtr> types;
+        field.GetBalls().ListLevelTypes(types);
+        size_t row = rows.size();
+        for (const BallTypeEntryPtr& t : types)
+            for (size_t r = 0; r < rows.size() && t->is_bonus; ++r)
+                if (rows[r].credit_type == t->credit_type) row = r;
+        if (row == rows.size()) return true;
+        if (frame == 4) GetResCredits().Add(rows[row].credit_type, 250);   // a chain of its balls charges it
+        if (frame == 8) {
+            Rows(game);
+            _hand.ClickOn(panel, rows[row].glow);
+        }
+        if (frame > 8 && _hand.Step()) return false;
+        if (frame == 30) {
+            Append(_record, "armed " + std::to_string(field.GetSelectedBonus() != 0 ? 1 : 0));
+            panel.CancelSelection();
+            game.StartCrossState(gcsDie);
+        }
+        return false;
+    }
+
+    void Rows(CGameScene& game)
+    {
+        const auto& rows = GetBonusPanelRows();
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const CBonusPanel::RowState& s = game.GetBonusPanel().GetRowState(int(row));
+            const bool dealt = game.GetField().GetBalls().DealsBonus(rows[row].credit_type);
+            const bool ready = game.GetBonusPanel().GetControl(rows[row].glow)->IsVisible();
+            Append(_record, "row " + std::to_string(_visit) + " " + std::to_string(row) + " " +
+                                std::to_string(s.available) + " " + std::to_string(dealt) + " " +
+                                std::to_string(s.active) + " " + std::to_string(ready));
+        }
+    }
+
+    std::string _record;
+    int _visit;
+    GameDriver _driver;
+    MouseHand _hand;
+    bool _steered = false;
+    bool _in_play = false;
+    int _frames = 0;
+};
+
+// Level 4 is started and left for the menu; the next run of the program continues it. The continued
+// level deals the bonus it was saved with, although its load first dealt another: the panel offers
+// that bonus and no other, and once charged a click arms it. After a lost life the restarted level
+// deals anew, and the panel follows.
+TEST_F(Program, TheBonusesALevelDealsAreThoseItsPanelOffersOnEveryStart)
+{
+    WriteText(UserFile("Config.xml"), kWindow);
+    const std::string record = home() + "/panel.txt";
+    // A death test's child runs the test again from its start: the files the first run leaves stay.
+    if (!std::filesystem::exists(home() + "/first-run.done")) {
+        WriteText(UserFile("Profiles.xml"), AnnAtLevel(3, false));
+        std::filesystem::remove(record);
+    }
+    for (const bool continued : {false, true}) {
+        EXPECT_EXIT(
+            {
+                UseVirtualClock();
+                SetSceneFrameObserver(BonusPanelWatcher(record, continued));
+                RunProgram({}, {});
+            },
+            ::testing::ExitedWithCode(0), "");
+        WriteText(home() + "/first-run.done", "");
+    }
+    auto report = ReadReport(record);
+    std::set<int> visits;
+    for (const auto& r : report["row"]) {
+        ASSERT_EQ(r.size(), 6u);
+        const int visit = r[0], row = r[1], offered = r[2], dealt = r[3], charged = r[4], ready = r[5];
+        visits.insert(visit);
+        SCOPED_TRACE("start " + std::to_string(visit) + ", panel row " + std::to_string(row));
+        // Offered: dealt by the level, or charged and ready for use.
+        EXPECT_EQ(offered, dealt || charged);
+        EXPECT_EQ(ready, offered && charged);
+    }
+    EXPECT_EQ(visits, (std::set<int>{1, 2, 3})) << Log();
+    ASSERT_EQ(report["armed"].size(), 1u) << Log();
+    EXPECT_EQ(report["armed"][0][0], 1) << "the charged bonus of the continued level could not be picked";
+    EXPECT_TRUE(InOrder(Log(), {"Initializing level 4 in episode 1", "Start cross-state: crsDie",
+                                "Start cross-state: crsPauseToMenu"}));
 }
 
 } // namespace

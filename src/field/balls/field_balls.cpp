@@ -342,6 +342,13 @@ int CBallsField::GetFinisherType() const
     return 0;
 }
 
+bool CBallsField::DealsBonus(int credit_type) const
+{
+    return std::any_of(_avail_ball_types.begin(), _avail_ball_types.end(), [credit_type](const BallTypeEntryPtr& t) {
+        return t && t->is_bonus && t->credit_type == credit_type;
+    });
+}
+
 void CBallsField::ListLevelTypes(std::vector<BallTypeEntryPtr>& out) const
 {
     out.clear();
@@ -755,11 +762,15 @@ void CBallsField::Restore(const BallsFieldRecord& record)
         _field.resize(size_t(std::max(0, g_LevelCfg.GetCellCount())));
     }
     Clear(true);
-    // The saved types replace the ones the level load chose.
+    // The saved types replace the ones the level load chose; their bonuses can be used, as those of a
+    // level dealt anew.
     _avail_ball_types.clear();
+    IFieldUser* user = GetFieldUser();
     for (int graph_type : record.types) {
         auto entry = std::make_shared<BallTypeEntry>();
-        if (GetBallsDepot().GetEntry(graph_type, *entry)) _avail_ball_types.push_back(entry);
+        if (!GetBallsDepot().GetEntry(graph_type, *entry)) continue;
+        _avail_ball_types.push_back(entry);
+        if (user && entry->is_bonus && entry->credit_type != 0) user->SetCreditAvailable(entry->credit_type, true);
     }
     for (const auto& saved : record.cells) {
         const int cell = g_LevelCfg.CellAt(saved.x, saved.y);

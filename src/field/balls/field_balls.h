@@ -171,6 +171,8 @@ public:
     int GetMultiballType() const;
     int GetFinisherType() const;
     void ListLevelTypes(std::vector<BallTypeEntryPtr>& out) const;
+    // Whether the level deals bonus balls of that bonus credit type.
+    bool DealsBonus(int credit_type) const;
     void RefreshLevelTypes();
     bool NeedsImageChange() const;
     void AddImageChange(int from_graph_type, int to_graph_type);
