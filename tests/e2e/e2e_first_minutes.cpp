@@ -263,8 +263,12 @@ TEST_F(Program, ANewPlayersFirstLevelTeachesBeforeItPunishes)
         EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= 800 && b.bottom <= 600)
             << "bubble " << b.id << " at " << b.left << ", " << b.top << " to " << b.right << ", " << b.bottom;
     }
-    // Play is not interrupted more than it teaches: a few bubbles once the player has begun.
-    EXPECT_LE(bubbles.size() - before.size(), 4u);
+    // Play is not interrupted more than it teaches: the first level's lesson is short, and after it
+    // only a ball that changes what the player can chain is introduced; the kinds of plain balls
+    // wait for the next levels.
+    EXPECT_LE(bubbles.size() - before.size(), 1u);
+    for (const Bubble& b : bubbles)
+        EXPECT_FALSE(b.id > 1000 && b.id < 1010) << "bubble " << b.id << " in the first level";
 
     // In the city the bubble is closed with Return, as in a level.
     ASSERT_EQ(report.count("city_bubble"), 1u) << log;

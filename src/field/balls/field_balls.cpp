@@ -279,6 +279,7 @@ bool CBallsField::IsAtRest(int cell) const
 
 bool CBallsField::IsFinisher(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_finisher; }
 bool CBallsField::IsMultiball(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_multiball; }
+bool CBallsField::IsBonusBall(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_bonus; }
 bool CBallsField::IsLocked(int cell) const { return GetLockLevel(cell) > 0; }
 bool CBallsField::IsBoxed(int cell) const { return GetBoxLevel(cell) > 0; }
 bool CBallsField::HasWall(int cell) const { return GetWallLevel(cell) > 0; }

@@ -151,6 +151,7 @@ public:
     bool IsAtRest(int cell) const;
     bool IsFinisher(int cell) const;
     bool IsMultiball(int cell) const;
+    bool IsBonusBall(int cell) const;
     bool IsLocked(int cell) const;
     bool IsBoxed(int cell) const;
     bool HasWall(int cell) const;
