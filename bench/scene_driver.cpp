@@ -47,7 +47,10 @@ struct Driver {
         if (mode == "players") {
             if (alias != "Menu" || hand.Step()) return;
             CMenuScene& menu = GetMenuScene();
-            if (menu.GetState() == msDefault && ++frames_there == 30) hand.ClickOn(menu.GetMainDialog(), "ID_SELECT_PROFILE");
+            if (menu.GetState() == msDefault && ++frames_there == 30) {
+                hand.ClickOn(menu.GetMainDialog(), "ID_SELECT_PROFILE");
+                frames_there = 0;
+            }
             if (menu.GetState() == msProfiles) Settle(true);
             return;
         }
