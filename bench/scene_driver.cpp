@@ -6,6 +6,9 @@
 //             second or so
 //   city      the city after a new player's first level was won (its bubble closed)
 //   selector  the epoch selector after the name was typed and the menu's start clicked
+//   players   the menu's Players dialog, opened with its button (a player must exist)
+//   help      a level started in test mode with its help opened by F1
+//   won       a level started in test mode and won at once, its statistics counted up
 // The menu, the city and the selector need a first start (no player yet); the level and its chains
 // a test start of a level.
 // Usage: zf-scene-driver SCENE [program arguments]. Once the screen is reached the line
@@ -41,6 +44,42 @@ struct Driver {
     void operator()(AScene& scene)
     {
         const std::string alias = scene.GetAlias();
+        if (mode == "players") {
+            if (alias != "Menu" || hand.Step()) return;
+            CMenuScene& menu = GetMenuScene();
+            if (menu.GetState() == msDefault && ++frames_there == 30) {
+                hand.ClickOn(menu.GetMainDialog(), "ID_SELECT_PROFILE");
+                frames_there = 0;
+            }
+            if (menu.GetState() == msProfiles) Settle(true);
+            return;
+        }
+        if ((mode == "help" || mode == "won") && alias == "Game") {
+            CGameScene& game = GetGameScene();
+            if (game.GetState() == gssHintShown) {
+                if (frames_there++ % 20 == 0) e2e::PushKey(SDL_SCANCODE_RETURN);
+                return;
+            }
+            if (mode == "help") {
+                if (game.GetState() == gssPlaying && !finish_asked) {
+                    e2e::PushKey(SDL_SCANCODE_F1);
+                    finish_asked = true;
+                }
+                Settle(game.GetState() == gssHelpShown);
+                return;
+            }
+            if (game.GetState() == gssPlaying && !finish_asked) {
+                game.StartCrossState(gcsLevelFinish);
+                finish_asked = true;
+            }
+            // The figures count up for a few seconds before the shot.
+            if (game.GetStatisticsDialog().IsShown() && ++frames_there == 400) {
+                settled = true;
+                std::printf("settled %s\n", mode.c_str());
+                std::fflush(stdout);
+            }
+            return;
+        }
         if (mode == "menu" || mode == "level") {
             Settle(alias == (mode == "menu" ? "Menu" : "Game"));
             return;
@@ -93,9 +132,9 @@ struct Driver {
 
 int main(int argc, char** argv)
 {
-    const char* modes[] = {"menu", "level", "chains", "city", "selector"};
+    const char* modes[] = {"menu", "level", "chains", "city", "selector", "players", "help", "won"};
     if (argc < 2 || std::none_of(std::begin(modes), std::end(modes), [&](const char* m) { return !std::strcmp(m, argv[1]); })) {
-        std::fprintf(stderr, "usage: %s menu|level|chains|city|selector [program arguments]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s menu|level|chains|city|selector|players|help|won [program arguments]\n", argv[0]);
         return 2;
     }
     auto driver = std::make_shared<Driver>();

@@ -162,15 +162,24 @@ void CBonusPanel::SetRowImages(int row, const RowState& state)
     GetControl<CMenuImage>(r.glow)->SetVisible(ready);
 }
 
+CBonusPanel::RowState CBonusPanel::ReadRow(int row) const
+{
+    const BonusPanelRow& r = GetBonusPanelRows()[size_t(row)];
+    const CreditState credit = GetResCredits().GetState(r.credit_type);
+    // The panel offers the bonuses the level deals, and those the player holds a charge of: a bonus
+    // of the game that this level neither deals nor has charged would stand in its slot for nothing.
+    const bool dealt = _field && _field->GetBalls().DealsBonus(r.credit_type);
+    return RowState{credit.available && (dealt || credit.active), credit.active, int(credit.grade)};
+}
+
 void CBonusPanel::OnShow(bool immediate)
 {
     CSlideableBaseDialog::OnShow(immediate);
     ResetRows();
     const auto& rows = GetBonusPanelRows();
     for (size_t row = 0; row < rows.size(); ++row) {
-        const CreditState credit = GetResCredits().GetState(rows[row].credit_type);
         RowState& state = _states[row];
-        state = RowState{credit.available, credit.active, int(credit.grade)};
+        state = ReadRow(int(row));
         SetRowImages(int(row), state);
         if (state.available && state.active && _rings[row]) _rings[row]->SetLastValue(state.grade);
     }
@@ -205,8 +214,7 @@ void CBonusPanel::OnProcessed()
 
     const auto& rows = GetBonusPanelRows();
     for (size_t row = 0; row < rows.size(); ++row) {
-        const CreditState credit = GetResCredits().GetState(rows[row].credit_type);
-        const RowState now{credit.available, credit.active, int(credit.grade)};
+        const RowState now = ReadRow(int(row));
         const bool ready = now.available && now.active;
         if (ready) GetControl<CMenuImage>(rows[row].glow)->SetAlpha(uint32_t(GetGlowAlpha()));
         RowState& was = _states[row];
@@ -278,8 +286,7 @@ void CBonusPanel::CancelSelection()
     if (_rings[row]) _rings[row]->SetLastValue(GetResCredits().GetGrade(r.credit_type));
     // The credit given back is no gain: the row takes it as its state at once, so that the next
     // frame neither reports it to the field nor starts the ring.
-    const CreditState credit = GetResCredits().GetState(r.credit_type);
-    _states[row] = RowState{credit.available, credit.active, int(credit.grade)};
+    _states[row] = ReadRow(row);
     SetRowImages(row, _states[row]);
     _selected = kNoSelection;
 }

@@ -119,6 +119,8 @@ public:
 
 private:
     void ResetRows();
+    // The row's state as the panel shows it.
+    RowState ReadRow(int row) const;
     void SetRowImages(int row, const RowState& state);
     bool FieldAcceptsClick() const;
 

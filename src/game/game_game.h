@@ -238,6 +238,10 @@ private:
     bool ShowHintAtTarget(int id, bool force);
     // Shows the first pending hint that is due and that the field can place now; true when shown.
     bool ShowNextPendingHint();
+    // A press as a bubble opens: the bubble gives way and play goes on (true).
+    bool YieldHintToPress();
+    // A hint about a ball that changes what the player can chain: it goes before the others.
+    bool IsUrgentHint(int id) const;
     // At a level's start: the hint queue starts afresh with the hints this level can show.
     void RequestLevelHints();
     // The shown hint is updated; when it is gone, play goes on.
@@ -317,6 +321,8 @@ private:
     bool _move_hint_read = false;
     // Bubbles shown in this level besides the first level's lesson.
     int _later_hints_shown = 0;
+    // Frames the bubble on the screen has been up.
+    int _hint_frames = 0;
     // Where the pointer was at the last look of the hint countdown.
     int _hint_mouse_x = -1;
     int _hint_mouse_y = -1;

@@ -7,6 +7,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_input.h"
 #include "engine/render/engine_texture.h"
+#include "field/timebar/field_timer.h"
 #include "game/game_hints.h"
 #include "player/player_profiles.h"
 #include "player/player_scenes.h"
@@ -151,6 +152,8 @@ void CGameScene::CrsStartLevel(bool start)
         return;
     case 2: {
         if (_field.StepShowField(false)) return;
+        // Play begins with the level's time whole on the bar.
+        if (!_bonus_level && g_GameTimer.GetMode() == CGameTimer::tmFilling) return;
         RequestLevelHints();
         int play_state = g_User.GetPlayState();
         if (play_state == upsLevelLoaded) play_state = upsLevelStarted;

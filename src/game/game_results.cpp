@@ -161,9 +161,15 @@ void CStatisticsDialog::Fill(const LevelRecord& record)
 
     _groups.Add().Add(std::make_shared<CTimeElement>(0, record.time, Label("ID_YOUR_TIME_S"), Label("ID_YOUR_TIME")));
     CGroup& best = _groups.Add();
-    best.Add(std::make_shared<CTimeElement>(record.best_time, record.best_time, Label("ID_BEST_TIME_S"),
-                                            Label("ID_BEST_TIME")));
-    best.Add(std::make_shared<CStringElement>(record.best_time_name, nullptr, Label("ID_BEST_TIME_NAME_S")));
+    // A best time without a holder (a test start files no hiscores) is no one's: the line shows this
+    // run's time and names nobody.
+    const bool held = !record.best_time_name.empty();
+    const int best_time = held ? record.best_time : record.time;
+    best.Add(std::make_shared<CTimeElement>(best_time, best_time, Label("ID_BEST_TIME_S"), Label("ID_BEST_TIME")));
+    if (held)
+        best.Add(std::make_shared<CStringElement>(record.best_time_name, nullptr, Label("ID_BEST_TIME_NAME_S")));
+    else if (const auto by = Label("ID_BEST_TIME_NAME_S"))
+        by->SetVisible(false);
     const std::pair<int, const char*> resources[] = {{rtMoney, "ID_MONEY"}, {rtStaff, "ID_STAFF"}, {rtFood, "ID_FOOD"}};
     for (const auto& [type, id] : resources) {
         const int amount = AddAmounts(AmountOf(record.collect, type), AmountOf(record.people_gains, type));

@@ -2,10 +2,12 @@
 // comes up and where, and what happens when the player closes one.
 //
 // The first level teaches before it punishes: before the player's first chain only its lesson comes
-// up (what wins the level, that the clock runs, how to chain); the other
-// hints wait in the queue for that chain. A bubble never comes up under the player's hand (while the
-// field moves, the pointer moves or a mouse button is held, and for half a second after), and one the
-// player has passed meanwhile never comes up at all.
+// up (what wins the level, that the clock runs, how to chain); the other hints wait in the queue for
+// that chain. The first level stays short: after its lesson only a ball that changes what the player
+// can chain (a bonus ball, a multiball) is introduced, once; the kinds of plain balls wait for the
+// levels after it. A bubble never comes up under the player's hand (while the field moves, the
+// pointer moves or a mouse button is held, and for half a second after); one that a press meets as
+// it opens gives way to that press, and one the player has passed meanwhile never comes up at all.
 #include "game/game_game.h"
 
 #include "engine/core/engine_input.h"
@@ -14,6 +16,7 @@
 #include "game/game_hints.h"
 #include "player/player_user.h"
 
+#include <algorithm>
 #include <iterator>
 #include <vector>
 
@@ -24,9 +27,18 @@ namespace {
 constexpr int kTilesHint = 101;
 constexpr int kClockHint = 103;
 constexpr int kLesson[] = {kTilesHint, kClockHint, CHintsManager::kMoveHint};
+// A bonus ball chains only with its own kind or a multiball.
+constexpr int kBonusBallHint = 115;
+// A ball type's hint is 1000 and its type.
+constexpr int kBallTypeHints = 1000;
 
-// Bubbles of a level besides the lesson (a bonus charged, a new ball, a lock ...).
+// Bubbles of a level besides the lesson (a bonus charged, a new ball, a lock ...); the first level
+// introduces only what changes the player's chains.
 constexpr int kLaterHintsPerLevel = 3;
+constexpr int kLaterHintsFirstLevel = 1;
+
+// Frames after a bubble opens in which a press is the player's move begun before they saw it.
+constexpr int kHintGraceFrames = 20;
 
 bool IsLesson(int id) { return id == CHintsManager::kMoveHint || id == kTilesHint || id == kClockHint; }
 
@@ -48,11 +60,37 @@ bool HintMargin(int id, HintRect& margin)
 void CGameScene::ProcessHint()
 {
     if (_state != gssHintShown && _cross_state != gcsHint) return;
+    if (_state == gssHintShown) ++_hint_frames;
     if (!GetHintsManager().Update()) StartCrossState(gcsDefault);
+}
+
+bool CGameScene::YieldHintToPress()
+{
+    if (_state != gssHintShown || _hint_frames >= kHintGraceFrames || !g_Mouse || !g_Mouse->IsAnyButtonPressed())
+        return false;
+    // The press began a move before the bubble could be read: the bubble goes unread (it comes again
+    // later) and the press reaches the field in this very frame.
+    CHintsManager& hints = GetHintsManager();
+    const int id = hints.GetActiveId();
+    hints.HideActive();
+    hints.RequestHint(id);
+    GetLog().Message("Hint %d gives way to a press", id);
+    SetState(gssPlaying);
+    PlayClockPanel().SetModal(true);
+    _bonus_panel.SetModal(true);
+    ArmHintCountdown(kMinHintCountdown);
+    return true;
+}
+
+bool CGameScene::IsUrgentHint(int id) const
+{
+    return id == kBonusBallHint || (_field.GetBalls().GetMultiballType() != 0 &&
+                                     id == kBallTypeHints + _field.GetBalls().GetMultiballType());
 }
 
 void CGameScene::UpdateHintTimer()
 {
+    if (YieldHintToPress()) return;
     if (_state != gssPlaying) return;
     if (!_bonus_level && g_GameTimer.GetMode() != CGameTimer::tmRunning) return;
     // The player's hand is at work (the pointer moves, a button is held): a press now belongs to the
@@ -75,6 +113,7 @@ void CGameScene::UpdateHintTimer()
         const int id = _people_hints.front();
         _people_hints.pop_front();
         if (hints.ShowHint(id, 0.0f, 0.0f)) {
+            _hint_frames = 0;
             StartCrossState(gcsHint);
             return;
         }
@@ -99,11 +138,16 @@ bool CGameScene::ShowNextPendingHint()
     CHintsManager& hints = GetHintsManager();
     hints.DropPassed();
     const bool chained = g_User.Settings().pass_smart_test;
-    const std::vector<int> pending = hints.GetPending();
+    const bool first_level = !_bonus_level && g_User.GetEpisode() == 0 && g_User.GetLevel() == 0;
+    const int later_hints = first_level ? kLaterHintsFirstLevel : kLaterHintsPerLevel;
+    // A ball that changes what the player can chain is introduced before the rest.
+    std::vector<int> pending = hints.GetPending();
+    std::stable_partition(pending.begin(), pending.end(), [this](int id) { return IsLesson(id) || IsUrgentHint(id); });
     for (int id : pending) {
         if (!chained && !IsLesson(id)) continue;
+        if (first_level && !IsLesson(id) && !IsUrgentHint(id)) continue;
         // Play is not interrupted more than it teaches: the rest wait for the next levels.
-        if (!IsLesson(id) && _later_hints_shown >= kLaterHintsPerLevel) return false;
+        if (!IsLesson(id) && _later_hints_shown >= later_hints) return false;
         // A hint the field cannot place now is passed over for this level.
         hints.TakePending(id);
         if (ShowHintAtTarget(id, IsLesson(id))) {
@@ -125,7 +169,9 @@ bool CGameScene::ShowHintAtTarget(int id, bool force)
     HintRect margin;
     float x = 0.0f, y = 0.0f;
     if (!HintMargin(id, margin) || !_field.GetHintTargetPosition(id, x, y, margin, force)) return false;
-    return GetHintsManager().ShowHint(id, x, y);
+    if (!GetHintsManager().ShowHint(id, x, y)) return false;
+    _hint_frames = 0;
+    return true;
 }
 
 void CGameScene::RequestLevelHints()

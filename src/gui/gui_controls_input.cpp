@@ -101,7 +101,10 @@ bool CMenuListBox::Load(const CXMLNode& node)
     _items_left = 0;
     if (lb_desc.has_scroll_bar) {
         _scroll_bar = std::make_shared<CMenuTrackBar>(_container, this);
-        _scroll_bar->SetSize(float(lb_desc.scroll_width), float(lb_desc.scroll_height));
+        // The bar runs the list's whole height (inside the kind's margin at both ends); a list without
+        // a height takes the kind's.
+        const float along = _height > 0.0f ? _height - 2.0f * float(lb_desc.scroll_top) : float(lb_desc.scroll_height);
+        _scroll_bar->SetSize(float(lb_desc.scroll_width), along > 0.0f ? along : float(lb_desc.scroll_height));
         _scroll_bar->LoadKind(lb_desc.scroll_kind);
         _scroll_bar->SetVisible(true);
         _scroll_bar->SetEnabled(true);
@@ -147,6 +150,9 @@ void CMenuListBox::SetItems(const std::vector<Item>& items)
         _scroll_bar->SetPosition(selected);
         _scroll_bar->SetMax(count - 1);
         _scroll_bar->SetPosition(selected);
+        // A list that shows all its rows has nothing to scroll: no bar (a lone row would put its thumb
+        // halfway down an empty list).
+        _scroll_bar->SetVisible(count > _visible_rows);
     }
     if (count > 0) PlaceSelector();
     else _selector.quads.Clear();

@@ -4,8 +4,9 @@
 // and its bubble closed with Return. The run writes what the player met, one "key values..." line
 // each: every bubble with the chains made before it and where it stood on the screen.
 //
-// ZF_FIRST_MINUTES_SHOTS=<folder> also keeps a screenshot of each moment, named after it
-// (tools/first-minutes makes content/first-minutes/contact-sheet.png of them).
+// ZF_FIRST_MINUTES_SHOTS=<folder> also keeps a screenshot of each moment, named after it: every bubble
+// of the first level and its result dialog once counted up (tools/first-minutes makes
+// content/first-minutes/contact-sheet.png of them); ZF_FIRST_MINUTES_FULL=1 plays in full screen.
 #include "e2e_game_driver.h"
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
@@ -89,7 +90,13 @@ private:
             Bubble(game, hints);
             return;
         }
-        if (game.GetStatisticsDialog().IsShown() && !Shot("level_won")) return;
+        if (game.GetStatisticsDialog().IsShown()) {
+            // The result is read once its figures have counted up.
+            const auto& groups = game.GetStatisticsDialog().GetGroups().Get();
+            if (!std::all_of(groups.begin(), groups.end(), [](const auto& g) { return g->IsStarted() && g->IsDone(); }))
+                return;
+            if (!Shot("level_won")) return;
+        }
         if (const auto [dialog, id] = LevelEndAnswer(game); dialog) {
             if (!_won) Write("won", {g_User.GetLives(), game.GetField().GetLevelRecord().n_chains});
             _won = true;
@@ -137,7 +144,7 @@ private:
             for (const HintRecord& h : hints.GetHints())
                 if (h.id == id) h.dialog->GetBounds(b[0], b[1], b[2], b[3]);
             Write("bubble", {id, game.GetField().GetLevelRecord().n_chains, int(b[0]), int(b[1]), int(b[2]), int(b[3])});
-            if (++_bubbles <= 4) Shot("bubble" + std::to_string(_bubbles));
+            Shot("bubble" + std::to_string(++_bubbles));
             return;
         }
         if (_reading > 0) {
@@ -211,9 +218,12 @@ TEST_F(Program, ANewPlayersFirstLevelTeachesBeforeItPunishes)
 {
     const std::string record = home() + "/first-minutes.txt";
     // A first start: no player yet; the window the player chose.
-    WriteText(UserFile("Config.xml"), "<Config><Options windowed=\"1\"/></Config>");
+    const bool full = std::getenv("ZF_FIRST_MINUTES_FULL") != nullptr;
+    WriteText(UserFile("Config.xml"), full ? "<Config><Options windowed=\"0\"/></Config>"
+                                           : "<Config><Options windowed=\"1\"/></Config>");
     EXPECT_EXIT(
         {
+            if (const char* video = std::getenv("ZF_E2E_VIDEO")) setenv("SDL_VIDEODRIVER", video, 1);
             UseVirtualClock();
             SetSceneFrameObserver(FirstMinutes(record));
             RunProgram({}, {}, std::chrono::minutes(8));
@@ -263,8 +273,12 @@ TEST_F(Program, ANewPlayersFirstLevelTeachesBeforeItPunishes)
         EXPECT_TRUE(b.left >= 0 && b.top >= 0 && b.right <= 800 && b.bottom <= 600)
             << "bubble " << b.id << " at " << b.left << ", " << b.top << " to " << b.right << ", " << b.bottom;
     }
-    // Play is not interrupted more than it teaches: a few bubbles once the player has begun.
-    EXPECT_LE(bubbles.size() - before.size(), 4u);
+    // Play is not interrupted more than it teaches: the first level's lesson is short, and after it
+    // only a ball that changes what the player can chain is introduced; the kinds of plain balls
+    // wait for the next levels.
+    EXPECT_LE(bubbles.size() - before.size(), 1u);
+    for (const Bubble& b : bubbles)
+        EXPECT_FALSE(b.id > 1000 && b.id < 1010) << "bubble " << b.id << " in the first level";
 
     // In the city the bubble is closed with Return, as in a level.
     ASSERT_EQ(report.count("city_bubble"), 1u) << log;

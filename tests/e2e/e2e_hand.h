@@ -26,6 +26,15 @@ public:
     void Push(const zftest::AutoMouse& m)
     {
         const WindowPoint at = ToWindow(m);
+        // Full screen the game moves its own pointer by the movements: they start from where the game's
+        // pointer stands once it has taken the last ones in.
+        if (SDL_GetRelativeMouseMode() && g_Mouse && (g_Mouse->GetX() != _seen_x || g_Mouse->GetY() != _seen_y)) {
+            _seen_x = g_Mouse->GetX();
+            _seen_y = g_Mouse->GetY();
+            const WindowPoint now = ToWindow(zftest::AutoMouse{float(_seen_x), float(_seen_y), false});
+            _x = now.x;
+            _y = now.y;
+        }
         PushMotion(at.x, at.y, at.x - _x, at.y - _y);
         if (m.left_down == _down) return;
         SDL_Event button{};
@@ -117,6 +126,7 @@ private:
     std::deque<zftest::AutoMouse> _queue;
     int _tries = 0;
     int _x = 0, _y = 0;
+    int _seen_x = -1, _seen_y = -1;
     bool _down = false;
 };
 

@@ -61,6 +61,9 @@ TEST_F(Resolution, PopupsRiseThenFade)
     Load({"1 1 1 2", "3t 3 3 3"});
     Drag(Row(0, 2, 0));
     ASSERT_EQ(field.GetPopups().size(), 3u);
+    // Neighbours of one chain start a good part of a line apart, not side by side in one line.
+    EXPECT_GE(field.GetPopups()[1].y - field.GetPopups()[0].y, 18.0f);
+    EXPECT_FLOAT_EQ(field.GetPopups()[2].y, field.GetPopups()[0].y);
     const float y = field.GetPopups()[0].y;
     int updates = 1;   // the release frame's update ran already
     while (!field.GetPopups().empty() && updates < 200) {

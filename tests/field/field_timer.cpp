@@ -76,8 +76,11 @@ TEST_F(TimeBar, FillsToItsStartThenRunsDownWithThreeWarningLevels)
     EXPECT_EQ(bar.max, 100);
     EXPECT_FLOAT_EQ(timer.GetPos(), 0.0f);
 
-    // One percent of the range per frame up to the start position, then running.
+    // One percent of the range per frame up to the start position, then running. The level pauses
+    // the bar while it comes up: the filling goes on all the same, so play begins on a full bar.
+    timer.Pause(true);
     for (int i = 1; i <= 60; ++i) {
+        if (i == 30) timer.Pause(false);
         Frame();
         ASSERT_FLOAT_EQ(timer.GetPos(), float(i)) << i;
         ASSERT_EQ(bar.pos, i);

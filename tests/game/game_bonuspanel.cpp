@@ -66,7 +66,8 @@ public:
         CControlKinds::Instance().UseText(guitest::kCatalogue);
         CMouse::Instance().SetCursorService(&cursor);
         LoadCredits();
-        Load(kTiledField);
+        // The level deals the fixture's one bonus ball: dynamite.
+        Load(kTiledField, "allow_bonus_types=\"1\"");
         layout = ParseXml(PanelLayout());
         logs.reset(new zftest::LogWatch());
         panel.Load(layout.SelectSingleNode("//Dialogs/BonusesDialog"));
@@ -124,7 +125,7 @@ private:
 TEST_F(BonusPanel, RowsShowTheCreditStates)
 {
     Credit(11, 250);                 // dynamite: grade 2, ready
-    Credit(16, 40);                  // magic wand: available, grade 0
+    Credit(16, 40);                  // magic wand: available, grade 0, not dealt by this level
     Credit(13, 430, false);          // lightning: not available this level
     Credit(15, 100);                 // clover: grade 1
     Show();
@@ -135,7 +136,7 @@ TEST_F(BonusPanel, RowsShowTheCreditStates)
         int grade;
     };
     const Case cases[] = {
-        {rDynamite, "RG", true, 2}, {rMagicWand, "E", false, 0}, {rLightning, "D", true, 4},
+        {rDynamite, "RG", true, 2}, {rMagicWand, "D", false, 0}, {rLightning, "D", true, 4},
         {rStar, "RG", true, 1},     {rSandClock, "D", false, 0},
     };
     for (const Case& c : cases) {
@@ -152,9 +153,13 @@ TEST_F(BonusPanel, RowsShowTheCreditStates)
     Credit(16, 120);
     panel.OnProcessed();
     EXPECT_EQ(Looks(rMagicWand), "RG");
+    // A bonus the level deals waits empty for its charge; one it does not deal and that holds none
+    // has no place on this level's panel.
     Credit(11, 0);
+    Credit(16, 0);
     panel.OnProcessed();
     EXPECT_EQ(Looks(rDynamite), "E");
+    EXPECT_EQ(Looks(rMagicWand), "D");
 }
 
 TEST_F(BonusPanel, AClickOnAReadyBonusArmsItOnTheField)

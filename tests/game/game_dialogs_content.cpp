@@ -266,8 +266,8 @@ TEST_F(GameDialogsContent, EveryIndicatorIsBoundToARegisteredValueAndLoadsCleanl
         }
     }
     // Level, score, lives and three resources; bonus level, score and lives; the bonus resource; eight
-    // grades; the game over's score and level; the bonus level's score.
-    EXPECT_EQ(total, 6 + 3 + 1 + 8 + 2 + 1);
+    // grades; the game over's score and level; the bonus level's score; the won level's bonus resource.
+    EXPECT_EQ(total, 6 + 3 + 1 + 8 + 2 + 1 + 1);
     // The resources blink between two looks, the bonus resource shows each of its three types.
     for (const char* src : {"VAL_MONEY", "VAL_STAFF", "VAL_FOOD"}) {
         bool found = false;
@@ -281,6 +281,15 @@ TEST_F(GameDialogsContent, EveryIndicatorIsBoundToARegisteredValueAndLoadsCleanl
             found = true;
         }
         EXPECT_TRUE(found) << src;
+    }
+    // The won level's bonus resource says which resource it is: a look for each of the three types,
+    // and one before a type is chosen; so does the box in play, which says what it is for.
+    for (const char* node : {"LevelCompleteDialog", "TimerDialog"}) {
+        const CXMLNode item = Node(node).SelectSingleNode("Indicator");
+        CGameIndicator indicator;
+        indicator.Load(item);
+        for (int state = 0; state <= 3; ++state) EXPECT_EQ(indicator.GetStates().count(state), 1u) << node << " " << state;
+        EXPECT_TRUE(item.SelectSingleNode("State[@id='0']/Text").IsValid()) << node << ": nothing said before a type";
     }
 }
 

@@ -319,6 +319,17 @@ TEST_F(GameResults, StatisticsCountLineAfterLine)
     Frame(stats);
     EXPECT_TRUE(Visible(stats, "ID_BEST_TIME")) << "nothing to count: every line follows at once";
     EXPECT_TRUE(stats.GetGroups().Get().back()->IsStarted());
+
+    // A best time that nobody holds (a test start files no hiscores): the line shows this run's time
+    // and names nobody.
+    LevelRecord unheld = StatisticsRecord();
+    unheld.best_time = 0;
+    unheld.best_time_name.clear();
+    stats.Fill(unheld);
+    RunUntil(stats, [&] { return stats.GetGroups().Get()[1]->IsStarted(); });
+    Frame(stats);
+    EXPECT_EQ(Shown(stats, "ID_BEST_TIME"), "2:05");
+    EXPECT_FALSE(Visible(stats, "ID_BEST_TIME_NAME_S"));
 }
 
 TEST_F(GameResults, APressStartsEveryLineAndAClickOnOkLeaves)

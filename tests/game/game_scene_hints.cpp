@@ -100,6 +100,29 @@ TEST_F(GameHints, ClosingABubbleNeverTakesThePlayersNextDrag)
     }
 }
 
+// The hand rests on a ball, and the next bubble opens just as it presses (before the player could
+// have seen it): the bubble gives way unread, the drag makes its chain, and the bubble comes again.
+TEST_F(GameHints, ABubbleOpeningAsThePlayerPressesGivesWay)
+{
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(AtFirstBubble());
+    CloseWithReturn();
+    const std::vector<std::pair<int, int>> chain = AChain();
+    ASSERT_FALSE(chain.empty());
+    mouse_x = chain[0].first;
+    mouse_y = chain[0].second;
+    ASSERT_TRUE(RunUntil([this] { return scene->GetState() == gssHintShown; }, 3000));
+    const int id = GetHintsManager().GetActiveId();
+    Drag(chain);
+    EXPECT_FALSE(GetHintsManager().IsActive());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Chains(), 1) << "the bubble took the drag";
+    EXPECT_TRUE(GetHintsManager().IsToShow(id)) << "the bubble counts as read";
+    EXPECT_TRUE(RunUntil([&] { return scene->GetState() == gssHintShown && GetHintsManager().GetActiveId() == id; }, 3000))
+        << "the bubble given way to never came again";
+    scene->Leave();
+}
+
 // The move bubble teaches the first chain: once the player made it, the bubble does not come, not even
 // when it was asked for before and waits in the queue; no bubble comes twice.
 TEST_F(GameHints, APassedBubbleNeverComesAgain)

@@ -255,6 +255,23 @@ TEST(ListBox, SelectionKeepsTheSelectedRowOnAFullPage)
     EXPECT_EQ(list->GetSelected(), 0);
 }
 
+// The scroll bar runs the list's whole height, and shows only when the list has more rows than it
+// shows at once.
+TEST(ListBox, TheScrollBarSpansTheListAndShowsWhenThereIsSomethingToScroll)
+{
+    GuiEnvironment env(kCatalogue);
+    RecordingReceiver r;
+    auto list = Make<CMenuListBox>(R"(<Control type="LISTBOX" id="L" width="200" height="100" item_height="20"/>)", &r);
+    ASSERT_TRUE(list->GetScrollBar());
+    const CMenuTrackBar& bar = *list->GetScrollBar();
+    EXPECT_FLOAT_EQ(bar.GetY() - list->GetY() + bar.GetHeight() + (bar.GetY() - list->GetY()), list->GetHeight());
+    const struct { int items; bool shown; } cases[] = {{0, false}, {1, false}, {5, false}, {6, true}, {2, false}};
+    for (const auto& c : cases) {
+        list->SetItems(Items(c.items));
+        EXPECT_EQ(bar.IsVisible(), c.shown) << c.items;
+    }
+}
+
 TEST(ListBox, MouseWheelAndClicks)
 {
     GuiEnvironment env(kCatalogue);

@@ -279,6 +279,7 @@ bool CBallsField::IsAtRest(int cell) const
 
 bool CBallsField::IsFinisher(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_finisher; }
 bool CBallsField::IsMultiball(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_multiball; }
+bool CBallsField::IsBonusBall(int cell) const { const FieldCell* c = Cell(cell); return c && c->ball && c->ball->ball_type->is_bonus; }
 bool CBallsField::IsLocked(int cell) const { return GetLockLevel(cell) > 0; }
 bool CBallsField::IsBoxed(int cell) const { return GetBoxLevel(cell) > 0; }
 bool CBallsField::HasWall(int cell) const { return GetWallLevel(cell) > 0; }
@@ -340,6 +341,13 @@ int CBallsField::GetFinisherType() const
     for (const auto& e : _avail_ball_types)
         if (e->is_finisher) return e->graph_type;
     return 0;
+}
+
+bool CBallsField::DealsBonus(int credit_type) const
+{
+    return std::any_of(_avail_ball_types.begin(), _avail_ball_types.end(), [credit_type](const BallTypeEntryPtr& t) {
+        return t && t->is_bonus && t->credit_type == credit_type;
+    });
 }
 
 void CBallsField::ListLevelTypes(std::vector<BallTypeEntryPtr>& out) const
@@ -756,11 +764,15 @@ void CBallsField::Restore(const BallsFieldRecord& record)
         _field.resize(size_t(std::max(0, g_LevelCfg.GetCellCount())));
     }
     Clear(true);
-    // The saved types replace the ones the level load chose.
+    // The saved types replace the ones the level load chose; their bonuses can be used, as those of a
+    // level dealt anew.
     _avail_ball_types.clear();
+    IFieldUser* user = GetFieldUser();
     for (int graph_type : record.types) {
         auto entry = std::make_shared<BallTypeEntry>();
-        if (GetBallsDepot().GetEntry(graph_type, *entry)) _avail_ball_types.push_back(entry);
+        if (!GetBallsDepot().GetEntry(graph_type, *entry)) continue;
+        _avail_ball_types.push_back(entry);
+        if (user && entry->is_bonus && entry->credit_type != 0) user->SetCreditAvailable(entry->credit_type, true);
     }
     for (const auto& saved : record.cells) {
         const int cell = g_LevelCfg.CellAt(saved.x, saved.y);

@@ -151,6 +151,7 @@ public:
     bool IsAtRest(int cell) const;
     bool IsFinisher(int cell) const;
     bool IsMultiball(int cell) const;
+    bool IsBonusBall(int cell) const;
     bool IsLocked(int cell) const;
     bool IsBoxed(int cell) const;
     bool HasWall(int cell) const;
@@ -171,6 +172,8 @@ public:
     int GetMultiballType() const;
     int GetFinisherType() const;
     void ListLevelTypes(std::vector<BallTypeEntryPtr>& out) const;
+    // Whether the level deals bonus balls of that bonus credit type.
+    bool DealsBonus(int credit_type) const;
     void RefreshLevelTypes();
     bool NeedsImageChange() const;
     void AddImageChange(int from_graph_type, int to_graph_type);

@@ -416,12 +416,18 @@ void CGameField::AddPopup(int cell, int resource_type, int amount)
     popup.label = PopupLabel(resource_type);
     popup.amount = amount;
     g_LevelCfg.CellToScreenCenter(cell, popup.x, popup.y);
+    // The popups of one chain come in one update, a cell apart: every other one starts lower, so that
+    // neighbours do not run together into one line ("+13+13+13").
+    constexpr float kStagger = 20.0f;
+    const auto together = std::count_if(_popups.begin(), _popups.end(), [](const FloatingPopup& p) { return p.age == 0; });
+    if (together % 2 == 1) popup.y += kStagger;
     _popups.push_back(popup);
 }
 
 void CGameField::UpdatePopups()
 {
     for (FloatingPopup& p : _popups) {
+        ++p.age;
         p.y -= p.speed;
         if (p.delay > 0)
             --p.delay;

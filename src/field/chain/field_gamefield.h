@@ -47,6 +47,8 @@ struct FloatingPopup {
     int delay = 64;       // updates before it fades
     int alpha = 255;
     int alpha_step = 16;
+    // Updates since it came.
+    int age = 0;
     // The drawn text, made at the popup's first drawing.
     std::shared_ptr<CStaticLabel> text;
     // The icon of a resource (1 to 3) drawn beside the text, 0 for none; made at the first drawing.

@@ -20,6 +20,8 @@ namespace {
 
 // The hint of the special chain, asked of the game screen when the special chain can be drawn.
 constexpr int kSpecialChainHint = 114;
+// A bonus ball on the field: what it chains with.
+constexpr int kBonusBallHint = 115;
 // The chain-path search copies paths while there are fewer than this many.
 constexpr size_t kMaxForkedPaths = 64;
 // The renewal: at most this many balls, found in at most this many draws.
@@ -288,6 +290,12 @@ void CGameField::AnalyseMoves()
     } else {
         _special_hint.FadeOut();
     }
+    if (!_is_bonus_level)
+        for (int cell = 0; cell < g_LevelCfg.GetCellCount(); ++cell)
+            if (_balls.IsBonusBall(cell)) {
+                if (IFieldUser* user = GetFieldUser()) user->RequestHint(kBonusBallHint);
+                break;
+            }
     _analysis_requested = false;
 }
 

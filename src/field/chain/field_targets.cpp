@@ -30,6 +30,7 @@ enum EHintTarget {
     htBonusLevel = 111,
     htMovesPanel = 112,
     htSpecialChain = 114,
+    htBonusBall = 115,
     htBonusSlotFirst = 200,
     htBonusSlotLast = 279,
     htBallTypeFirst = 1001,
@@ -124,6 +125,8 @@ bool CGameField::GetHintTargetPosition(int id, float& x, float& y, const HintRec
         if (!first_bonus_level) return false;
         g_MovesCounter.GetBodyPos(x, y);
         return true;
+    case htBonusBall:
+        return !_is_bonus_level && find_cell([&](int c) { return _balls.IsBonusBall(c) && !_balls.IsBoxed(c); });
     case htSpecialChain: {
         // The special chain through the finishers, which the move analysis asks this hint for.
         const int finisher = _balls.GetFinisherType();

@@ -227,7 +227,10 @@ void CGameTimer::StepFilling()
         SetMode(tmRunning);
         return;
     }
-    if (!_step.IsPassed()) return;
+    // The filling shows the level's time arriving while the level comes up: it is no running of the
+    // clock, so the field's pause during the level's start does not hold it (a stalled fill would go on
+    // in play, and the bar would not stand full when the player begins).
+    if (!_step.IsPaused() && !_step.IsPassed()) return;
     const float move = (max_pos_ - min_pos_) * 0.01f;
     _pos += CountsDown() ? move : -move;
     Clamp();
