@@ -10,26 +10,26 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
-struct SDL_Rect;
+#include "engine/compositor/compositor.h"
+
 union SDL_Event;
+class CPartialPresent;
 
 // The rasteriser behind an OpenGL renderer (its GL_RENDERER text); empty for other renderers.
 std::string GlRasteriser(SDL_Renderer* renderer);
 // Whether that rasteriser is the processor drawing OpenGL.
 bool IsSoftwareRasteriser(const std::string& name);
 
-class CGraphics {
+class CGraphics : public ICompositorOutput {
 public:
     static constexpr int kScreenWidth = 800;
     static constexpr int kScreenHeight = 600;
 
     CGraphics();
-    ~CGraphics();
+    ~CGraphics() override;
     CGraphics(const CGraphics&) = delete;
     CGraphics& operator=(const CGraphics&) = delete;
 
@@ -51,7 +51,7 @@ public:
     // The grey added to each channel at present (0 while the gamma is taken off).
     int GetGammaAdd() const;
     // Draws the gamma overlay over the frame.
-    void DrawGammaOverlay();
+    void DrawGammaOverlay() override;
 
     // World transform: a vertex is moved by (x, y), then turned about the origin by the angle in
     // degrees; the result is relative to the screen centre.
@@ -73,14 +73,14 @@ public:
     void SetupRenderStates();
     // Whether frames are drawn into the canvas (false where the renderer has no render targets:
     // then they are drawn straight into the window).
-    bool HasCanvas() const { return _canvas != nullptr; }
+    bool HasCanvas() const override { return _canvas != nullptr; }
     // Whether the renderer draws in software (SDL's own software renderer).
-    bool IsSoftware() const { return _renderer && _bars_software; }
+    bool IsSoftware() const override { return _renderer && _bars_software; }
 
     // Draws from now on change only the pixels inside the rectangle of the screen (in the canvas:
     // outside it the canvas keeps the shown frame's pixels), until EndDamage.
-    void BeginDamage(const SDL_Rect& rect);
-    void EndDamage();
+    void BeginDamage(const SDL_Rect& rect) override;
+    void EndDamage() override;
 
     // Writes the frame as an uncompressed 32-bit TGA of the screen's 800 x 600, rows bottom-up:
     // `redraw` draws the frame again into a texture of that size (without it, or where the renderer
@@ -88,11 +88,11 @@ public:
     // frame cannot be read or the file cannot be written.
     bool SaveScreenshot(const std::string& path, const std::function<void()>& redraw = nullptr);
 
-    bool Clear(uint32_t argb);
+    bool Clear(uint32_t argb) override;
     // Shows the canvas in the window. `changed`: the frame differs from the one shown last only
-    // inside these rectangles of the screen; where the window still holds that frame unscaled,
-    // only they are copied.
-    bool Present(const std::vector<SDL_Rect>* changed = nullptr);
+    // inside these rectangles of the screen; where the window still holds that frame, only they
+    // are copied (see compositor_present.h).
+    bool Present(const std::vector<SDL_Rect>* changed = nullptr) override;
     // A point of the screen in window pixels (where the letterboxed screen shows it).
     bool LogicalToWindow(float x, float y, int& wx, int& wy);
 
@@ -110,13 +110,6 @@ private:
     void DropCanvas();
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
-    // Whether the window still shows the last presented frame at this output size, and the screen
-    // lies in it at a scale p / q of whole numbers, p a power of two (kept in _scale_p / _scale_q
-    // and _screen_x, _screen_y).
-    bool CanPresentPartly(int output_w, int output_h);
-    // Copies the changed rectangles of the canvas scaled into the window, each pixel as the whole
-    // copy gives it.
-    bool CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h);
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -135,13 +128,6 @@ private:
     // The window size whose letterbox bars were last cleared; whether they stay cleared.
     int _bars_w = 0, _bars_h = 0;
     bool _bars_software = false;
-    // The output size of the last present (0 when the window's pixels are not known to hold it).
-    int _shown_w = 0, _shown_h = 0;
-    // The screen's scale in the window as a ratio p / q, and its top left corner in window pixels.
-    int _scale_p = 1, _scale_q = 1;
-    int _screen_x = 0, _screen_y = 0;
-    // A texture of the window's size the changed pieces are scaled into.
-    SDL_Texture* _scratch = nullptr;
-    int _scratch_w = 0, _scratch_h = 0;
+    std::unique_ptr<CPartialPresent> _present;
     std::function<void()> _before_direct_draw;
 };

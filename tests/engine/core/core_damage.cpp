@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "engine/core/engine_covers.h"
-#include "engine/core/engine_frame_record.h"
+#include "engine/compositor/compositor_covers.h"
+#include "engine/compositor/compositor_frame_record.h"
 #include "support/pixel_compare.h"
 
 using namespace coretest;

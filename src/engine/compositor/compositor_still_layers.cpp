@@ -1,4 +1,4 @@
-#include "engine/core/engine_still_layers.h"
+#include "engine/compositor/compositor_still_layers.h"
 
 #include <algorithm>
 #include <cstdint>

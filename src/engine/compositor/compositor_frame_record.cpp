@@ -1,6 +1,6 @@
-#include "engine/core/engine_frame_record.h"
+#include "engine/compositor/compositor_frame_record.h"
 
-#include "engine/core/engine_covers.h"
+#include "engine/compositor/compositor_covers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -30,7 +30,7 @@ struct FrameCall {
 struct FrameRecord {
     std::vector<FrameCall> calls;
     std::vector<SDL_Vertex> vertices;
-    // Screen rectangles that a draw hides wholly (see engine_covers.h), the draws' in their order.
+    // Screen rectangles that a draw hides wholly (see compositor_covers.h), the draws' in their order.
     std::vector<SDL_Rect> covers;
 
     void Clear()
