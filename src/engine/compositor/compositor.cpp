@@ -1,6 +1,7 @@
 #include "engine/compositor/compositor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/base/engine_log.h"
@@ -93,6 +94,7 @@ CCompositor::~CCompositor() = default;
 
 void CCompositor::Release()
 {
+    _last_frame_drawable = false;
     _frame_begun = false;
     _holding = false;
     _have_last_frame = false;
@@ -102,6 +104,9 @@ void CCompositor::Release()
 
 void CCompositor::Invalidate()
 {
+    if (_frame_begun) Flush();
+    _frame_drawable = false;
+    _last_frame_drawable = false;
     _force_present = true;
     _scaled->Clear();
     _stills->Forget();
@@ -143,6 +148,7 @@ void CCompositor::ReleaseQuads()
 void CCompositor::BeginFrame()
 {
     _frame_begun = true;
+    _frame_drawable = true;
     _frame->Clear();
     _holding = _have_last_frame && !_force_present;
 }
@@ -229,20 +235,77 @@ void CCompositor::Flush()
     for (const FrameCall& call : _frame->calls) Execute(*_frame, call);
 }
 
-void CCompositor::DrawAgain()
+bool CCompositor::DrawAgain(bool gamma)
 {
+    if (!CanDrawAgain()) return false;
     const FrameRecord& frame = _frame_begun ? *_frame : *_last_frame;
     for (const FrameCall& call : frame.calls)
-        if (call.kind != FrameCall::kGamma) Execute(frame, call);
+        if (gamma || call.kind != FrameCall::kGamma) Execute(frame, call);
+    return true;
 }
 
-void CCompositor::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest)
+bool CCompositor::CutChangesInside(const FrameCall& call, const SDL_Vertex* q)
+{
+    // Only the software renderer cuts a draw by rescaling it: an upright textured quad is copied
+    // as a rectangle, stretched when its picture's size in texels is not its size on the screen,
+    // and a stretch cut by the clip rectangle starts its steps elsewhere. Other quads (turned,
+    // plain copies, fills) show the same pixels cut or whole.
+    if (!call.texture || !_output.IsSoftware()) return false;
+    if (q[0].position.y != q[1].position.y || q[2].position.y != q[3].position.y ||
+        q[0].position.x != q[2].position.x || q[1].position.x != q[3].position.x)
+        return false;
+    int tw = 0, th = 0;
+    if (SDL_QueryTexture(call.texture, nullptr, nullptr, &tw, &th) != 0) return true;
+    const float sw = (q[3].tex_coord.x - q[0].tex_coord.x) * float(tw), sh = (q[3].tex_coord.y - q[0].tex_coord.y) * float(th);
+    const float dw = q[3].position.x - q[0].position.x, dh = q[3].position.y - q[0].position.y;
+    const auto same = [](float a, float b) { return std::fabs(a - b) < 1e-3f && std::fabs(a - std::round(a)) < 1e-3f; };
+    if (same(sw, dw) && same(sh, dh)) return false;
+    // Drawn from a scaled copy: a plain copy.
+    SDL_Vertex copy[4];
+    return !(_output.HasCanvas() && _scaled->Find(_device, call.texture, q, copy));
+}
+
+void CCompositor::Widen(SDL_Rect& r, size_t last)
+{
+    const SDL_Rect screen {0, 0, kScreenWidth, kScreenHeight};
+    for (bool grown = true; grown;) {
+        grown = false;
+        const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
+        const float x1 = float(r.x + r.w) + 1.0f, y1 = float(r.y + r.h) + 1.0f;
+        for (size_t i = 0; i < last && i < _frame->calls.size() && !grown; ++i) {
+            const FrameCall& call = _frame->calls[i];
+            const DrawBounds& b = call.bounds;
+            if (call.kind != FrameCall::kQuads || !call.texture || b.x1 < x0 || b.x0 > x1 || b.y1 < y0 || b.y0 > y1)
+                continue;
+            const SDL_Vertex* v = _frame->vertices.data() + call.first;
+            for (size_t q = 0; q + 4 <= call.count && !grown; q += 4, v += 4) {
+                // The pixels the quad may fill, within the screen.
+                const float l = std::min(v[0].position.x, v[3].position.x), t = std::min(v[0].position.y, v[3].position.y);
+                const float rr = std::max(v[0].position.x, v[3].position.x), bb = std::max(v[0].position.y, v[3].position.y);
+                SDL_Rect quad {int(std::floor(l)), int(std::floor(t)), int(std::ceil(rr)) - int(std::floor(l)),
+                               int(std::ceil(bb)) - int(std::floor(t))};
+                if (!SDL_IntersectRect(&quad, &screen, &quad) || !SDL_HasIntersection(&quad, &r)) continue;
+                SDL_Rect both;
+                SDL_UnionRect(&quad, &r, &both);
+                if (SDL_RectEquals(&both, &r) || !CutChangesInside(call, v)) continue;
+                r = both;
+                grown = true;
+            }
+        }
+    }
+}
+
+void CCompositor::Redraw(std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest)
 {
     _holding = false;
+    // No stretched picture is cut by a damaged rectangle's edge: its cut part would not show
+    // what the whole draw shows there.
+    for (SDL_Rect& r : damage) Widen(r, _frame->calls.size());
     // The still layers under a place are kept only for frames that begin by clearing the screen.
     const auto& calls = _frame->calls;
     const bool stills = !calls.empty() && calls.front().kind == FrameCall::kClear && lowest.size() == damage.size();
     if (stills) {
+        _stills->Renumbered(_damage_places);
         _stills->NextFrame();
         for (size_t i = 0; i < damage.size(); ++i) _stills->Changed(damage[i], lowest[i]);
     }
@@ -253,7 +316,9 @@ void CCompositor::Redraw(const std::vector<SDL_Rect>& damage, const std::vector<
     };
     for (size_t i = 0; i < damage.size(); ++i) {
         _output.BeginDamage(damage[i]);
-        const size_t first = stills ? _stills->Draw(_device, damage[i], lowest[i], kScreenWidth, kScreenHeight, draw) : 0;
+        const size_t first = stills ? _stills->Draw(_device, damage[i], lowest[i], kScreenWidth, kScreenHeight, draw,
+                                                    [this](SDL_Rect& r, size_t last) { Widen(r, last); })
+                                    : 0;
         DrawClipped(damage[i], LastCover(*_frame, damage[i], first, calls.size()), calls.size());
     }
     _output.EndDamage();
@@ -364,7 +429,8 @@ bool CCompositor::EndFrame()
     bool draw = true;
     bool partly = false;
     if (_holding) {
-        const bool found = FindDamage(*_last_frame, *_frame, kScreenWidth, kScreenHeight, _damage, &_damage_lowest);
+        const bool found = FindDamage(*_last_frame, *_frame, kScreenWidth, kScreenHeight, _damage, &_damage_lowest,
+                                      &_damage_places);
         if (found && _damage.empty()) {
             draw = false;
         } else if (found && _output.HasCanvas()) {
@@ -379,10 +445,12 @@ bool CCompositor::EndFrame()
     if (draw) {
         presented = _output.Present(partly ? &_damage : nullptr);
         if (presented) ++_present_count;
+        if (presented && partly) ++_partial_count;
     }
     _holding = false;
     std::swap(_frame, _last_frame);
     _have_last_frame = presented;
+    _last_frame_drawable = _frame_drawable;
     _force_present = false;
     _frame_begun = false;
     _scaled->EndFrame();

@@ -99,18 +99,23 @@ public:
 
     // Sends the held draws to the renderer: the frame is then drawn whole.
     void Flush();
-    // Draws the frame so far (the shown one outside a frame) again, without the gamma grey, into
-    // the current target.
-    void DrawAgain();
+    // Draws the frame so far (the shown one outside a frame) again into the current target, with
+    // the gamma grey or without it; false when textures it names were dropped since it was shown.
+    bool DrawAgain(bool gamma);
+    bool CanDrawAgain() const { return _frame_begun ? _frame_drawable : _last_frame_drawable; }
 
     // The next frame is presented whole (the window lost its pixels, the mode changed).
     void ForcePresent() { _force_present = true; }
-    // Textures were made or dropped: a picture's address may now name another picture.
+    // Textures were made or are about to be dropped: a picture's address may name another picture
+    // from now on. The held draws of the frame are sent at once (the frame is drawn whole), and
+    // the shown frame cannot be drawn again.
     void Invalidate();
     // The renderer is reset or goes: nothing shown is known, and what was made on it is dropped.
     void Release();
 
     uint32_t GetPresentCount() const { return _present_count; }
+    // Of those, how many were drawn again only where they changed.
+    uint32_t GetPartialPresentCount() const { return _partial_count; }
     size_t GetScaledCopyCount() const;
     size_t GetStillTileCount() const;
 
@@ -122,7 +127,13 @@ private:
     bool DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count);
     // Draws the held frame again inside the damaged rectangles only; `lowest` gives for each the
     // first draw that changed in it (the still layers below are copied where they are kept).
-    void Redraw(const std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest);
+    // The rectangles grow where Widen asks.
+    void Redraw(std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest);
+    // Grows the rectangle until none of the frame's draws [0, last) is cut by its edge where the
+    // cut part would not show what the whole draw shows there.
+    void Widen(SDL_Rect& rect, size_t last);
+    // Whether cutting this quad (four corners) of the draw changes the pixels inside the cut.
+    bool CutChangesInside(const FrameCall& call, const SDL_Vertex* quad);
     // Draws the frame's draws [first, last) clipped to the rectangle of the current target.
     void DrawClipped(const SDL_Rect& rect, size_t first, size_t last);
 
@@ -140,9 +151,13 @@ private:
     std::unique_ptr<FrameRecord> _frame, _last_frame;
     bool _frame_begun = false;
     bool _have_last_frame = false;           // _last_frame is what the screen shows
+    bool _frame_drawable = false;            // no texture _frame names was dropped since
+    bool _last_frame_drawable = false;       // the same of _last_frame
     bool _holding = false;                   // the frame's draws are held back, nothing sent
     std::vector<SDL_Rect> _damage;           // where the held frame differs from the shown one
     std::vector<size_t> _damage_lowest;      // the first draw that changed in each damaged rectangle
+    size_t _damage_places = 0;               // the first draws that kept their places
     bool _force_present = true;
     uint32_t _present_count = 0;
+    uint32_t _partial_count = 0;
 };

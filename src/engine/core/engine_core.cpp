@@ -381,6 +381,7 @@ bool CEngineCore::IsFullscreen() const { return !_graphics->IsWindowed(); }
 size_t CEngineCore::GetScaledCopyCount() const { return _compositor->GetScaledCopyCount(); }
 size_t CEngineCore::GetStillTileCount() const { return _compositor->GetStillTileCount(); }
 uint32_t CEngineCore::GetPresentCount() const { return _compositor->GetPresentCount(); }
+uint32_t CEngineCore::GetPartialPresentCount() const { return _compositor->GetPartialPresentCount(); }
 unsigned CEngineCore::GetQuadCapacity() const { return _compositor->GetQuadCapacity(); }
 void CEngineCore::InvalidateFrame() { _compositor->Invalidate(); }
 void CEngineCore::DrawHeldFrame() { _compositor->Flush(); }
@@ -498,5 +499,18 @@ bool CEngineCore::SaveScreenshot(const std::string& folder)
     if (FileExists(folder + name)) return false;
     // The frame so far (the shown one outside a frame), drawn again at the screen's own size and
     // without the gamma level.
-    return _graphics->SaveScreenshot(folder + name, [this] { _compositor->DrawAgain(); });
+    // Without the draws (textures they name were dropped) the screen is read as it is.
+    if (!_compositor->CanDrawAgain()) return _graphics->SaveScreenshot(folder + name);
+    return _graphics->SaveScreenshot(folder + name, [this] { _compositor->DrawAgain(false); });
+}
+
+bool CEngineCore::ReadShownFrame(bool redraw, std::vector<uint8_t>& pixels)
+{
+    if (!_device || _compositor->InFrame()) return false;
+    int w = 0, h = 0;
+    bool drawn = true;
+    const bool ok = redraw ? _graphics->ReadScreen([&] { drawn = _compositor->DrawAgain(true); }, pixels, w, h)
+                           : _graphics->ReadScreen(nullptr, pixels, w, h);
+    if (!drawn) return false;
+    return ok && w == CGraphics::kScreenWidth && h == CGraphics::kScreenHeight;
 }

@@ -39,8 +39,9 @@ public:
     // the input devices, render reset events reset the device; the result tells whether the event
     // activates (actActive) or deactivates (actInactive) the program.
     virtual int HandleEvent(const SDL_Event& event) = 0;
-    // The next frame is presented even when it draws what the last one did (device textures
-    // were made or dropped, so equal draw calls may show other pictures).
+    // Device textures are made or about to be dropped, so equal draw calls may show other
+    // pictures: the next frame is presented even when it draws what the last one did, and the
+    // draws of this frame held back so far are sent now, while the textures they name exist.
     virtual void InvalidateFrame() = 0;
     // Sends the draws of the frame so far that are held back to the renderer, so that its pixels
     // can be read in the middle of a frame (the frame is then drawn whole).
@@ -118,6 +119,8 @@ public:
 
     // How many frames were presented (a frame equal to the shown one is not).
     uint32_t GetPresentCount() const;
+    // Of those, how many were drawn again only where they changed.
+    uint32_t GetPartialPresentCount() const;
     // How many scaled copies of pictures are held (see compositor_scaled_copies.h).
     size_t GetScaledCopyCount() const;
     // How many places have their still layers kept (see compositor_still_layers.h).
@@ -128,6 +131,9 @@ public:
     // the current frame; false on failure.
     bool SaveScreenshot();
     bool SaveScreenshot(const std::string& folder);
+    // The shown frame as 800 x 600 BGRA rows: as the screen holds it, or (`redraw`) drawn whole
+    // again from its draws with the gamma grey; false when it cannot be read.
+    bool ReadShownFrame(bool redraw, std::vector<uint8_t>& pixels);
     // The screenshot number that the next SaveScreenshot in the folder would use.
     static int NextScreenshotNumber(const std::string& folder);
     // Releases window and renderer (also done at exit). The device reset listeners hear "before"

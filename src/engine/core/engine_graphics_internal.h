@@ -88,6 +88,10 @@ public:
     // frame cannot be read or the file cannot be written.
     bool SaveScreenshot(const std::string& path, const std::function<void()>& redraw = nullptr);
 
+    // The frame as BGRA rows of w x h: drawn again by `redraw` into a texture of the screen's
+    // size, or without it as the canvas (or, without one, the letterboxed window) holds it.
+    bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
+
     bool Clear(uint32_t argb) override;
     // Shows the canvas in the window. `changed`: the frame differs from the one shown last only
     // inside these rectangles of the screen; where the window still holds that frame, only they
@@ -102,7 +106,6 @@ public:
 
 private:
     void ReportDevice();
-    bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
     // Puts the window back at its windowed size and place.
     void RestoreWindowPlace();
     // Makes the canvas (again) and draws into it; without render targets the window is drawn into.

@@ -334,12 +334,13 @@ SDL_Texture* Upload(SDL_Renderer* renderer, const std::string& name, int w, int 
     return tex;
 }
 
-// Destroys a texture of the engine's renderer (one of an earlier renderer went with it).
+// Destroys a texture of the engine's renderer (one of an earlier renderer went with it). The
+// engine hears of it first: the draws of the frame it holds back may still name the texture.
 void DestroyOnEngine(SDL_Texture*& texture, SDL_Renderer* renderer)
 {
     if (texture && g_EngineCore && EngineDevice() == renderer) {
-        SDL_DestroyTexture(texture);
         if (IEnginePlatform* platform = EnginePlatform()) platform->InvalidateFrame();
+        SDL_DestroyTexture(texture);
     }
     texture = nullptr;
 }
