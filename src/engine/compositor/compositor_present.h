@@ -7,7 +7,14 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <vector>
+
+// The pixel format of the canvas frames are drawn into, for a window of `window_format`: with the
+// software renderer the window's own format when it holds a pixel in 4 bytes (an X window of
+// depth 24 has 24 bits of colour in 32), so that presenting is one plain stretch with no picture
+// converted in between; ARGB8888 otherwise.
+Uint32 CanvasFormat(Uint32 window_format, bool software);
 
 class CPartialPresent {
 public:
@@ -28,12 +35,35 @@ public:
     void Release(SDL_Renderer* renderer);
 
 private:
-    // Whether the window still shows the last presented frame at this output size, and where the
-    // screen lies in it (its scale p / q of whole numbers and its top left corner).
+    // Whether the screen lies in the window at a scale p / q of whole numbers (kept with its top
+    // left corner), q dividing the screen's height.
     bool CanCopyPartly(SDL_Renderer* renderer, int output_w, int output_h);
     // Copies the changed rectangles of the canvas scaled into the window.
     bool CopyScaledParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
                          int output_w, int output_h);
+    // The same at any scale: the window pixels that take colour from the changed rectangles are
+    // computed here, each as the renderer's linear stretch of the whole canvas computes it, and
+    // written into the window's surface. False (nothing written) where that cannot be done.
+    bool StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
+                      int output_w, int output_h);
+    // Where the renderer's copy of the whole canvas lands in an output of this size.
+    SDL_Rect WholeCopyRect(int output_w, int output_h) const;
+
+public:
+    // One step of the linear stretch along an axis: the output pixel mixes source pixels `i0` and
+    // `i1`, the second by `f` / 128.
+    struct Step {
+        int i0, i1, f;
+    };
+    // The steps of a stretch of `src` pixels to `dst` ones, as SDL's software stretch takes them.
+    static std::vector<Step> StretchSteps(int src, int dst);
+    // Output pixels of a stretch (`x`, `y` steps) computed from the source pixels `src` (rows of
+    // `src_pitch` bytes, its first pixel being source pixel (sx, sy)): those of [x0, x1) x [y0, y1),
+    // into `out` (rows of `out_pitch` bytes). Each byte of a pixel is one channel.
+    static void Stretch(const std::vector<Step>& x, const std::vector<Step>& y, const uint8_t* src, int src_pitch,
+                        int sx, int sy, int x0, int x1, int y0, int y1, uint8_t* out, int out_pitch);
+
+private:
 
     int _screen_w, _screen_h;
     // The output size of the last copy (0 when the window's pixels are not known to hold it).
@@ -43,4 +73,7 @@ private:
     // A texture of the window's size the changed pieces are scaled into.
     SDL_Texture* _scratch = nullptr;
     int _scratch_w = 0, _scratch_h = 0;
+    // The steps of the stretch at the current scale, and the source pixels read for a piece.
+    std::vector<Step> _steps_x, _steps_y;
+    std::vector<uint8_t> _source;
 };

@@ -208,10 +208,8 @@ void CGraphics::SetupRenderStates()
 void CGraphics::MakeCanvas()
 {
     if (!_canvas) {
-        // In the window's own format the software renderer scales the canvas in one plain stretch.
-        Uint32 format = _window ? SDL_GetWindowPixelFormat(_window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
-        if (!_bars_software || SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format))
-            format = SDL_PIXELFORMAT_ARGB8888;
+        const Uint32 window = _window ? SDL_GetWindowPixelFormat(_window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+        const Uint32 format = CanvasFormat(window, _bars_software);
         _canvas = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_TARGET, kScreenWidth, kScreenHeight);
         if (!_canvas) {
             GetLog().Message("No canvas (%s): frames are drawn straight into the window.", SDL_GetError());

@@ -14,6 +14,7 @@
 #include "core_test_util.h"
 #include "engine/compositor/compositor.h"
 #include "engine/compositor/compositor_covers.h"
+#include "engine/compositor/compositor_present.h"
 #include "engine/compositor/compositor_frame_record.h"
 #include "support/pixel_compare.h"
 
@@ -252,15 +253,39 @@ std::vector<uint32_t> WindowPixels()
     return pixels;
 }
 
+// The canvas takes the window's format wherever the software renderer can stretch it into the
+// window as it is: every format of 4 bytes a pixel, whatever its bits of colour.
+TEST(DamagedFrames, TheCanvasTakesTheWindowsFormatWhenItHoldsAPixelInFourBytes)
+{
+    struct Case {
+        Uint32 window;
+        bool software;
+        Uint32 canvas;
+    } cases[] = {
+        {SDL_PIXELFORMAT_RGB888, true, SDL_PIXELFORMAT_RGB888},        // an X window of depth 24
+        {SDL_PIXELFORMAT_ARGB8888, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_BGR888, true, SDL_PIXELFORMAT_BGR888},
+        {SDL_PIXELFORMAT_RGB24, true, SDL_PIXELFORMAT_ARGB8888},       // 3 bytes a pixel
+        {SDL_PIXELFORMAT_RGB565, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_INDEX8, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_YUY2, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_UNKNOWN, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_RGB888, false, SDL_PIXELFORMAT_ARGB8888},     // an accelerated renderer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CanvasFormat(c.window, c.software), c.canvas) << SDL_GetPixelFormatName(c.window) << " " << c.software;
+}
+
 TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFrame)
 {
     CEngineCore& core = Engine();
     SDL_Window* window = core.GetWindow();
+    // Every size, whatever its scale: only what changed is copied, each pixel as the whole copy
+    // gives it (at 2560 x 1440 the renderer's own copy is a pixel narrower than the letterbox).
     struct Case {
         int w, h;
-        bool partly;     // the screen's scale is p / q, p a power of two: only what changed is copied
-    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, true}, {1366, 768, true},
-                 {1600, 1200, true}, {1920, 1080, false}, {801, 601, false}};
+    } cases[] = {{800, 600},   {1000, 600},  {1024, 768},  {1366, 768},  {1600, 1200}, {1280, 1024},
+                 {1920, 1080}, {2560, 1440}, {3840, 2160}, {2560, 1600}, {3440, 1440}, {801, 601}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         SDL_SetWindowSize(window, c.w, c.h);
@@ -272,13 +297,14 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFr
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         ASSERT_NE(surface, nullptr);
         ASSERT_EQ(surface->w, c.w);
-        SDL_Rect mark {c.w / 2, 4, 4, 4};
+        const int top = (c.h - std::min(c.h, c.w * 3 / 4)) / 2;      // below a letterbox bar
+        SDL_Rect mark {c.w / 2, top + 4, 4, 4};
         SDL_FillRect(surface, &mark, SDL_MapRGB(surface->format, 1, 2, 3));
         Scene next = base;
         next.mover_x = 320.0f;
         next.turn = 33.0f;
         DrawScene(next);
-        EXPECT_EQ(WindowPixel(c.w / 2 + 1, 5) == 0xFF010203u, c.partly);
+        EXPECT_EQ(WindowPixel(c.w / 2 + 1, top + 5), 0xFF010203u) << "only what changed is copied";
         // The frame copied in part and the same frame copied whole.
         core.InvalidateFrame();
         DrawScene(base);
@@ -288,9 +314,14 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFr
         DrawScene(next);
         const std::vector<uint32_t> whole = WindowPixels();
         ASSERT_EQ(partly.size(), whole.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < whole.size(); ++i) differing += partly[i] != whole[i];
-        EXPECT_EQ(differing, 0u);
+        size_t differing = 0, first = 0, last = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            if (partly[i] != whole[i]) {
+                if (!differing++) first = i;
+                last = i;
+            }
+        EXPECT_EQ(differing, 0u) << "from " << first % size_t(c.w) << "," << first / size_t(c.w) << " to "
+                                 << last % size_t(c.w) << "," << last / size_t(c.w);
     }
     SDL_SetWindowSize(window, 800, 600);
     core.PumpEvents();
