@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 
 Uint32 CanvasFormat(Uint32 window_format, bool software)
 {
@@ -19,17 +18,13 @@ bool CPartialPresent::Copy(SDL_Renderer* renderer, SDL_Texture* canvas, const st
     int ow = 0, oh = 0;
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     const bool partly = keeps_pixels && changed && !changed->empty() && ow == _shown_w && oh == _shown_h;
-    const bool exact = partly && CanCopyPartly(renderer, ow, oh);
+    const SDL_Rect to = WholeCopyRect(ow, oh);
     bool ok = true;
-    if (exact && _scale_p == _scale_q) {
+    if (partly && to.w == _screen_w && to.h == _screen_h) {
         // The screen is not scaled: the changed rectangles of the canvas are copied as they are.
         for (const SDL_Rect& r : *changed) ok = SDL_RenderCopy(renderer, canvas, &r, &r) == 0 && ok;
-    } else if (exact && (_scale_p & (_scale_p - 1)) == 0) {
-        ok = CopyScaledParts(renderer, canvas, *changed, ow, oh);
-    } else if (partly && StretchParts(renderer, canvas, *changed, ow, oh)) {
-        ok = true;
-    } else {
-        // The canvas scaled to the window in one copy: no seams between the pieces of a frame.
+    } else if (!partly || !StretchParts(renderer, canvas, *changed, to)) {
+        // The canvas scaled to the window in one copy.
         ok = SDL_RenderCopy(renderer, canvas, nullptr, nullptr) == 0;
     }
     _shown_w = ok ? ow : 0;
@@ -59,74 +54,6 @@ SDL_Rect CPartialPresent::WholeCopyRect(int output_w, int output_h) const
     }
     const volatile float logical_w = float(viewport.w) / scale, logical_h = float(viewport.h) / scale;
     return SDL_Rect {viewport.x, viewport.y, int(logical_w * scale), int(logical_h * scale)};
-}
-
-void CPartialPresent::Release(SDL_Renderer* renderer)
-{
-    if (_scratch && renderer) SDL_DestroyTexture(_scratch);
-    _scratch = nullptr;
-    _scratch_w = _scratch_h = 0;
-    Forget();
-}
-
-bool CPartialPresent::CanCopyPartly(SDL_Renderer* renderer, int output_w, int output_h)
-{
-    (void)output_w;
-    (void)output_h;
-    // Where the screen lies in the window: its scale as a ratio p / q of whole numbers.
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    SDL_RenderLogicalToWindow(renderer, 0.0f, 0.0f, &x0, &y0);
-    SDL_RenderLogicalToWindow(renderer, float(_screen_w), float(_screen_h), &x1, &y1);
-    const int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0 || int64_t(w) * _screen_h != int64_t(h) * _screen_w) return false;
-    const int g = std::gcd(w, _screen_w);
-    _scale_p = w / g;
-    _scale_q = _screen_w / g;
-    _screen_x = x0;
-    _screen_y = y0;
-    return _screen_h % _scale_q == 0;
-}
-
-bool CPartialPresent::CopyScaledParts(SDL_Renderer* renderer, SDL_Texture* canvas,
-                                      const std::vector<SDL_Rect>& changed, int output_w, int output_h)
-{
-    // Each changed rectangle is widened to blocks of q screen pixels (p window pixels) and scaled
-    // with a block of its neighbours around it into a scratch texture of the window's size, of
-    // which the window takes the widened rectangle: its pixels are filtered from the same
-    // neighbours at the same places as in the whole copy (p is a power of two, so the scaler's
-    // fixed-point step is exact).
-    if (!_scratch || _scratch_w != output_w || _scratch_h != output_h) {
-        if (_scratch) SDL_DestroyTexture(_scratch);
-        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        SDL_QueryTexture(canvas, &format, nullptr, nullptr, nullptr);
-        _scratch = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, output_w, output_h);
-        _scratch_w = output_w;
-        _scratch_h = output_h;
-        if (!_scratch) return SDL_RenderCopy(renderer, canvas, nullptr, nullptr) == 0;
-        SDL_SetTextureBlendMode(_scratch, SDL_BLENDMODE_NONE);
-    }
-    const int p = _scale_p, q = _scale_q, sw = _screen_w, sh = _screen_h;
-    const auto up = [q](int v, int limit) { return std::min((v + q - 1) / q * q, limit); };
-    const auto to_window = [p, q](int v, int origin) { return origin + v / q * p; };
-    // Window pixels from here until the logical size is set again.
-    SDL_RenderSetLogicalSize(renderer, 0, 0);
-    bool ok = true;
-    for (const SDL_Rect& c : changed) {
-        const int ax0 = c.x / q * q, ay0 = c.y / q * q;
-        const int ax1 = up(c.x + c.w, sw), ay1 = up(c.y + c.h, sh);
-        const int ex0 = std::max(ax0 - q, 0), ey0 = std::max(ay0 - q, 0);
-        const int ex1 = std::min(ax1 + q, sw), ey1 = std::min(ay1 + q, sh);
-        const SDL_Rect from {ex0, ey0, ex1 - ex0, ey1 - ey0};
-        const SDL_Rect scaled {to_window(ex0, _screen_x), to_window(ey0, _screen_y), to_window(ex1, 0) - to_window(ex0, 0),
-                               to_window(ey1, 0) - to_window(ey0, 0)};
-        const SDL_Rect piece {to_window(ax0, _screen_x), to_window(ay0, _screen_y), to_window(ax1, 0) - to_window(ax0, 0),
-                              to_window(ay1, 0) - to_window(ay0, 0)};
-        ok = SDL_SetRenderTarget(renderer, _scratch) == 0 && SDL_RenderCopy(renderer, canvas, &from, &scaled) == 0 && ok;
-        SDL_SetRenderTarget(renderer, nullptr);
-        ok = SDL_RenderCopy(renderer, _scratch, &piece, &piece) == 0 && ok;
-    }
-    SDL_RenderSetLogicalSize(renderer, sw, sh);
-    return ok;
 }
 
 std::vector<CPartialPresent::Step> CPartialPresent::StretchSteps(int src, int dst)
@@ -182,7 +109,7 @@ void CPartialPresent::Stretch(const std::vector<Step>& x, const std::vector<Step
 }
 
 bool CPartialPresent::StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
-                                   int output_w, int output_h)
+                                   const SDL_Rect& to)
 {
     SDL_Window* window = SDL_RenderGetWindow(renderer);
     SDL_Surface* surface = window ? SDL_GetWindowSurface(window) : nullptr;
@@ -190,7 +117,6 @@ bool CPartialPresent::StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, 
     if (!surface || SDL_QueryTexture(canvas, &format, nullptr, nullptr, nullptr) != 0 ||
         surface->format->format != format || SDL_BYTESPERPIXEL(format) != 4)
         return false;
-    const SDL_Rect to = WholeCopyRect(output_w, output_h);
     const int dw = to.w, dh = to.h;
     if (dw <= 0 || dh <= 0 || to.x < 0 || to.y < 0 || to.x + dw > surface->w || to.y + dh > surface->h) return false;
     if (int(_steps_x.size()) != dw || int(_steps_y.size()) != dh) {

@@ -19,37 +19,19 @@ Uint32 CanvasFormat(Uint32 window_format, bool software);
 class CPartialPresent {
 public:
     CPartialPresent(int screen_w, int screen_h) : _screen_w(screen_w), _screen_h(screen_h) {}
-    // The scratch texture belongs to the renderer: Release() drops it while the renderer exists,
-    // and a renderer destroyed first took it with it.
-    ~CPartialPresent() = default;
     CPartialPresent(const CPartialPresent&) = delete;
     CPartialPresent& operator=(const CPartialPresent&) = delete;
 
     // Copies `canvas` into the window (the renderer's target is the window, its logical size the
-    // screen's): only the changed rectangles where that shows the same picture as the whole copy,
-    // else the whole canvas. `keeps_pixels`: the window keeps its pixels between presents.
+    // screen's): only the changed rectangles where the window keeps its pixels between presents
+    // (`keeps_pixels`) and still holds the last frame, else the whole canvas.
     bool Copy(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>* changed, bool keeps_pixels);
     // The window's pixels are not known any more (a reset, a new canvas).
     void Forget() { _shown_w = _shown_h = 0; }
-    // Drops the scratch texture (the renderer is reset or goes).
-    void Release(SDL_Renderer* renderer);
 
-private:
-    // Whether the screen lies in the window at a scale p / q of whole numbers (kept with its top
-    // left corner), q dividing the screen's height.
-    bool CanCopyPartly(SDL_Renderer* renderer, int output_w, int output_h);
-    // Copies the changed rectangles of the canvas scaled into the window.
-    bool CopyScaledParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
-                         int output_w, int output_h);
-    // The same at any scale: the window pixels that take colour from the changed rectangles are
-    // computed here, each as the renderer's linear stretch of the whole canvas computes it, and
-    // written into the window's surface. False (nothing written) where that cannot be done.
-    bool StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
-                      int output_w, int output_h);
     // Where the renderer's copy of the whole canvas lands in an output of this size.
     SDL_Rect WholeCopyRect(int output_w, int output_h) const;
 
-public:
     // One step of the linear stretch along an axis: the output pixel mixes source pixels `i0` and
     // `i1`, the second by `f` / 128.
     struct Step {
@@ -64,16 +46,16 @@ public:
                         int sx, int sy, int x0, int x1, int y0, int y1, uint8_t* out, int out_pitch);
 
 private:
+    // The window pixels that take colour from the changed rectangles, computed here as the
+    // renderer's linear stretch of the whole canvas computes them and written into the window's
+    // surface. False (nothing written) where that cannot be done.
+    bool StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>& changed,
+                      const SDL_Rect& to);
 
     int _screen_w, _screen_h;
     // The output size of the last copy (0 when the window's pixels are not known to hold it).
     int _shown_w = 0, _shown_h = 0;
-    int _scale_p = 1, _scale_q = 1;
-    int _screen_x = 0, _screen_y = 0;
-    // A texture of the window's size the changed pieces are scaled into.
-    SDL_Texture* _scratch = nullptr;
-    int _scratch_w = 0, _scratch_h = 0;
-    // The steps of the stretch at the current scale, and the source pixels read for a piece.
+    // The steps of the stretch at the current size, and the source pixels read for a piece.
     std::vector<Step> _steps_x, _steps_y;
     std::vector<uint8_t> _source;
 };

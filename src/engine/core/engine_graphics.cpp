@@ -226,7 +226,7 @@ void CGraphics::MakeCanvas()
 
 void CGraphics::DropCanvas()
 {
-    _present->Release(_renderer);
+    _present->Forget();
     if (!_canvas) return;
     if (_renderer) {
         SDL_SetRenderTarget(_renderer, nullptr);
@@ -310,7 +310,7 @@ void CGraphics::Release()
         if (_owns_video) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
     _canvas = nullptr;
-    _present->Release(nullptr);
+    _present->Forget();
     _renderer = nullptr;
     _window = nullptr;
     _owns_video = false;
