@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 Uint32 CanvasFormat(Uint32 window_format, bool software)
 {
@@ -83,27 +84,48 @@ std::vector<CPartialPresent::Step> CPartialPresent::StretchSteps(int src, int ds
     return steps;
 }
 
+namespace {
+
+// The four bytes of the pixel at `at` in four 16-bit lanes.
+inline uint64_t Spread(const uint8_t* at)
+{
+    uint32_t p;
+    std::memcpy(&p, at, 4);
+    return uint64_t(p & 0xFFu) | uint64_t(p & 0xFF00u) << 8 | uint64_t(p & 0xFF0000u) << 16 |
+           uint64_t(p & 0xFF000000u) << 24;
+}
+
+} // namespace
+
 void CPartialPresent::Stretch(const std::vector<Step>& x, const std::vector<Step>& y, const uint8_t* src,
                               int src_pitch, int sx, int sy, int x0, int x1, int y0, int y1, uint8_t* out,
                               int out_pitch)
 {
+    if (x0 >= x1 || y0 >= y1) return;
+    // The source columns the output columns read, each mixed down its two rows once a row.
+    const int c0 = std::min(x[size_t(x0)].i0, x[size_t(x0)].i1), c1 = std::max(x[size_t(x1 - 1)].i0, x[size_t(x1 - 1)].i1) + 1;
+    std::vector<uint64_t> down(size_t(c1 - c0));
+    constexpr uint64_t kLanes02 = 0x0000FFFF0000FFFFull;
     for (int j = y0; j < y1; ++j) {
         const Step& r = y[size_t(j)];
-        const int h0 = r.f, h1 = 128 - h0;
+        const uint64_t h0 = uint64_t(r.f), h1 = uint64_t(128 - r.f);
         const uint8_t* row0 = src + size_t(r.i0 - sy) * size_t(src_pitch);
         const uint8_t* row1 = src + size_t(r.i1 - sy) * size_t(src_pitch);
+        // Down first, kept whole (at most 255 x 128 a lane).
+        for (int c = c0; c < c1; ++c)
+            down[size_t(c - c0)] = Spread(row0 + size_t(c - sx) * 4) * h1 + Spread(row1 + size_t(c - sx) * 4) * h0;
         uint8_t* o = out + size_t(j - y0) * size_t(out_pitch);
-        for (int i = x0; i < x1; ++i, o += 4) {
+        for (int i = x0; i < x1; ++i) {
+            // Then across, two lanes of 32 bits at a time; 14 bits of weight taken off at the end.
             const Step& c = x[size_t(i)];
-            const uint8_t* a = row0 + size_t(c.i0 - sx) * 4;
-            const uint8_t* b = row1 + size_t(c.i0 - sx) * 4;
-            const int w1 = c.f, w0 = 128 - w1;
-            for (int k = 0; k < 4; ++k) {
-                // Down first, kept whole, then across; 14 bits of weight taken off at the end.
-                const int left = a[k] * h1 + b[k] * h0;
-                const int right = a[k + 4] * h1 + b[k + 4] * h0;
-                o[k] = uint8_t((left * w0 + right * w1) >> 14);
-            }
+            const uint64_t w1 = uint64_t(c.f), w0 = uint64_t(128 - c.f);
+            const uint64_t left = down[size_t(c.i0 - c0)], right = down[size_t(c.i1 - c0)];
+            const uint64_t even = (left & kLanes02) * w0 + (right & kLanes02) * w1;
+            const uint64_t odd = (left >> 16 & kLanes02) * w0 + (right >> 16 & kLanes02) * w1;
+            const uint32_t p = uint32_t((even >> 14) & 0xFF) | uint32_t((odd >> 14) & 0xFF) << 8 |
+                               uint32_t((even >> 46) & 0xFF) << 16 | uint32_t((odd >> 46) & 0xFF) << 24;
+            std::memcpy(o, &p, 4);
+            o += 4;
         }
     }
 }
