@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <vector>
 
+#include "engine/base/engine_clock.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_core_internal.h"
 #include "engine/particles/engine_pyro2.h"
@@ -62,8 +64,14 @@ void BM_GameFrame(benchmark::State& state)
     int mx = 0, my = 0;
     bool down = false;
     std::vector<double> frame_ms;
+    // The same workload every run: the game's clock advances one frame period a frame, whatever the
+    // frames cost, and every random draw starts from one seed.
+    static uint32_t game_ms = 0;
+    const zf::ClockSource real_clock = zf::SetClockSource([] { return game_ms; });
     for (auto _ : state) {
         CGameScene& scene = GetGameScene();
+        game_ms = 1000;
+        std::srand(11);
         RandomSeed(11);
         GetGlobalVars().SetString("cur_level_file", kLevel);
         g_User.SetEpisode(1);
@@ -96,6 +104,8 @@ void BM_GameFrame(benchmark::State& state)
                 }
             }
             mouse.Frame(mx, my, down);
+            game_ms += 16;
+            CEngineCore::Instance().SetFrameTime(0.016f);
             const auto t0 = std::chrono::steady_clock::now();
             scene.RenderFrame();
             scene.PostFrame();
@@ -107,6 +117,7 @@ void BM_GameFrame(benchmark::State& state)
         scene.Leave();
         scene.SetResult(srRunning);
     }
+    zf::SetClockSource(real_clock);
     if (frame_ms.empty()) return;
     std::sort(frame_ms.begin(), frame_ms.end());
     state.counters["median_ms"] = frame_ms[frame_ms.size() / 2];

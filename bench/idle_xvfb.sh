@@ -10,6 +10,7 @@
 #   SCENES     default "menu level chains city selector" (see bench/scene_driver.cpp)
 #   SIZES      default "1024x768 1920x1080";  MODES  default "window full"
 # Pin it to one core (taskset -c N bench/idle_xvfb.sh ...): the programs and the X server share it.
+# ZF_BENCH_DISPLAY=N runs the virtual display as :N (else a random number from 90 to 189).
 # The tables: the median share of a core per screen and mode, and its ratio to the floor's; then the
 # median of the peak resident memory (VmHWM, from the start to the end of the measurement) the same way.
 # With a game executable in place of BUILD_DIR, one run of bench/idle_one_xvfb.sh (its memory and
@@ -104,7 +105,7 @@ median() { tr " " "\n" | { grep -v "^$" || true; } | { grep -v nan || true; } | 
 declare -A result peak
 columns=()
 for size in $sizes; do
-    display=:$((90 + RANDOM % 100))
+    display=:${ZF_BENCH_DISPLAY:-$((90 + RANDOM % 100))}
     Xvfb "$display" -screen 0 "${size}x24" -nolisten tcp >/dev/null 2>&1 &
     xvfb=$!
     sleep 1

@@ -81,6 +81,8 @@ public:
     std::vector<bool> activations;
     std::vector<uint32_t> events;            // types of events handed to HandleEvent
     std::vector<std::pair<int, int>> warps;  // logical positions the system pointer was moved to
+    // False: every frame shows what the one before did, and none is presented.
+    bool frames_change = true;
     int presents = 0;
     int frames_begun = 0;
     int toggles = 0;
@@ -128,8 +130,9 @@ public:
     {
         if (!frame_begun) return false;
         frame_begun = false;
-        ++presents;
         ++frame_count;
+        if (!frames_change) return false;
+        ++presents;
         return true;
     }
     void InvalidateQuadIndices() override {}

@@ -5,6 +5,7 @@
 
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_input.h"
+#include "engine/compositor/compositor_traits.h"
 
 #include <cstdint>
 #include <map>
@@ -20,10 +21,7 @@ union SDL_Event;
 struct SDL_Rect;
 class CGraphics;
 class CDirectInputState;
-class CScaledCopies;
-class CStillLayers;
-struct FrameCall;
-struct FrameRecord;
+class CCompositor;
 
 // Whether programs may move the system pointer under the video driver (Wayland lets none).
 bool PointerMayBeMoved(const char* video_driver);
@@ -44,8 +42,9 @@ public:
     // the input devices, render reset events reset the device; the result tells whether the event
     // activates (actActive) or deactivates (actInactive) the program.
     virtual int HandleEvent(const SDL_Event& event) = 0;
-    // The next frame is presented even when it draws what the last one did (device textures
-    // were made or dropped, so equal draw calls may show other pictures).
+    // Device textures are made or about to be dropped, so equal draw calls may show other
+    // pictures: the next frame is presented even when it draws what the last one did, and the
+    // draws of this frame held back so far are sent now, while the textures they name exist.
     virtual void InvalidateFrame() = 0;
     // Sends the draws of the frame so far that are held back to the renderer, so that its pixels
     // can be read in the middle of a frame (the frame is then drawn whole).
@@ -64,27 +63,6 @@ inline SDL_Renderer* EngineDevice()
     IEnginePlatform* platform = EnginePlatform();
     return platform ? platform->GetDevice() : nullptr;
 }
-
-// What the renderer may know of a device texture (its user data; none for a texture without it):
-// fully opaque textures are drawn without blending, and a texture whose colour already holds a
-// tint draws vertices of that tint as white.
-struct DeviceTextureTraits {
-    bool opaque = false;
-    bool tinted = false;
-    uint32_t tint = 0xFFFFFF;      // RGB multiplied into the pixels when tinted
-    bool uniform = false;          // every pixel is `colour` (ARGB)
-    uint32_t colour = 0;
-    // Which blocks of 4 x 4 texels are wholly opaque, as running sums of those that are not, a row
-    // of (blocks_w + 1) sums per block row and one more row (empty when not known): an upright
-    // draw of an opaque part hides what lies under it (see engine_covers.h).
-    int blocks_w = 0, blocks_h = 0;
-    std::vector<uint16_t> clear_blocks;
-};
-
-// Notes in `traits` which blocks of the w x h ARGB picture are wholly opaque (after `opaque` is
-// set: a picture opaque throughout needs no blocks). Pictures of more blocks than the sums can
-// count are left unknown.
-void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h);
 
 // The SDL event type of the activation message (user.code 1 active, 0 inactive).
 uint32_t GetActivationEventType();
@@ -133,7 +111,7 @@ public:
     ZFRESULT SetTexture(unsigned stage, SDL_Texture* texture) override;
     int HandleEvent(const SDL_Event& event) override;
     void InvalidateFrame() override;
-    void DrawHeldFrame() override { Flush(); }
+    void DrawHeldFrame() override;
 
     // IPointerScreen (the rest is shared with IEngineCore)
     void WarpPointer(int x, int y) override;
@@ -144,17 +122,22 @@ public:
     int PumpEvents();
 
     // How many frames were presented (a frame equal to the shown one is not).
-    uint32_t GetPresentCount() const { return _present_count; }
-    // How many scaled copies of pictures are held (see engine_scaled_copies.h).
+    uint32_t GetPresentCount() const;
+    // Of those, how many were drawn again only where they changed.
+    uint32_t GetPartialPresentCount() const;
+    // How many scaled copies of pictures are held (see compositor_scaled_copies.h).
     size_t GetScaledCopyCount() const;
-    // How many places have their still layers kept (see engine_still_layers.h).
+    // How many places have their still layers kept (see compositor_still_layers.h).
     size_t GetStillTileCount() const;
     // The quad capacity of the shared index array (grows exactly to the largest draw).
-    unsigned GetQuadCapacity() const { return _quad_capacity; }
+    unsigned GetQuadCapacity() const;
     // Writes the next "%08d.tga" of the user folder (or of the given folder, ending in '/') from
     // the current frame; false on failure.
     bool SaveScreenshot();
     bool SaveScreenshot(const std::string& folder);
+    // The shown frame as 800 x 600 BGRA rows: as the screen holds it, or (`redraw`) drawn whole
+    // again from its draws with the gamma grey; false when it cannot be read.
+    bool ReadShownFrame(bool redraw, std::vector<uint8_t>& pixels);
     // The screenshot number that the next SaveScreenshot in the folder would use.
     static int NextScreenshotNumber(const std::string& folder);
     // Releases window and renderer (also done at exit). The device reset listeners hear "before"
@@ -168,21 +151,6 @@ private:
     CEngineCore(const CEngineCore&) = delete;
     CEngineCore& operator=(const CEngineCore&) = delete;
 
-    // Records a draw of the frame. While there is a shown frame to compare with, the draws are held
-    // back until the frame ends; then only what differs from the shown frame is drawn again.
-    bool Submit(FrameCall call, const SDL_Vertex* vertices, size_t count);
-    bool Execute(const FrameRecord& frame, const FrameCall& call);
-    bool DrawVertices(const FrameCall& call, const SDL_Vertex* vertices, size_t count);
-    // One SDL draw of quads of one texture.
-    bool DrawRun(const FrameCall& call, SDL_Texture* texture, const SDL_Vertex* vertices, size_t count);
-    // Sends the held draws to the renderer: the whole frame.
-    void Flush();
-    // Draws the held frame again inside the damaged rectangles only; `lowest` gives for each the
-    // first draw that changed in it (the still layers below are copied where they are kept).
-    void Redraw(const std::vector<SDL_Rect>& damage, const std::vector<size_t>& lowest);
-    // Draws the frame's draws [first, last) clipped to the rectangle of the current target.
-    void DrawClipped(const SDL_Rect& rect, size_t first, size_t last);
-
     void FireCallback(int type);
     void FireResetListeners(bool after);
     void ResetDevice();
@@ -190,11 +158,7 @@ private:
     std::unique_ptr<CGraphics> _graphics;
     std::unique_ptr<CDirectInputState> _input;
     SDL_Renderer* _device = nullptr;
-    std::vector<int> _quad_indices;      // textured draws
-    std::vector<int> _plain_indices;     // untextured draws
-    unsigned _quad_capacity = 0;
     bool _rebind = false;
-    bool _frame_begun = false;
     bool _reset_pending = false;
     bool _minimized = false;
     bool _toggling = false;
@@ -207,15 +171,6 @@ private:
     int _next_listener_id = 1;
     SDL_Texture* _texture = nullptr;
     unsigned _fvf = ZF_FVF_2DPNT1;
-    struct Geometry;
-    std::unique_ptr<Geometry> _geometry;     // scratch vertices of DrawQuads
-    std::unique_ptr<CScaledCopies> _scaled;  // pictures the software renderer would scale at every draw
-    std::unique_ptr<CStillLayers> _stills;   // the draws under places drawn again frame after frame
-    std::unique_ptr<FrameRecord> _frame, _last_frame;
-    bool _have_last_frame = false;           // _last_frame is what the screen shows
-    bool _holding = false;                   // the frame's draws are held back, nothing sent
-    std::vector<SDL_Rect> _damage;           // where the held frame differs from the shown one
-    std::vector<size_t> _damage_lowest;      // the first draw that changed in each damaged rectangle
-    bool _force_present = true;
-    uint32_t _present_count = 0;
+    // The frame's draws and how they reach the window (see compositor.h).
+    std::unique_ptr<CCompositor> _compositor;
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "engine/base/engine_log.h"
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_renderer_probe.h"
+#include "engine/compositor/compositor_present.h"
 
 namespace {
 const char* const kIconFile = "zerafine.png";
@@ -113,7 +113,7 @@ SDL_Rect WindowedPlace(const SDL_Rect& usable)
     return SDL_Rect {usable.x + (usable.w - w) / 2, usable.y + (usable.h - h) / 2, w, h};
 }
 
-CGraphics::CGraphics() = default;
+CGraphics::CGraphics() : _present(std::make_unique<CPartialPresent>(kScreenWidth, kScreenHeight)) {}
 
 CGraphics::~CGraphics()
 {
@@ -243,7 +243,7 @@ bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
     _bars_software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
     g_RendererVerdict = _bars_software ? rvSoftware : rvAccelerated;
     _bars_w = _bars_h = 0;
-    _shown_w = _shown_h = 0;
+    _present->Forget();
     _gamma_level = 0;
     _gamma_applied = true;
     SetupRenderStates();
@@ -287,10 +287,8 @@ void CGraphics::SetupRenderStates()
 void CGraphics::MakeCanvas()
 {
     if (!_canvas) {
-        // In the window's own format the software renderer scales the canvas in one plain stretch.
-        Uint32 format = _window ? SDL_GetWindowPixelFormat(_window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
-        if (!_bars_software || SDL_BITSPERPIXEL(format) != 32 || SDL_ISPIXELFORMAT_INDEXED(format))
-            format = SDL_PIXELFORMAT_ARGB8888;
+        const Uint32 window = _window ? SDL_GetWindowPixelFormat(_window) : Uint32(SDL_PIXELFORMAT_UNKNOWN);
+        const Uint32 format = CanvasFormat(window, _bars_software);
         _canvas = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_TARGET, kScreenWidth, kScreenHeight);
         if (!_canvas) {
             GetLog().Message("No canvas (%s): frames are drawn straight into the window.", SDL_GetError());
@@ -307,9 +305,7 @@ void CGraphics::MakeCanvas()
 
 void CGraphics::DropCanvas()
 {
-    if (_scratch && _renderer) SDL_DestroyTexture(_scratch);
-    _scratch = nullptr;
-    _scratch_w = _scratch_h = 0;
+    _present->Forget();
     if (!_canvas) return;
     if (_renderer) {
         SDL_SetRenderTarget(_renderer, nullptr);
@@ -332,7 +328,7 @@ bool CGraphics::Reset()
 {
     if (!_renderer) return false;
     _bars_w = _bars_h = 0;
-    _shown_w = _shown_h = 0;
+    _present->Forget();
     // A reset may have taken the canvas's pixels: it is made anew.
     DropCanvas();
     SetupRenderStates();
@@ -390,7 +386,7 @@ void CGraphics::Release()
         StopVideo();
     }
     _canvas = nullptr;
-    _scratch = nullptr;
+    _present->Forget();
     _renderer = nullptr;
     _window = nullptr;
     _owns_video = false;
@@ -487,90 +483,13 @@ bool CGraphics::Present(const std::vector<SDL_Rect>* changed)
         SDL_RenderPresent(_renderer);
         return true;
     }
-    // The canvas scaled to the window in one copy: no seams between the pieces of a frame.
     SDL_SetRenderTarget(_renderer, nullptr);
-    int ow = 0, oh = 0;
-    SDL_GetRendererOutputSize(_renderer, &ow, &oh);
-    const bool partly = changed && !changed->empty() && CanPresentPartly(ow, oh);
     ClearBars();
-    bool ok = true;
-    if (partly && _scale_p == _scale_q) {
-        // The window shows the last frame and the screen is not scaled: the changed rectangles
-        // of the canvas are copied as they are.
-        for (const SDL_Rect& r : *changed) ok = SDL_RenderCopy(_renderer, _canvas, &r, &r) == 0 && ok;
-    } else if (partly) {
-        ok = CopyScaledParts(*changed, ow, oh);
-    } else {
-        ok = SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr) == 0;
-    }
+    // Only the software renderer's window keeps its pixels from one present to the next.
+    const bool ok = _present->Copy(_renderer, _canvas, changed, _bars_software);
     if (!ok) GetLog().Error("Error: failed to show the frame: %s", SDL_GetError());
     SDL_RenderPresent(_renderer);
-    _shown_w = ok ? ow : 0;
-    _shown_h = ok ? oh : 0;
     SDL_SetRenderTarget(_renderer, _canvas);
-    return ok;
-}
-
-bool CGraphics::CanPresentPartly(int output_w, int output_h)
-{
-    // Only the software renderer's window keeps its pixels from one present to the next, and only
-    // while its size stays.
-    if (!_bars_software || output_w != _shown_w || output_h != _shown_h) return false;
-    // Where the screen lies in the window: its scale as a ratio p / q of whole numbers.
-    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    SDL_RenderLogicalToWindow(_renderer, 0.0f, 0.0f, &x0, &y0);
-    SDL_RenderLogicalToWindow(_renderer, float(kScreenWidth), float(kScreenHeight), &x1, &y1);
-    const int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0 || int64_t(w) * kScreenHeight != int64_t(h) * kScreenWidth) return false;
-    const int g = std::gcd(w, kScreenWidth);
-    _scale_p = w / g;
-    _scale_q = kScreenWidth / g;
-    _screen_x = x0;
-    _screen_y = y0;
-    // Where p is not a power of two the scaler's fixed-point step is not exact and its places drift
-    // along a row: a piece would have to be scaled from the screen's top left corner to match the
-    // whole copy, which costs as much as the whole copy.
-    return kScreenHeight % _scale_q == 0 && (_scale_p & (_scale_p - 1)) == 0;
-}
-
-bool CGraphics::CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h)
-{
-    // Each changed rectangle is widened to blocks of q screen pixels (p window pixels) and scaled
-    // with a block of its neighbours around it into a scratch texture of the window's size, of
-    // which the window takes the widened rectangle: its pixels are filtered from the same
-    // neighbours at the same places as in the whole copy (p is a power of two, so the scaler's
-    // fixed-point step is exact).
-    if (!_scratch || _scratch_w != output_w || _scratch_h != output_h) {
-        if (_scratch) SDL_DestroyTexture(_scratch);
-        Uint32 format = SDL_PIXELFORMAT_ARGB8888;
-        SDL_QueryTexture(_canvas, &format, nullptr, nullptr, nullptr);
-        _scratch = SDL_CreateTexture(_renderer, format, SDL_TEXTUREACCESS_TARGET, output_w, output_h);
-        _scratch_w = output_w;
-        _scratch_h = output_h;
-        if (!_scratch) return SDL_RenderCopy(_renderer, _canvas, nullptr, nullptr) == 0;
-        SDL_SetTextureBlendMode(_scratch, SDL_BLENDMODE_NONE);
-    }
-    const int p = _scale_p, q = _scale_q;
-    const auto up = [q](int v, int limit) { return std::min((v + q - 1) / q * q, limit); };
-    const auto to_window = [p, q](int v, int origin) { return origin + v / q * p; };
-    // Window pixels from here until the logical size is set again.
-    SDL_RenderSetLogicalSize(_renderer, 0, 0);
-    bool ok = true;
-    for (const SDL_Rect& c : changed) {
-        const int ax0 = c.x / q * q, ay0 = c.y / q * q;
-        const int ax1 = up(c.x + c.w, kScreenWidth), ay1 = up(c.y + c.h, kScreenHeight);
-        const int ex0 = std::max(ax0 - q, 0), ey0 = std::max(ay0 - q, 0);
-        const int ex1 = std::min(ax1 + q, kScreenWidth), ey1 = std::min(ay1 + q, kScreenHeight);
-        const SDL_Rect from {ex0, ey0, ex1 - ex0, ey1 - ey0};
-        const SDL_Rect scaled {to_window(ex0, _screen_x), to_window(ey0, _screen_y), to_window(ex1, 0) - to_window(ex0, 0),
-                               to_window(ey1, 0) - to_window(ey0, 0)};
-        const SDL_Rect piece {to_window(ax0, _screen_x), to_window(ay0, _screen_y), to_window(ax1, 0) - to_window(ax0, 0),
-                              to_window(ay1, 0) - to_window(ay0, 0)};
-        ok = SDL_SetRenderTarget(_renderer, _scratch) == 0 && SDL_RenderCopy(_renderer, _canvas, &from, &scaled) == 0 && ok;
-        SDL_SetRenderTarget(_renderer, nullptr);
-        ok = SDL_RenderCopy(_renderer, _scratch, &piece, &piece) == 0 && ok;
-    }
-    SDL_RenderSetLogicalSize(_renderer, kScreenWidth, kScreenHeight);
     return ok;
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <memory>
 #include <vector>
 
 #include <SDL_rect.h>
@@ -17,7 +18,10 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+#include "engine/compositor/compositor.h"
+
 union SDL_Event;
+class CPartialPresent;
 
 // The rasteriser behind an OpenGL renderer (its GL_RENDERER text); empty for other renderers.
 std::string GlRasteriser(SDL_Renderer* renderer);
@@ -38,13 +42,13 @@ std::string RendererProbeKey(const char* video_driver);
 // display SDL falls back to drivers that show nothing.
 std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver);
 
-class CGraphics {
+class CGraphics : public ICompositorOutput {
 public:
     static constexpr int kScreenWidth = 800;
     static constexpr int kScreenHeight = 600;
 
     CGraphics();
-    ~CGraphics();
+    ~CGraphics() override;
     CGraphics(const CGraphics&) = delete;
     CGraphics& operator=(const CGraphics&) = delete;
 
@@ -66,7 +70,7 @@ public:
     // The grey added to each channel at present (0 while the gamma is taken off).
     int GetGammaAdd() const;
     // Draws the gamma overlay over the frame.
-    void DrawGammaOverlay();
+    void DrawGammaOverlay() override;
 
     // World transform: a vertex is moved by (x, y), then turned about the origin by the angle in
     // degrees; the result is relative to the screen centre.
@@ -88,14 +92,14 @@ public:
     void SetupRenderStates();
     // Whether frames are drawn into the canvas (false where the renderer has no render targets:
     // then they are drawn straight into the window).
-    bool HasCanvas() const { return _canvas != nullptr; }
+    bool HasCanvas() const override { return _canvas != nullptr; }
     // Whether the renderer draws in software (SDL's own software renderer).
-    bool IsSoftware() const { return _renderer && _bars_software; }
+    bool IsSoftware() const override { return _renderer && _bars_software; }
 
     // Draws from now on change only the pixels inside the rectangle of the screen (in the canvas:
     // outside it the canvas keeps the shown frame's pixels), until EndDamage.
-    void BeginDamage(const SDL_Rect& rect);
-    void EndDamage();
+    void BeginDamage(const SDL_Rect& rect) override;
+    void EndDamage() override;
 
     // Writes the frame as an uncompressed 32-bit TGA of the screen's 800 x 600, rows bottom-up:
     // `redraw` draws the frame again into a texture of that size (without it, or where the renderer
@@ -103,11 +107,15 @@ public:
     // frame cannot be read or the file cannot be written.
     bool SaveScreenshot(const std::string& path, const std::function<void()>& redraw = nullptr);
 
-    bool Clear(uint32_t argb);
+    // The frame as BGRA rows of w x h: drawn again by `redraw` into a texture of the screen's
+    // size, or without it as the canvas (or, without one, the letterboxed window) holds it.
+    bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
+
+    bool Clear(uint32_t argb) override;
     // Shows the canvas in the window. `changed`: the frame differs from the one shown last only
-    // inside these rectangles of the screen; where the window still holds that frame unscaled,
-    // only they are copied.
-    bool Present(const std::vector<SDL_Rect>* changed = nullptr);
+    // inside these rectangles of the screen; where the window still holds that frame, only they
+    // are copied (see compositor_present.h).
+    bool Present(const std::vector<SDL_Rect>* changed = nullptr) override;
     // A point of the screen in window pixels (where the letterboxed screen shows it).
     bool LogicalToWindow(float x, float y, int& wx, int& wy);
 
@@ -121,7 +129,6 @@ private:
     bool StartVideo();
     // Stops SDL's video when this holder started it.
     void StopVideo();
-    bool ReadScreen(const std::function<void()>& redraw, std::vector<uint8_t>& pixels, int& w, int& h);
     // Puts the window back at its windowed size and place.
     void RestoreWindowPlace();
     // Makes the canvas (again) and draws into it; without render targets the window is drawn into.
@@ -129,13 +136,6 @@ private:
     void DropCanvas();
     // Clears the letterbox bars of the window when they need it; true when there are bars.
     bool ClearBars();
-    // Whether the window still shows the last presented frame at this output size, and the screen
-    // lies in it at a scale p / q of whole numbers, p a power of two (kept in _scale_p / _scale_q
-    // and _screen_x, _screen_y).
-    bool CanPresentPartly(int output_w, int output_h);
-    // Copies the changed rectangles of the canvas scaled into the window, each pixel as the whole
-    // copy gives it.
-    bool CopyScaledParts(const std::vector<SDL_Rect>& changed, int output_w, int output_h);
 
     SDL_Window* _window = nullptr;
     SDL_Renderer* _renderer = nullptr;
@@ -154,13 +154,6 @@ private:
     // The window size whose letterbox bars were last cleared; whether they stay cleared.
     int _bars_w = 0, _bars_h = 0;
     bool _bars_software = false;
-    // The output size of the last present (0 when the window's pixels are not known to hold it).
-    int _shown_w = 0, _shown_h = 0;
-    // The screen's scale in the window as a ratio p / q, and its top left corner in window pixels.
-    int _scale_p = 1, _scale_q = 1;
-    int _screen_x = 0, _screen_y = 0;
-    // A texture of the window's size the changed pieces are scaled into.
-    SDL_Texture* _scratch = nullptr;
-    int _scratch_w = 0, _scratch_h = 0;
+    std::unique_ptr<CPartialPresent> _present;
     std::function<void()> _before_direct_draw;
 };

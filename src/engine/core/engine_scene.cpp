@@ -56,6 +56,10 @@ void Dispatch(AScene& scene, const SDL_Event& event)
 
 // How long the loop may sleep while inactive before it looks at the result again.
 constexpr uint32_t kInactiveWaitMs = 100;
+// A screen that showed the same picture for this many frames in a row stands still: from then on
+// it builds a frame only this often, or at once when an event comes, until a frame changes.
+constexpr int kStillFrames = 30;
+constexpr uint32_t kStillPeriodMs = 125;
 
 } // namespace
 
@@ -175,9 +179,10 @@ int AScene::Run()
                 _frame_drawn = false;
             }
             elapsed = zf::ClockNow() - start;
-            if (elapsed < period) {
+            const uint32_t due = _unchanged_frames >= kStillFrames ? kStillPeriodMs : period;
+            if (elapsed < due) {
                 // Sleep until the next frame is due or an event arrives.
-                taken = WaitFunction()(event, period - elapsed);
+                taken = WaitFunction()(event, due - elapsed);
                 if (!taken) continue;
             } else {
                 SetFrameTime(elapsed, period);
@@ -195,6 +200,8 @@ int AScene::Run()
             if (_result == srRunning) _result = srWindowClosed;
             break;
         }
+        // The player did something: frames come at the full rate again.
+        _unchanged_frames = 0;
         Dispatch(*this, event);
     }
 
@@ -209,7 +216,7 @@ void AScene::RenderFrame()
     BeginDraw();
     Frame();
     if (g_overlay) g_overlay();
-    g_EngineCore->EndFrame();
+    _unchanged_frames = g_EngineCore->EndFrame() ? 0 : _unchanged_frames + 1;
 }
 
 void AScene::SetFrameTime(uint32_t elapsed_ms, uint32_t period_ms)

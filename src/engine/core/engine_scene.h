@@ -118,6 +118,8 @@ protected:
     std::string _next_scene;
     int _transition = -1;
     bool _frame_drawn = false;
+    // Frames in a row that showed what the one before did (none of them was presented).
+    int _unchanged_frames = 0;
 
     int _state = 0;
     int _cross_state = 0;

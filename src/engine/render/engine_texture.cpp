@@ -1,6 +1,7 @@
 #include "engine/render/engine_texture_internal.h"
 
 #include "engine/core/engine_core_internal.h"
+#include "engine/compositor/compositor.h"
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
@@ -322,36 +323,24 @@ SDL_Texture* GetD3DTexture(CTexture& texture)
 
 namespace {
 
-// A static ARGB texture of the pixels on the renderer, filtered linearly; null (logged) on failure.
+// A static ARGB texture of the pixels on the renderer (see UploadPicture); null (logged) on failure.
 SDL_Texture* Upload(SDL_Renderer* renderer, const std::string& name, int w, int h, const uint32_t* pixels,
                     DeviceTextureTraits* traits)
 {
-    SDL_Texture* tex = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, w, h);
-    if (!tex || SDL_UpdateTexture(tex, nullptr, pixels, w * 4) != 0) {
-        GetLog().Error("Error: unable to create texture %s (%s)", name.c_str(), SDL_GetError());
-        if (tex) SDL_DestroyTexture(tex);
-        return nullptr;
-    }
-    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-    if (traits) {
-        const uint32_t* end = pixels + size_t(w) * size_t(h);
-        traits->uniform = w > 0 && h > 0 && std::all_of(pixels, end, [&](uint32_t p) { return p == pixels[0]; });
-        traits->colour = traits->uniform ? pixels[0] : 0;
-        FindOpaqueBlocks(*traits, pixels, w, h);
-    }
-    SDL_SetTextureUserData(tex, traits);
+    SDL_Texture* tex = UploadPicture(renderer, name, w, h, pixels, *traits);
     // Equal draws may show another picture from now on.
-    if (IEnginePlatform* platform = EnginePlatform()) platform->InvalidateFrame();
+    if (tex)
+        if (IEnginePlatform* platform = EnginePlatform()) platform->InvalidateFrame();
     return tex;
 }
 
-// Destroys a texture of the engine's renderer (one of an earlier renderer went with it).
+// Destroys a texture of the engine's renderer (one of an earlier renderer went with it). The
+// engine hears of it first: the draws of the frame it holds back may still name the texture.
 void DestroyOnEngine(SDL_Texture*& texture, SDL_Renderer* renderer)
 {
     if (texture && g_EngineCore && EngineDevice() == renderer) {
-        SDL_DestroyTexture(texture);
         if (IEnginePlatform* platform = EnginePlatform()) platform->InvalidateFrame();
+        SDL_DestroyTexture(texture);
     }
     texture = nullptr;
 }

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "core_test_util.h"
-#include "engine/core/engine_covers.h"
-#include "engine/core/engine_frame_record.h"
+#include "engine/compositor/compositor.h"
+#include "engine/compositor/compositor_covers.h"
+#include "engine/compositor/compositor_present.h"
+#include "engine/compositor/compositor_frame_record.h"
 #include "support/pixel_compare.h"
 
 using namespace coretest;
@@ -75,6 +77,7 @@ struct Scene {
     float pair_x = 40.0f;                 // the left one of two quads far apart in one batch
     bool middle = false;                  // a small quad between the batch and the turned texture
     bool fade = false;                    // one texel of the white square over the whole screen
+    bool stretched = false;               // parts of texels of the stripes stretched under the mover
 };
 
 void DrawScene(const Scene& s)
@@ -84,6 +87,12 @@ void DrawScene(const Scene& s)
     core.Clear(kSky);
     VERTEX_2DPNT1 v[4];
     core.SetTexture(0, Stripes());
+    if (s.stretched) {
+        // Texels 1.6 to 14.4 across the screen's width: no scaled copy is made of such a part.
+        Quad(v, 0, 380, 800, 520, 0xFFFFFFFFu);
+        for (int i = 0; i < 4; ++i) v[i].u = (i & 1) ? 0.9f : 0.1f;
+        core.DrawQuads(v, 1, sizeof v[0]);
+    }
     Quad(v, s.corner_x, 20, s.corner_x + 100, 120, 0xFFFFFFFFu);
     core.DrawQuads(v, 1, sizeof v[0]);
     VERTEX_2DPNT1 pair[8];
@@ -141,6 +150,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         const char* what;
         std::function<void(Scene&)> change;
         bool under_fade = false;          // both frames under a fade of one colour
+        bool stretched = false;           // both frames over a stretched picture
     } cases[] = {
         {"a quad moved", [](Scene& s) { s.mover_x = 520.0f; }},
         {"a quad moved by a fraction of a pixel", [](Scene& s) { s.mover_x = 300.4f; }},
@@ -153,12 +163,15 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"a quad added between others while one moves", [](Scene& s) { s.middle = true; s.mover_x = 310.0f; }},
         {"a fade over the screen", [](Scene& s) { s.fade = true; }},
         {"a quad moved under a fade", [](Scene& s) { s.mover_x = 520.0f; }, true},
+        {"a quad moved over a picture stretched from parts of texels", [](Scene& s) { s.mover_x = 520.0f; }, false, true},
+        {"a quad moved a little over it", [](Scene& s) { s.mover_x = 303.0f; s.mover_y = 452.0f; }, false, true},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Scene base;
         base.fade = c.under_fade;
+        base.stretched = c.stretched;
         Scene next = base;
         c.change(next);
         for (const auto& [from, to] : {std::pair {base, next}, std::pair {next, base}}) {
@@ -240,15 +253,39 @@ std::vector<uint32_t> WindowPixels()
     return pixels;
 }
 
+// The canvas takes the window's format wherever the software renderer can stretch it into the
+// window as it is: every format of 4 bytes a pixel, whatever its bits of colour.
+TEST(DamagedFrames, TheCanvasTakesTheWindowsFormatWhenItHoldsAPixelInFourBytes)
+{
+    struct Case {
+        Uint32 window;
+        bool software;
+        Uint32 canvas;
+    } cases[] = {
+        {SDL_PIXELFORMAT_RGB888, true, SDL_PIXELFORMAT_RGB888},        // an X window of depth 24
+        {SDL_PIXELFORMAT_ARGB8888, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_BGR888, true, SDL_PIXELFORMAT_BGR888},
+        {SDL_PIXELFORMAT_RGB24, true, SDL_PIXELFORMAT_ARGB8888},       // 3 bytes a pixel
+        {SDL_PIXELFORMAT_RGB565, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_INDEX8, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_YUY2, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_UNKNOWN, true, SDL_PIXELFORMAT_ARGB8888},
+        {SDL_PIXELFORMAT_RGB888, false, SDL_PIXELFORMAT_ARGB8888},     // an accelerated renderer
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CanvasFormat(c.window, c.software), c.canvas) << SDL_GetPixelFormatName(c.window) << " " << c.software;
+}
+
 TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFrame)
 {
     CEngineCore& core = Engine();
     SDL_Window* window = core.GetWindow();
+    // Every size, whatever its scale: only what changed is copied, each pixel as the whole copy
+    // gives it (at 2560 x 1440 the renderer's own copy is a pixel narrower than the letterbox).
     struct Case {
         int w, h;
-        bool partly;     // the screen's scale is p / q, p a power of two: only what changed is copied
-    } cases[] = {{800, 600, true}, {1000, 600, true}, {1024, 768, true}, {1366, 768, true},
-                 {1600, 1200, true}, {1920, 1080, false}, {801, 601, false}};
+    } cases[] = {{800, 600},   {1000, 600},  {1024, 768},  {1366, 768},  {1600, 1200}, {1280, 1024},
+                 {1920, 1080}, {2560, 1440}, {3840, 2160}, {2560, 1600}, {3440, 1440}, {801, 601}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
         SDL_SetWindowSize(window, c.w, c.h);
@@ -260,13 +297,14 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFr
         SDL_Surface* surface = SDL_GetWindowSurface(window);
         ASSERT_NE(surface, nullptr);
         ASSERT_EQ(surface->w, c.w);
-        SDL_Rect mark {c.w / 2, 4, 4, 4};
+        const int top = (c.h - std::min(c.h, c.w * 3 / 4)) / 2;      // below a letterbox bar
+        SDL_Rect mark {c.w / 2, top + 4, 4, 4};
         SDL_FillRect(surface, &mark, SDL_MapRGB(surface->format, 1, 2, 3));
         Scene next = base;
         next.mover_x = 320.0f;
         next.turn = 33.0f;
         DrawScene(next);
-        EXPECT_EQ(WindowPixel(c.w / 2 + 1, 5) == 0xFF010203u, c.partly);
+        EXPECT_EQ(WindowPixel(c.w / 2 + 1, top + 5), 0xFF010203u) << "only what changed is copied";
         // The frame copied in part and the same frame copied whole.
         core.InvalidateFrame();
         DrawScene(base);
@@ -276,9 +314,14 @@ TEST(DamagedFrames, OnlyTheChangedPlacesAreCopiedToTheWindowAndItShowsTheWholeFr
         DrawScene(next);
         const std::vector<uint32_t> whole = WindowPixels();
         ASSERT_EQ(partly.size(), whole.size());
-        size_t differing = 0;
-        for (size_t i = 0; i < whole.size(); ++i) differing += partly[i] != whole[i];
-        EXPECT_EQ(differing, 0u);
+        size_t differing = 0, first = 0, last = 0;
+        for (size_t i = 0; i < whole.size(); ++i)
+            if (partly[i] != whole[i]) {
+                if (!differing++) first = i;
+                last = i;
+            }
+        EXPECT_EQ(differing, 0u) << "from " << first % size_t(c.w) << "," << first / size_t(c.w) << " to "
+                                 << last % size_t(c.w) << "," << last / size_t(c.w);
     }
     SDL_SetWindowSize(window, 800, 600);
     core.PumpEvents();
@@ -391,6 +434,114 @@ TEST(DamagedFrames, TheStillLayersUnderAPlaceDrawnAgainAreKeptUntilTheyChange)
         ASSERT_TRUE(partly && whole);
         EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0);
     }
+}
+
+// A kept place holds the frame's first draws by their places in the frame: a draw added below
+// them elsewhere moves the rest up, and the place is composed anew rather than taken for the
+// draws now at those places (the glow under the quad would be drawn twice).
+TEST(DamagedFrames, AKeptPlaceIsForgottenWhenADrawIsAddedBelowItElsewhere)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    Scene s;
+    s.mover_x = 380.0f;
+    s.mover_y = 290.0f;     // over the turned texture and its additive glow
+    core.InvalidateFrame();
+    DrawScene(s);
+    DrawScene(s);
+    for (const float x : {382.0f, 384.0f, 386.0f}) {
+        s.mover_x = x;
+        DrawScene(s);
+    }
+    ASSERT_EQ(core.GetStillTileCount(), 1u);
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+    } steps[] = {
+        {"a quad added far below while the quad moves", [](Scene& s) { s.middle = true; s.mover_x = 388.0f; }},
+        {"the quad moves on", [](Scene& s) { s.mover_x = 390.0f; }},
+        {"and on, over a place kept anew", [](Scene& s) { s.mover_x = 392.0f; }},
+        {"the added quad goes while the quad moves", [](Scene& s) { s.middle = false; s.mover_x = 394.0f; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(s);
+        DrawScene(s);
+        zftest::SurfacePtr partly = Screen();
+        zftest::SurfacePtr whole = WholeFrame();
+        ASSERT_TRUE(partly && whole);
+        EXPECT_EQ(DifferingColours(partly.get(), whole.get()), 0);
+    }
+}
+
+// A texture dropped in the middle of a frame (a picture's tinted copy made anew, a texture
+// released) is drawn where the frame drew it before it went: the frame's draws held back so far
+// are sent first, and the frame is drawn and shown whole.
+TEST(DamagedFrames, ATextureDroppedDuringAFrameIsDrawnWhereTheFrameDrewItBefore)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    const auto upload = [](uint32_t colour) { return UploadTexture(std::vector<uint32_t>(256, colour), 16, nullptr); };
+    SDL_Texture* red = upload(0xFFE02020u);
+    ASSERT_NE(red, nullptr);
+    const auto frame = [&](float x, bool drop) {
+        ASSERT_TRUE(core.BeginFrame());
+        core.Clear(kSky);
+        VERTEX_2DPNT1 v[4];
+        core.SetTexture(0, red);
+        Quad(v, x, 100, x + 100, 200, 0xFFFFFFFFu);
+        core.DrawQuads(v, 1, sizeof v[0]);
+        if (drop) {
+            core.InvalidateFrame();
+            SDL_DestroyTexture(red);
+            red = upload(0xFF20E020u);      // may take the dropped one's address
+            core.SetTexture(0, red);
+            Quad(v, 500, 400, 600, 500, 0xFFFFFFFFu);
+            core.DrawQuads(v, 1, sizeof v[0]);
+        }
+        ASSERT_TRUE(core.EndFrame());
+    };
+    core.InvalidateFrame();
+    frame(100, false);
+    frame(100, false);
+    const uint32_t presents = core.GetPresentCount();
+    frame(300, true);
+    EXPECT_EQ(core.GetPresentCount() - presents, 1u);
+    zftest::SurfacePtr shown = Screen();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(zftest::PixelAt(shown.get(), 350, 150) & 0xFFFFFFu, 0xE02020u) << "the picture before it went";
+    EXPECT_EQ(zftest::PixelAt(shown.get(), 150, 150) & 0xFFFFFFu, kSky & 0xFFFFFFu) << "where it was on the last frame";
+    EXPECT_EQ(zftest::PixelAt(shown.get(), 550, 450) & 0xFFFFFFu, 0x20E020u) << "the new picture";
+    SDL_DestroyTexture(red);
+    core.InvalidateFrame();
+}
+
+// The redraw knows a picture by its texture's address: a texture whose pixels were put in once is
+// never given others. Trying it fails loudly, and the texture keeps the pixels it was drawn with.
+TEST(DamagedFrames, ATextureIsNeverUpdatedInPlace)
+{
+    SDL_Renderer* device = Engine().GetDevice();
+    ASSERT_NE(device, nullptr);
+    DeviceTextureTraits traits;
+    const std::vector<uint32_t> red(256, 0xFFE02020u), green(256, 0xFF20E020u);
+    SDL_Texture* texture = UploadPicture(device, "red.png", 16, 16, red.data(), traits);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_TRUE(traits.uniform);
+    EXPECT_EQ(SDL_GetTextureUserData(texture), &traits);
+    EXPECT_THROW(FillPicture(texture, "red.png", 16, green.data()), std::logic_error);
+    SDL_Texture* target = SDL_GetRenderTarget(device);
+    SDL_Texture* check = SDL_CreateTexture(device, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 16, 16);
+    ASSERT_EQ(SDL_SetRenderTarget(device, check), 0);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_RenderCopy(device, texture, nullptr, nullptr);
+    uint32_t pixel = 0;
+    const SDL_Rect one {8, 8, 1, 1};
+    SDL_RenderReadPixels(device, &one, SDL_PIXELFORMAT_ARGB8888, &pixel, 4);
+    SDL_SetRenderTarget(device, target);
+    EXPECT_EQ(pixel, 0xFFE02020u);
+    SDL_DestroyTexture(check);
+    SDL_DestroyTexture(texture);
+    Engine().InvalidateFrame();
 }
 
 // An opaque picture over a whole place hides what lies below it there: drawn again, the place

@@ -72,8 +72,11 @@ void DrawFrame(SDL_Texture* texture, float mover_x)
 zftest::SurfacePtr DrawnBySdl(SDL_Texture* texture, float mover_x)
 {
     SDL_Renderer* renderer = Engine().GetDevice();
-    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, 800, 600);
+    // In the canvas's format: the renderer blends into each format in its own way.
     SDL_Texture* shown = SDL_GetRenderTarget(renderer);
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    if (shown) SDL_QueryTexture(shown, &format, nullptr, nullptr, nullptr);
+    SDL_Texture* target = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_TARGET, 800, 600);
     SDL_SetRenderTarget(renderer, target);
     SDL_SetRenderDrawColor(renderer, 0x30, 0x50, 0x7A, 0xFF);
     SDL_RenderClear(renderer);

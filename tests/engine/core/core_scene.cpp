@@ -154,6 +154,33 @@ TEST_F(SceneBase, FramesStartOnePeriodApartWithOnePostFrameBetween)
     EXPECT_GT(waits, 0) << "the loop waits instead of spinning";
 }
 
+// A screen on which nothing changes costs what waiting for events costs: after half a second of
+// frames equal to the shown one, frames come a few times a second; an event brings the full rate
+// back at once.
+TEST_F(SceneBase, AScreenThatStandsStillBuildsAFewFramesASecondUntilAnEventComes)
+{
+    engine.frames_change = false;
+    TestScene scene(clock);
+    scene.on_frame = [&](TestScene& s) {
+        if (s.frames == 40) {
+            SDL_Event key {};
+            key.type = SDL_KEYDOWN;
+            key.key.keysym.scancode = SDL_SCANCODE_A;
+            SDL_PushEvent(&key);
+        }
+        if (s.frames == 90) s.SetResult(srNextScene);
+    };
+    ASSERT_EQ(scene.Run(), srNextScene);
+    ASSERT_EQ(scene.frame_starts.size(), 90u);
+    const auto gap = [&](size_t i) { return scene.frame_starts[i] - scene.frame_starts[i - 1]; };
+    // gap(i): from frame i to frame i + 1 (counted from 1).
+    for (size_t i = 1; i < 30; ++i) EXPECT_EQ(gap(i), 16u) << "frame " << i;
+    for (size_t i = 30; i < 40; ++i) EXPECT_EQ(gap(i), 125u) << "frame " << i;
+    for (size_t i = 40; i < 70; ++i) EXPECT_EQ(gap(i), 16u) << "frame " << i << ", the key came in frame 40";
+    for (size_t i = 70; i < 90; ++i) EXPECT_EQ(gap(i), 125u) << "frame " << i;
+    EXPECT_EQ(engine.presents, 0);
+}
+
 TEST_F(SceneBase, FrameTimeIsElapsedSecondsOrOnePeriodAfterAStall)
 {
     TestScene scene(clock);

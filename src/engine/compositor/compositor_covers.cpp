@@ -1,10 +1,9 @@
-#include "engine/core/engine_covers.h"
+#include "engine/compositor/compositor_covers.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/engine_core_internal.h"
-#include "engine/core/engine_frame_record.h"
+#include "engine/compositor/compositor_frame_record.h"
 
 namespace {
 

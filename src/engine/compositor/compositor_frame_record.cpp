@@ -1,6 +1,6 @@
-#include "engine/core/engine_frame_record.h"
+#include "engine/compositor/compositor_frame_record.h"
 
-#include "engine/core/engine_covers.h"
+#include "engine/compositor/compositor_covers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -210,15 +210,19 @@ bool FrameRecord::SameCall(size_t i, const FrameRecord& other, size_t j) const
 }
 
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
-                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest)
+                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest, size_t* same_places)
 {
     damage.clear();
     if (lowest) lowest->clear();
+    size_t places = now.calls.size();     // the draws below it have the places they had
     const size_t n0 = shown.calls.size(), n1 = now.calls.size();
     // The draws both frames begin and end with alike.
     size_t head = 0;
     while (head < n0 && head < n1 && now.SameCall(head, shown, head)) ++head;
-    if (head == n0 && head == n1) return true;
+    if (head == n0 && head == n1) {
+        if (same_places) *same_places = places;
+        return true;
+    }
     size_t tail = 0;
     while (tail < n0 - head && tail < n1 - head && now.SameCall(n1 - 1 - tail, shown, n0 - 1 - tail)) ++tail;
     // What the draws both frames end with hide shows the same in both.
@@ -271,6 +275,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
                     skip1 = k - a;
                     found = true;
                 }
+        if (skip0 != skip1) places = std::min(places, j);
         for (size_t n = 0; n < skip0 && !whole; ++n) mark(shown.calls[i + n], j);
         for (size_t n = 0; n < skip1 && !whole; ++n) mark(now.calls[j + n], j);
         i += skip0;
@@ -280,6 +285,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     double area = 0.0;
     for (const Piece& p : pieces) area += double(p.r.w) * p.r.h;
     if (whole || area > kMostOfScreen * width * height) return false;
+    if (same_places) *same_places = n0 == n1 ? places : std::min(places, n1 - tail);
     for (const Piece& p : pieces) {
         damage.push_back(p.r);
         if (lowest) lowest->push_back(p.lowest);

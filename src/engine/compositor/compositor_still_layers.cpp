@@ -1,4 +1,4 @@
-#include "engine/core/engine_still_layers.h"
+#include "engine/compositor/compositor_still_layers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -40,6 +40,14 @@ void CStillLayers::Changed(const SDL_Rect& rect, size_t lowest)
     }
 }
 
+void CStillLayers::Renumbered(size_t same_places)
+{
+    _tiles.erase(std::remove_if(_tiles.begin(), _tiles.end(), [&](const Tile& t) { return t.draws > same_places; }),
+                 _tiles.end());
+    _seen.erase(std::remove_if(_seen.begin(), _seen.end(), [&](const Seen& s) { return s.lowest > same_places; }),
+                _seen.end());
+}
+
 void CStillLayers::NextFrame()
 {
     _seen.swap(_seen_now);
@@ -54,7 +62,8 @@ void CStillLayers::Release()
 }
 
 size_t CStillLayers::Draw(SDL_Renderer* renderer, const SDL_Rect& rect, size_t lowest, int width, int height,
-                          const std::function<void(size_t, size_t, const SDL_Rect&)>& draw)
+                          const std::function<void(size_t, size_t, const SDL_Rect&)>& draw,
+                          const std::function<void(SDL_Rect&, size_t)>& widen)
 {
     if (!renderer || lowest < kMinDraws) return 0;
     const Tile* found = nullptr;
@@ -86,6 +95,13 @@ size_t CStillLayers::Draw(SDL_Renderer* renderer, const SDL_Rect& rect, size_t l
                     grown = true;
                     break;
                 }
+            // No draw below may be cut by the tile's edge where cutting changes its inside.
+            if (!grown && widen) {
+                SDL_Rect wider = r;
+                widen(wider, draws);
+                grown = !SDL_RectEquals(&wider, &r);
+                r = wider;
+            }
         }
         if (draws < kMinDraws || double(r.w) * r.h > kMaxShare * width * height || !target) return 0;
         if (!_texture) {

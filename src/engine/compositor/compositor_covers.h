@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-struct DeviceTextureTraits;
+#include "engine/compositor/compositor_traits.h"
+
 struct FrameRecord;
 
 // The screen rectangle that one quad (corners top-left, top-right, bottom-left, bottom-right) of a

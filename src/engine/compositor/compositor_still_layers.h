@@ -31,6 +31,10 @@ public:
     // The draws below `lowest` changed nowhere in `rect` since the last frame, the later ones may
     // have: tiles that hold draws from `lowest` on inside the rectangle are forgotten.
     void Changed(const SDL_Rect& rect, size_t lowest);
+    // Only the frame's first `same_places` draws have the places they had on the last frame (a
+    // draw was added or dropped above them): tiles that hold more are forgotten, since their
+    // count of draws names other draws now.
+    void Renumbered(size_t same_places);
     // Every tile is forgotten (a whole frame was drawn, textures were made or dropped).
     void Forget() { _tiles.clear(); }
     // A frame is drawn again in part: the places of the last one are the places seen before.
@@ -43,8 +47,11 @@ public:
     // returned; the caller draws the rest. Without a tile one is made when it is worth it: `draw`
     // (first, last, clip) draws those draws of the frame clipped to a rectangle into the current
     // target. 0 when the place is to be drawn whole (also the first time a place is drawn again).
+    // `widen` (rect, last) grows a tile's rectangle so that none of the draws [0, last) is cut by
+    // its edge where a cut would change what the draw shows inside it.
     size_t Draw(SDL_Renderer* renderer, const SDL_Rect& rect, size_t lowest, int width, int height,
-                const std::function<void(size_t, size_t, const SDL_Rect&)>& draw);
+                const std::function<void(size_t, size_t, const SDL_Rect&)>& draw,
+                const std::function<void(SDL_Rect&, size_t)>& widen = nullptr);
 
     size_t GetTileCount() const { return _tiles.size(); }
 

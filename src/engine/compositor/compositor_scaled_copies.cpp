@@ -1,4 +1,4 @@
-#include "engine/core/engine_scaled_copies.h"
+#include "engine/compositor/compositor_scaled_copies.h"
 
 #include <cmath>
 #include <cstring>

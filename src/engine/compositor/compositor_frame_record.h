@@ -30,7 +30,7 @@ struct FrameCall {
 struct FrameRecord {
     std::vector<FrameCall> calls;
     std::vector<SDL_Vertex> vertices;
-    // Screen rectangles that a draw hides wholly (see engine_covers.h), the draws' in their order.
+    // Screen rectangles that a draw hides wholly (see compositor_covers.h), the draws' in their order.
     std::vector<SDL_Rect> covers;
 
     void Clear()
@@ -53,9 +53,11 @@ struct FrameRecord {
 // in a way that only drawing the whole frame shows (another clear colour or gamma, or changes
 // over most of the screen): then `damage` is left empty. `lowest`, when given, gets for each
 // rectangle the place in `now` of the first draw that changed inside it: the draws before it show
-// there what they showed.
+// there what they showed. `same_places`, when given, gets how many of the first draws of `now`
+// have the places they had in `shown` (a draw added or dropped moves those above it).
 bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int height,
-                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest = nullptr);
+                std::vector<SDL_Rect>& damage, std::vector<size_t>* lowest = nullptr,
+                size_t* same_places = nullptr);
 
 // The last of the draws [first, last) of the frame that hides everything drawn before it inside
 // the rectangle (a clear, or an upright quad copied without blending that covers the rectangle
