@@ -6,6 +6,7 @@
 #include "player/player_profiles.h"
 #include "settings/main_userfiles.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -73,10 +74,18 @@ int StartVirtualDisplay(pid_t& server)
         ::_exit(127);
     }
     ::close(fds[1]);
-    char text[16] = {};
-    const ssize_t n = server > 0 ? ::read(fds[0], text, sizeof text - 1) : -1;
+    // The server writes the number and its newline in two writes and ends itself when the second
+    // finds the pipe closed: read up to the newline before closing it.
+    std::string text;
+    char c = 0;
+    while (server > 0 && text.size() < 16) {
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
+        text += c;
+    }
     ::close(fds[0]);
-    return n > 0 ? std::atoi(text) : -1;
+    return c == '\n' && !text.empty() ? std::atoi(text.c_str()) : -1;
 }
 
 // The X server goes away while the menu shows: the player's game is saved, one line says so, and the

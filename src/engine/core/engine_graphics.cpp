@@ -123,12 +123,24 @@ CGraphics::~CGraphics()
 bool CGraphics::StartVideo()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    // An X server resets itself when its last client leaves (the probing process, or this one
+    // closing the display to probe again) and refuses connections until it is back: a display that
+    // answered a moment ago gets a few tries before the start fails.
+    int tries = 0;
+    const uint32_t since = SDL_GetTicks();
+    while (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0 && _display_opened && SDL_GetTicks() - since < kDisplayPatienceMs) {
+        ++tries;
+        SDL_Delay(50);
+    }
+    if (tries > 0 && SDL_WasInit(SDL_INIT_VIDEO))
+        GetLog().Message("The display answered again after %d tries (%u ms).", tries, SDL_GetTicks() - since);
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
         GetLog().Error("Error: failed to create D3D.");
         GetLog().Error("Error: %s", SDL_GetError());
         return false;
     }
     _owns_video = true;
+    _display_opened = true;
     return true;
 }
 
@@ -161,7 +173,10 @@ bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
             StopVideo();
         }
     }
-    if (g_KnownRenderer == rvUnknown && !named_renderer) g_KnownRenderer = ProbeRendererOutOfProcess();
+    if (g_KnownRenderer == rvUnknown && !named_renderer) {
+        g_KnownRenderer = ProbeRendererOutOfProcess();
+        _display_opened = true;  // by the probing process, which has just left it
+    }
     if (!StartVideo()) return false;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
     if (const std::string none = NoDisplayReason(SDL_GetCurrentVideoDriver(), asked ? asked : SDL_getenv("SDL_VIDEODRIVER"));

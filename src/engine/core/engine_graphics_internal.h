@@ -141,6 +141,10 @@ private:
     SDL_Renderer* _renderer = nullptr;
     SDL_Texture* _canvas = nullptr;
     bool _owns_video = false;
+    // Whether a display was opened in this run (here or by the probing process), and how long such a
+    // display is waited for when it refuses a new connection.
+    bool _display_opened = false;
+    static constexpr uint32_t kDisplayPatienceMs = 3000;
     bool _windowed = true;
     int _gamma_level = 0;
     bool _gamma_applied = true;
