@@ -37,9 +37,9 @@ def level(keys=None, drop=(), layers=1, state=TIME, width=7, height=7, placed=No
 
 CASES = [
     # (file, level text, verdict, a fragment of the report)
-    ("good.xml", level(), "ok", "10/10 won"),
+    ("good.xml", level(), "ok", "20/20 won"),
     ("bonus.xml", level(keys=dict(allow_ball_types=5, allow_bonus_types=3, bonus_probability=30), layers=0,
-                        state='<State moves="5"/>'), "ok", "10/10 won"),
+                        state='<State moves="5"/>'), "ok", "20/20 won"),
     ("plain_bonus.xml", level(layers=0, state='<State moves="5"/>'), "FAIL", "over before its first move"),
     ("missing_key.xml", level(drop=["forced_match_probability"]), "FAIL",
      "the level key forced_match_probability is not given"),
@@ -52,10 +52,10 @@ CASES = [
      "the time bar does not count down"),
     ("no_state.xml", level(state=""), "FAIL", "the level has no State"),
     ("too_short.xml", level(layers=2, state='<State min="0" max="2" pos="2" delta="-1" delay="1000"/>'), "FAIL",
-     "the automatic player won 0 of 10 runs (the time ran out)"),
+     "the automatic player won 0 of 20 runs (the time ran out)"),
     ("two_cells.xml", level(width=2, height=1), "FAIL", "no move at the start"),
     # Resource balls placed on a level of four plain kinds stand for their resource whatever the city sold.
-    ("placed_ok.xml", level(placed={(1, 1): 1, (5, 5): 3, (3, 3): 5}), "ok", "10/10 won"),
+    ("placed_ok.xml", level(placed={(1, 1): 1, (5, 5): 3, (3, 3): 5}), "ok", "20/20 won"),
     # Three plain kinds deal 1, 3 and 5: a placed 7 becomes the multiball.
     ("placed_multiball.xml", level(keys=dict(allow_ball_types=3), placed={(1, 1): 7}), "FAIL",
      "the ball placed at (1,1) as type 7 becomes a multiball of type 50 at the game's start"),

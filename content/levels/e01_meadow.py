@@ -15,7 +15,7 @@ LEVELS = [
         "1111111",
         "1111111",
         ".11111.",
-    ], forced=30, time=330, rim=True),
+    ], forced=30, time=230, rim=True),
     level("L02 heart", [
         ".111.111.",
         "111111111",
@@ -23,9 +23,9 @@ LEVELS = [
         "111111111",
         ".1111111.",
         "..11111..",
-        "...111...",
+        "...ooo...",
         "....o....",
-    ], forced=30, time=570, rim=True),
+    ], forced=45, time=260, rim=True),
     level("L03 house", [
         "....1....",
         "...111...",
@@ -36,7 +36,7 @@ LEVELS = [
         ".1122211.",
         ".1122211.",
         ".1122211.",
-    ], forced=30, time=610, rim=True),
+    ], forced=30, time=440, rim=True),
     level("L04 clover", [
         ".111.111.",
         "112212211",
@@ -47,7 +47,7 @@ LEVELS = [
         "122212221",
         "112212211",
         ".111.111.",
-    ], types=6, bonus_types=1, bonus=3, forced=30, time=940, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, time=690, rim=True),
     level("L05 butterfly", [
         "11.......11",
         "121.....121",
@@ -68,7 +68,7 @@ LEVELS = [
         ".....l.....",
         ".....l.....",
         "...........",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), time=1290, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), time=900, rim=True),
     level("L06 ring", [
         "...1111...",
         "..122221..",
@@ -91,7 +91,7 @@ LEVELS = [
         "..........",
         "..........",
         "..........",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(5, 0), time=1810, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=45, lock=(3, 0), time=810, rim=True),
     level("L07 tree", [
         ".....1.....",
         "....121....",
@@ -114,7 +114,7 @@ LEVELS = [
         "...........",
         "....bbb....",
         "....bbb....",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), box=(3, 0), time=890, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), box=(3, 0), time=660, rim=True),
     level("L08 castle", [
         "1.1.1...1.1.1",
         "1111111111111",
@@ -133,7 +133,7 @@ LEVELS = [
         "......l......",
         ".....bbb.....",
         ".....lll.....",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(3, 0), time=1980, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(3, 0), time=1200, rim=True),
     level("L09 star", [
         ".....1.....",
         "....121....",
@@ -158,7 +158,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1140, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=730, rim=True),
     level("L10 big heart", [
         "..111...111..",
         ".11111.11111.",
@@ -183,7 +183,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=2230, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1740, rim=True),
     level("L11 mushroom", [
         "...11111...",
         ".112222211.",
@@ -206,7 +206,7 @@ LEVELS = [
         "....B.B....",
         "...........",
         "...........",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1680, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1300, rim=True),
     level("L12 crown", [
         "1.....1.....1",
         "12...121...21",
@@ -227,7 +227,7 @@ LEVELS = [
         ".............",
         "....B...B....",
         "..l..l.l..l..",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=2990, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1810, rim=True),
 ]
 
 BONUS = [

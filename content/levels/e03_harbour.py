@@ -30,7 +30,7 @@ LEVELS = [
         "...........",
         "..b.....b..",
         ".....L.....",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=720, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=640, rim=True),
     level("L02 gull", [
         "11.........11",
         "1221.....1221",
@@ -39,7 +39,7 @@ LEVELS = [
         "...1222221...",
         ".....121.....",
         "......1......",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=280, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=270, rim=True),
     level("L03 fountain", [
         "...1.111.1...",
         "..111222111..",
@@ -62,7 +62,7 @@ LEVELS = [
         "...b.....b...",
         ".....L.L.....",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=810, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=720, rim=True),
     level("L04 ship", [
         "......1......",
         ".....121.....",
@@ -87,7 +87,7 @@ LEVELS = [
         ".............",
         "...B.....B...",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=840, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=750, rim=True),
     level("L05 school bell", [
         "....11111....",
         "....1o.o1....",
@@ -112,7 +112,7 @@ LEVELS = [
         ".............",
         ".............",
         "......B......",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1260, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=860, rim=True),
     level("L06 granary", [
         "......1......",
         ".....121.....",
@@ -139,7 +139,7 @@ LEVELS = [
         "..B.......B..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1090, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=990, rim=True),
     level("L07 loom", [
         "1111111111111",
         "1w111111111w1",
@@ -162,7 +162,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1520, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1030, rim=True),
     level("L08 spool", [
         "111111111",
         ".1222221.",
@@ -179,7 +179,7 @@ LEVELS = [
         ".........",
         ".........",
         ".........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=300, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=270, rim=True),
     level("L09 town hall", [
         "......1......",
         ".....121.....",
@@ -206,7 +206,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".....B.B.....",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1500, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1330, rim=True),
     level("L10 harbour", [
         "1.1.1...1.1.1",
         "1111111111111",
@@ -231,7 +231,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(6, 2), box=(5, 2), time=1940, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=60, lock=(0, 0), box=(0, 0), time=640, rim=True),
 ]
 
 BONUS = [

@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1910, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=45, lock=(3, 0), box=(3, 0), time=380, rim=True),
     level("L02 crescent moon", [
         "...111111....",
         ".1122221.....",
@@ -57,7 +57,7 @@ LEVELS = [
         "...b.........",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1250, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=60, lock=(0, 0), box=(0, 0), time=450, rim=True),
     level("L03 comet", [
         "11...........",
         "1111.........",
@@ -84,7 +84,7 @@ LEVELS = [
         ".............",
         "..........b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=2430, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=60, lock=(0, 0), box=(0, 0), time=750, rim=True),
     level("L04 ringed planet", [
         ".....111.....",
         "...1122211...",
@@ -109,7 +109,7 @@ LEVELS = [
         "....l...l....",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(6, 2), time=1560, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(6, 2), time=1410, rim=True),
     level("L05 trophy", [
         ".11111111111.",
         "1.122232221.1",
@@ -136,7 +136,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1530, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1220, rim=True),
     level("L06 lightning bolt", [
         "....1111",
         "...12221",
@@ -148,7 +148,7 @@ LEVELS = [
         "12221...",
         "1221....",
         "11......",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=470, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=350, rim=True),
     level("L07 shopping bag", [
         "...11111...",
         "..11...11..",
@@ -175,7 +175,7 @@ LEVELS = [
         "...........",
         "..l.....l..",
         "...........",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1620, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1440, rim=True),
     level("L08 violin", [
         "....111....",
         "....121....",
@@ -202,7 +202,7 @@ LEVELS = [
         "...........",
         "...........",
         "...l...l...",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 2), time=1270, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 2), time=1130, rim=True),
     level("L09 tower block", [
         "....121....",
         ".111111111.",
@@ -229,7 +229,7 @@ LEVELS = [
         "...........",
         "..b.....b..",
         "...........",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=2150, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1910, rim=True),
     level("L10 stadium", [
         "...1111111...",
         ".11122222111.",
@@ -252,7 +252,7 @@ LEVELS = [
         ".............",
         "...l.....l...",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1960, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1750, rim=True),
 ]
 
 BONUS = [

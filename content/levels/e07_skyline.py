@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=700, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=620, rim=True),
     level("L02 aeroplane", [
         "......1......",
         ".....121.....",
@@ -57,7 +57,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=960, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=570, rim=True),
     level("L03 graduation cap", [
         "......1......",
         "....11211....",
@@ -76,7 +76,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=570, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=510, rim=True),
     level("L04 rocket", [
         "......1......",
         ".....121.....",
@@ -103,7 +103,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=2250, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 3), box=(5, 2), time=1040, rim=True),
     level("L05 glass dome", [
         "......1......",
         "....11311....",
@@ -128,7 +128,7 @@ LEVELS = [
         ".............",
         "..l.......l..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(5, 3), time=1300, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(5, 3), time=1140, rim=True),
     level("L06 hot-air balloon", [
         "...1111111...",
         "..122222221..",
@@ -142,7 +142,7 @@ LEVELS = [
         ".....1.1.....",
         "....11111....",
         "....11111....",
-    ], types=7, bonus_types=3, bonus=5, forced=30, time=1330, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=45, time=860, rim=True),
     level("L07 monument", [
         "......1......",
         ".....121.....",
@@ -169,7 +169,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1400, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1080, rim=True),
     level("L08 grand piano", [
         "1111111......",
         "12222221.....",
@@ -196,7 +196,7 @@ LEVELS = [
         "...l..l..l...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=2200, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1450, rim=True),
     level("L09 skyline", [
         "......1......",
         "......1......",
@@ -223,7 +223,7 @@ LEVELS = [
         "...B..L..B...",
         ".....b.b.....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 3), time=1930, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=45, lock=(4, 0), box=(3, 0), time=1150, rim=True),
     level("L10 fireworks", [
         "..1..1.1..1..",
         ".11211.11211.",
@@ -250,7 +250,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=2520, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1820, rim=True),
 ]
 
 BONUS = [

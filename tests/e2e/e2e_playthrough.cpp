@@ -14,6 +14,7 @@
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
 //   ZF_PLAYTHROUGH_SHOTS      a folder for screenshots: each episode's fifth level in play, each epoch built
+//   ZF_E2E_DATA               a game folder to play instead of the tree's data/ (a balance being tried)
 //   ZF_PLAYTHROUGH_MEMLOG     a file that gets, on entering each scene and after each level, the
 //                             resident memory, the allocator's heap and mapped blocks, and the
 //                             pictures held (the larger ones by name)
@@ -23,7 +24,10 @@
 // wrappers below), except for a few frames before each screenshot. That makes a level cost a tenth.
 //
 // It fails when a level cannot be won (the lives run out), when an epoch's constructions cannot be
-// bought by the end of its episode, or when the game does not end won.
+// bought by the end of its episode, or when the game does not end won. Over the whole game it also
+// fails when an epoch is built outside the last third of its own episode or a level ends with its
+// clock outside the casual player's range (playthrough_report.h); over the first episode alone (the
+// suite's run) those vary with the fields dealt and are only reported.
 #include "e2e_game_driver.h"
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
@@ -300,6 +304,13 @@ private:
               {_episode, _level, _time_left, g_User.GetScore() - _score_at_start,
                g_User.GetScore(), g_User.GetCollectAmount(1), g_User.GetCollectAmount(2), g_User.GetCollectAmount(3),
                g_User.GetTitleIndex(), _deaths, g_User.GetLives(), ResidentKiB()});
+        // Where the level's resources came from: its chains, and its clock bonus, still to be credited.
+        const LevelRecord& record = GetGameScene().GetField().GetLevelRecord();
+        const auto chains = [&record](int type) {
+            const auto it = record.collect.find(type);
+            return long(it == record.collect.end() ? 0 : it->second);
+        };
+        Write("gain", {chains(1), chains(2), chains(3), record.bonus_res_type, record.bonus_res_amount});
         LogMemory(("level " + std::to_string(_played)).c_str());
         if (_levels > 0 && _played >= _levels) _done = true;
     }
@@ -411,6 +422,67 @@ private:
     long _score_at_start = 0;
 };
 
+// The run's checks on a made-up game of two episodes (twelve levels, then ten): where an epoch was
+// built against its episode's last third, and which levels left their clock outside its range.
+TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheLastThirdOfTheirEpisodeAndClocksOutsideTheirRange)
+{
+    const auto game = [](int built_after_level, bool bonus_after) {
+        playthrough::Run run;
+        run.episode_levels = {12, 10};
+        for (int e = 0; e < 2; ++e)
+            for (int l = 0; l < run.episode_levels[size_t(e)]; ++l) {
+                playthrough::LevelRow r;
+                r.episode = e;
+                r.level = l;
+                r.clock = 100;
+                r.time_left = e == 0 ? 50 : 30;
+                run.levels.push_back(r);
+                if (bonus_after && int(run.levels.size()) == built_after_level) {
+                    playthrough::LevelRow b = r;
+                    b.bonus = true;
+                    run.levels.push_back(b);
+                    ++built_after_level;
+                }
+            }
+        run.epochs.push_back({0, built_after_level, {}});
+        return run;
+    };
+    struct Case {
+        int built_after;   // levels played when the epoch was built
+        bool bonus_after;  // a bonus level was played between the level and the city
+        bool early, late;
+    } const cases[] = {{6, false, true, false}, {8, false, true, false}, {9, false, false, false},
+                       {12, true, false, false}, {13, false, false, true}};
+    for (const Case& c : cases) {
+        const playthrough::Run run = game(c.built_after, c.bonus_after);
+        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(run);
+        ASSERT_EQ(places.size(), 1u);
+        EXPECT_EQ(places[0].early, c.early) << "built after " << c.built_after;
+        EXPECT_EQ(places[0].late, c.late) << "built after " << c.built_after;
+        EXPECT_EQ(playthrough::MisplacedEpochs(run).size(), c.early || c.late ? 1u : 0u);
+        EXPECT_NE(playthrough::FormatReport(run, 3000).find(c.early || c.late ? "FAILED: epoch 1" : "result: passed"),
+                  std::string::npos);
+    }
+    // The last third of an episode of ten levels starts at its seventh.
+    EXPECT_EQ(playthrough::LastThirdStart(10), 6);
+    EXPECT_EQ(playthrough::LastThirdStart(12), 8);
+
+    playthrough::Run run = game(10, false);
+    run.levels[0].time_left = 80;    // first episode: more than 70 % left
+    run.levels[1].time_left = 20;    // first episode: less than a quarter left
+    run.levels[2].time_left = 70;    // at the edge: within
+    run.levels[12].time_left = 61;   // later: more than 60 % left
+    run.levels[13].time_left = 9;    // later: less than a tenth
+    run.levels[14].time_left = 10;   // at the edge: within
+    const std::vector<std::string> out = playthrough::PaceShortfalls(run);
+    ASSERT_EQ(out.size(), 4u);
+    EXPECT_EQ(out[0], "episode 1 level 1: 80 % of the clock left, 25 to 70 % wanted");
+    EXPECT_EQ(out[1], "episode 1 level 2: 20 % of the clock left, 25 to 70 % wanted");
+    EXPECT_EQ(out[2], "episode 2 level 1: 61 % of the clock left, 10 to 60 % wanted");
+    EXPECT_EQ(out[3], "episode 2 level 2: 9 % of the clock left, 10 to 60 % wanted");
+    EXPECT_NE(playthrough::FormatReport(run, 3000).find("FAILED: 4 levels outside their clock range"), std::string::npos);
+}
+
 // More levels than a whole game takes (seven episodes and the bonus levels of the promotions).
 constexpr int kMaxLevelsPerGame = 100;
 // How much the mean memory of a soak run's last hundred levels may exceed that of its levels 101 to 200.
@@ -434,7 +506,7 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
             RunProgram({}, {}, std::chrono::minutes(minutes));
         },
         ::testing::ExitedWithCode(0), "");
-    const playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), ZF_GAME_DATA_DIR);
+    const playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), GameDataDir());
     if (const char* path = std::getenv("ZF_PLAYTHROUGH_REPORT"))
         WriteText(path, playthrough::FormatReport(run, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
     if (const char* folder = std::getenv("ZF_PLAYTHROUGH_SHOTS")) {
@@ -465,14 +537,20 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
     }
     if (levels == 0) {
         // The clocks are set for a casual player: the first episode is won on the first life. How much of
-        // each clock is left varies from run to run with the fields dealt; the level check holds the
-        // clocks to it over many runs, and this run only reports it.
+        // each clock is left, and when an epoch is built, vary from run to run with the fields dealt: the
+        // whole game holds both to their ranges, the suite's first episode only reports them.
+        const bool whole_game = episodes == 0;
         for (const std::string& shortfall : playthrough::PaceShortfalls(run)) {
-            if (shortfall.find("lives lost") != std::string::npos) ADD_FAILURE() << shortfall;
+            if (whole_game || shortfall.find("lives lost") != std::string::npos) ADD_FAILURE() << shortfall;
             else std::printf("note: %s\n", shortfall.c_str());
         }
-        // Each epoch is built by the end of its episode.
-        for (const int epoch : playthrough::LateEpochs(run)) ADD_FAILURE() << "epoch " << epoch + 1 << " was built after its episode";
+        // Each epoch is built by the end of its episode; over the whole game, in its last third.
+        if (whole_game) {
+            for (const std::string& misplaced : playthrough::MisplacedEpochs(run)) ADD_FAILURE() << misplaced;
+        } else {
+            for (const int epoch : playthrough::LateEpochs(run)) ADD_FAILURE() << "epoch " << epoch + 1 << " was built after its episode";
+            for (const std::string& misplaced : playthrough::MisplacedEpochs(run)) std::printf("note: %s\n", misplaced.c_str());
+        }
     }
     EXPECT_TRUE(InOrder(log, {"Exit game: shutdown normally."}));
     if (levels > 0) {

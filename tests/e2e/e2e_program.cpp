@@ -10,6 +10,8 @@
 #include "settings/main_userfiles.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <csignal>
 
@@ -161,35 +163,57 @@ TEST_F(Program, NewGameMovesFromLevelToLevelAndBackToTheMenu)
         << log;
 }
 
-// A player whose saved game stands before the last level of the last episode finishes it with
-// nothing left to buy in the shop: the game is complete and play returns to the menu.
-TEST_F(Program, FinishingTheLastLevelOfTheGameReturnsToTheMenu)
+// A player whose saved game stands before the last level of the last episode with the city unfinished
+// (a player who bought less than the game asks) finishes it: the game ends with the city unfinished and
+// play returns to the menu. Holding the price of a construction still for sale, the player is warned
+// first that it could still be bought, answers "no", and gets the same ending.
+TEST_F(Program, FinishingTheLastLevelWithTheCityUnfinishedEndsTheGameAndWarnsOfWhatIsAffordable)
 {
-    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
     const std::string episodes = ReadTextFile(std::string(ZF_GAME_DATA_DIR) + "/Settings/Episodes.xml");
     const int last_episode = static_cast<int>(CountOf(episodes, "<Episode ")) - 1;
     const size_t last = episodes.rfind("<Episode ");
     const int last_level = static_cast<int>(CountOf(episodes.substr(last), "<Level ")) - 1;
     ASSERT_GE(last_level, 1);
-    WriteText(UserFile("Profiles.xml"),
-              "<Profiles active_user=\"Ann\"><Profile name=\"Ann\"><Game alias=\"current_game\" game_state=\"2\" "
-              "play_state=\"1\" episode=\"" + std::to_string(last_episode) + "\" level=\"" +
-                  std::to_string(last_level - 1) +
-                  "\" bonus_level=\"-1\"><Resources><Base lives=\"2\" score=\"777\"/></Resources></Game></Profile></Profiles>");
-    EXPECT_EXIT(
-        {
-            SetSceneFrameObserver(GameDriver({GameDriver::kFinish}, {kPlay, kQuit}));
-            RunProgram({}, {});
-        },
-        ::testing::ExitedWithCode(0), "");
-    const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"Initializing level " + std::to_string(last_level + 1) + " in episode " +
-                                  std::to_string(last_episode + 1) + "...",
-                              "Start cross-state: crsFinishLevel", "Start cross-state: crsFinishToShop",
-                              "Start cross-state: crsShopToNextLevel", "Start cross-state: crsGameComplete",
-                              "Entering MENU loop...", "Exit game: shutdown normally."}))
-        << log;
-    EXPECT_EQ(log.find("Verify"), std::string::npos) << log;
+    struct Case {
+        const char* held;   // the resources of the saved game
+        bool warned;
+    } const cases[] = {{"", false},
+                       {"<Collect type=\"1\" amount=\"1000\"/><Collect type=\"2\" amount=\"1000\"/>"
+                        "<Collect type=\"3\" amount=\"1000\"/>", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.warned ? "holding the price of a construction" : "holding nothing");
+        WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+        WriteText(UserFile("Profiles.xml"),
+                  "<Profiles active_user=\"Ann\"><Profile name=\"Ann\"><Game alias=\"current_game\" game_state=\"2\" "
+                  "play_state=\"1\" episode=\"" + std::to_string(last_episode) + "\" level=\"" +
+                      std::to_string(last_level - 1) +
+                      "\" bonus_level=\"-1\"><Resources><Base lives=\"2\" score=\"777\"/>" + c.held +
+                      "</Resources></Game></Profile></Profiles>");
+        std::remove(UserFile("log.html").c_str());
+        const std::string warned = home() + "/warned";
+        std::remove(warned.c_str());
+        EXPECT_EXIT(
+            {
+                GameDriver driver({GameDriver::kFinish}, {kPlay, kQuit});
+                SetSceneFrameObserver([driver, warned](AScene& scene) mutable {
+                    // The warning is read before the driver answers it.
+                    if (scene.GetAlias() == "City" && GetCityScene().GetWarningDialog().IsShown())
+                        WriteText(warned, "shown");
+                    driver(scene);
+                });
+                RunProgram({}, {});
+            },
+            ::testing::ExitedWithCode(0), "");
+        const std::string log = Log();
+        EXPECT_TRUE(InOrder(log, {"Initializing level " + std::to_string(last_level + 1) + " in episode " +
+                                      std::to_string(last_episode + 1) + "...",
+                                  "Start cross-state: crsFinishLevel", "Start cross-state: crsFinishToShop",
+                                  "Start cross-state: crsShopToNextLevel", "Start cross-state: crsGameComplete",
+                                  "Entering MENU loop...", "Exit game: shutdown normally."}))
+            << log;
+        EXPECT_EQ(log.find("Verify"), std::string::npos) << log;
+        EXPECT_EQ(std::filesystem::exists(warned), c.warned);
+    }
 }
 
 TEST_F(Program, FailingStagesEndWithTheirNumber)

@@ -139,6 +139,15 @@ inline void BecomeNobodyIfRoot()
         std::abort();
 }
 
+
+// The game folder the whole program plays: the tree's data/, or ZF_E2E_DATA (a copy with other
+// numbers, to try a balance before it is committed).
+inline std::string GameDataDir()
+{
+    const char* data = std::getenv("ZF_E2E_DATA");
+    return data && *data ? data : ZF_GAME_DATA_DIR;
+}
+
 // Runs the program in this (child) process with the script played by a second thread, and exits
 // with the program's exit code. A step that does not come within the time limit ends the process
 // with 99; a run driven by a frame observer alone must end within `limit`.
@@ -179,7 +188,7 @@ inline void BecomeNobodyIfRoot()
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     EntryOptions options;
-    options.data_dir = ZF_GAME_DATA_DIR;
+    options.data_dir = GameDataDir();
     std::exit(ZerafineMain(static_cast<int>(argv.size()), argv.data(), options));
 }
 

@@ -1,6 +1,8 @@
 // zf-levelcheck: checks the game's levels with the game's own field.
 //
-//   zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [LEVEL...]
+//   zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [--table FILE] [LEVEL...]
+//
+// --table writes a Markdown table of each ordinary level's runs (content/playthrough/clocks.md).
 //
 // Without levels it checks every level that Settings\Episodes.xml names (ordinary and bonus levels)
 // and every other level file under Levels\. A level is a game-folder path ("Levels\E01\L01.xml") or a
@@ -14,8 +16,10 @@
 //   - in every state of the city a player can reach, each placed ball keeps its kind and, on an ordinary
 //     level, no plain kind holds more than 40 % of the plain balls (levelcheck_balls.h); the plain balls'
 //     mix is reported;
-//   - an automatic player at a casual pace wins it in at least K of N seeded runs, with a quarter of
-//     the clock left in the first episode and a tenth in the others. The player waits for the field to
+//   - an automatic player at a casual pace wins it in at least K of N seeded runs (19 of 20 unless
+//     told) with a tenth of the clock left, and on a level of the episode list its median run leaves a
+//     share of the clock within the casual range: 25 to 70 % in the first episode, 10 to 60 % in the
+//     others (checked from ten runs on), so that the clock presses but fairly. The player waits for the field to
 //     come to rest, thinks for 2.5 s (about 3 s a chain with the field's own motion), picks a chain as
 //     a casual player does (support/casual_chain.h: at random among those the field's move analysis
 //     offers that do most toward the goal, not the best), plays it cell by cell and finishes it. The
@@ -122,9 +126,16 @@ struct LevelEntry {
     int episode = -1;      // its episode in the list, counted from 0
 };
 
-// The share of the clock (percent) the casual player must have left when it wins: the first episode
-// leaves a new player room to find the goal; the later ones may press harder.
-int RequiredShareLeft(const LevelEntry& level) { return level.episode == 0 ? 25 : 10; }
+// The share of the clock (percent) the casual player must have left when it wins.
+constexpr int kRequiredShareLeft = 10;
+// The share of the clock the median casual run leaves on a level of the episode list: the first episode
+// leaves a new player room to find the goal; the later ones press harder. A clock that leaves more is no
+// pressure.
+struct ShareRange {
+    int least, most;
+};
+ShareRange MedianShareRange(const LevelEntry& level) { return level.episode == 0 ? ShareRange{25, 70} : ShareRange{10, 60}; }
+constexpr int kRunsForMedian = 10;
 
 std::string ToGamePath(std::string path)
 {
@@ -374,18 +385,55 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms)
 
 struct Options {
     std::string data = ".";
-    int runs = 10;
-    int need = 9;
+    int runs = 20;
+    int need = 19;
     uint32_t think_ms = 2500;
     bool verbose = false;
+    std::string table;   // a Markdown table of the ordinary levels' runs goes here (--table)
     std::vector<std::string> levels;
 };
+
+// One ordinary level's runs for the table: its clock, the play times and the shares of the clock left.
+struct TableRow {
+    std::string path;
+    int clock = 0;
+    std::vector<uint32_t> seconds;
+    std::vector<int> shares;
+    int won = 0;
+};
+std::vector<TableRow> g_table;
+
+void WriteTable(const Options& options)
+{
+    FILE* f = std::fopen(options.table.c_str(), "w");
+    if (!f) {
+        std::fprintf(stderr, "zf-levelcheck: cannot write %s\n", options.table.c_str());
+        return;
+    }
+    std::fprintf(f, "# The casual player's runs of each level\n\nMade by `zf-levelcheck --table`: %d seeded runs of each "
+                    "ordinary level at a casual pace (%u ms of thought once the field is at rest, the chain picked at "
+                    "random among those that work on the tiles left, no bonus fired). Wanted: %d of them leave %d %% of the "
+                    "clock or more, and the median run leaves 25 to 70 %% in the first episode, 10 to 60 %% later.\n\n",
+                 options.runs, options.think_ms, options.need, kRequiredShareLeft);
+    std::fprintf(f, "| level | clock (s) | play time: fastest / median / slowest (s) | clock left: least / median / most | "
+                    "runs leaving %d %% or more |\n|---|---|---|---|---|\n", kRequiredShareLeft);
+    for (TableRow& r : g_table) {
+        std::sort(r.seconds.begin(), r.seconds.end());
+        std::sort(r.shares.begin(), r.shares.end());
+        const size_t n = r.seconds.size();
+        if (n == 0) continue;
+        std::fprintf(f, "| %s | %d | %u / %u / %u | %d %% / %d %% / %d %% | %d of %zu |\n", r.path.c_str(), r.clock,
+                     r.seconds.front(), r.seconds[n / 2], r.seconds.back(), r.shares.front(), r.shares[n / 2], r.shares.back(),
+                     r.won, n);
+    }
+    std::fclose(f);
+}
 
 bool CheckLevel(const LevelEntry& level, const Options& options)
 {
     std::vector<std::string> problems;
     std::string summary, mix;
-    const int need_left = level.bonus ? 0 : RequiredShareLeft(level);
+    const int need_left = level.bonus ? 0 : kRequiredShareLeft;
     try {
         CXMLFile file(level.path);
         const CXMLNode root = file.SelectSingleNode("Level");
@@ -411,6 +459,9 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
 
     if (problems.empty()) {
         int won = 0, least_left = 100;
+        std::vector<int> shares;   // every run's share of the clock left (0 when lost)
+        TableRow table_row;
+        table_row.path = level.path;
         uint32_t slowest = 0, fastest = ~0u, total_moves = 0;
         std::string last_failure;
         for (int i = 0; i < options.runs; ++i) {
@@ -424,6 +475,9 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
             if (run.won && run.finished && run.share_left < need_left)
                 run.failure = "won with " + std::to_string(run.share_left) + " % of the clock left";
             const bool ok = run.won && run.finished && run.share_left >= need_left;
+            shares.push_back(run.won ? run.share_left : 0);
+            table_row.seconds.push_back(run.ms / 1000);
+            if (ok) ++table_row.won;
             if (ok) {
                 ++won;
                 least_left = std::min(least_left, run.share_left);
@@ -449,7 +503,21 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
                           need_left, total_moves / uint32_t(won));
         else
             std::snprintf(text, sizeof(text), "0/%d won", options.runs);
-        summary = text + std::string("; plain balls ") + mix;
+        summary = text;
+        table_row.shares = shares;
+        if (!level.bonus) {
+            CXMLFile file(level.path);
+            table_row.clock = file.SelectSingleNode("Level/State").GetIntAttribute("pos", 0);
+            g_table.push_back(table_row);
+        }
+        std::sort(shares.begin(), shares.end());
+        const int median = shares.empty() ? 0 : shares[shares.size() / 2];
+        if (!level.bonus) summary += "; median " + std::to_string(median) + " % left";
+        summary += std::string("; plain balls ") + mix;
+        const ShareRange range = MedianShareRange(level);
+        if (!level.bonus && level.episode >= 0 && options.runs >= kRunsForMedian && (median < range.least || median > range.most))
+            problems.push_back("the median run leaves " + std::to_string(median) + " % of the clock, outside " +
+                               std::to_string(range.least) + " to " + std::to_string(range.most) + " %");
         if (won < options.need)
             problems.push_back("the automatic player won " + std::to_string(won) + " of " +
                                std::to_string(options.runs) + " runs (" + last_failure + ")");
@@ -468,7 +536,8 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [LEVEL...]\n");
+    std::fprintf(stderr, "usage: zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [--table FILE] "
+                         "[LEVEL...]\n");
     return 2;
 }
 
@@ -485,10 +554,12 @@ int main(int argc, char** argv)
         else if (a == "--need" && has_value) options.need = std::atoi(argv[++i]);
         else if (a == "--think" && has_value) options.think_ms = uint32_t(std::max(0, std::atoi(argv[++i])));
         else if (a == "--verbose") options.verbose = true;
+        else if (a == "--table" && has_value) options.table = argv[++i];
         else if (!a.empty() && a[0] == '-') return Usage();
         else options.levels.push_back(a);
     }
     if (options.runs < 1 || options.need < 0 || options.need > options.runs) return Usage();
+    if (!options.table.empty()) options.table = std::filesystem::absolute(options.table).string();
     if (chdir(options.data.c_str()) != 0) {
         std::fprintf(stderr, "zf-levelcheck: cannot enter the data folder %s\n", options.data.c_str());
         return 2;
@@ -537,6 +608,7 @@ int main(int argc, char** argv)
     for (const LevelEntry& level : levels)
         if (!CheckLevel(level, options)) ++failed;
     std::printf("%zu level(s) checked, %d problem(s)\n", levels.size(), failed);
+    if (!options.table.empty()) WriteTable(options);
 
     SetFieldUser(nullptr);
     SetFieldScene(nullptr);
