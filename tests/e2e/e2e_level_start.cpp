@@ -77,11 +77,22 @@ private:
     MenuHand _menu;
 };
 
-// The bar of a 330-second level stands full at the first frame of play and falls by about a second
-// a second from there: a bubble read for two seconds or for forty changes nothing of that, and the
+// The first level's clock in tenths of a second, as its file sets the bar's start.
+int FirstLevelClockTenths()
+{
+    const std::string level = ReadTextFile(GameDataDir() + "/Levels/E01/L01.xml");
+    const size_t state = level.find("<State ");
+    const size_t pos = level.find(" pos=\"", state);
+    return state == std::string::npos || pos == std::string::npos ? 0 : std::atoi(level.c_str() + pos + 6) * 10;
+}
+
+// The bar of the first level stands full at the first frame of play and falls by about a second a
+// second from there: a bubble read for two seconds or for forty changes nothing of that, and the
 // time it was up is not taken from the player.
 TEST_F(Program, TheTimeBarStartsFullAndFallsEvenlyAfterTheFirstBubble)
 {
+    const int full = FirstLevelClockTenths();
+    ASSERT_GT(full, 0) << "no clock in the first level's file";
     for (const int reading : {120, 2400}) {
         SCOPED_TRACE("bubble read for " + std::to_string(reading) + " frames");
         std::filesystem::remove_all(UserFile(""));
@@ -106,7 +117,7 @@ TEST_F(Program, TheTimeBarStartsFullAndFallsEvenlyAfterTheFirstBubble)
             ADD_FAILURE() << "the level was played for " << played.size() << " frames only\n" << Log();
             continue;
         }
-        EXPECT_GE(played.front(), 3290) << "the bar does not start full";
+        EXPECT_GE(played.front(), full - 10) << "the bar does not start full";
         // Every second of play (60 frames) takes at most a little over one second off the bar.
         for (size_t i = 60; i < played.size(); ++i)
             EXPECT_LE(played[i - 60] - played[i], 12) << "at frame " << i << " of play";
