@@ -20,8 +20,11 @@ bool Whole(float v, int& out)
 // reckons it, cuts to that texel.
 float OnTexelEdge(float c, int size)
 {
+    // Most coordinates name an edge exactly (this runs for every quad of every frame).
+    const float texels = c * float(size);
+    if (texels == std::trunc(texels) || !(std::fabs(texels) < 1e6f)) return c;
     int texel = 0;
-    if (size <= 0 || !Whole(c * float(size), texel) || texel < 0 || texel > size) return c;
+    if (size <= 0 || !Whole(texels, texel) || texel < 0 || texel > size) return c;
     float edge = float(texel) / float(size);
     while (int(edge * float(size)) < texel) edge = std::nextafter(edge, 2.0f);
     return edge;
