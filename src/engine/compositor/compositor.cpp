@@ -190,7 +190,11 @@ bool CCompositor::Quads(SDL_Texture* texture, std::vector<SDL_Vertex>& out, bool
     // In software onto the canvas, an upright textured quad of one colour is drawn as a copy to
     // the whole pixels its corner and size cut towards zero give: it is put there now, so that a
     // quad moving or growing by less than a pixel shows, and damages, nothing new.
-    if (texture && !flat && _output.IsSoftware() && _output.HasCanvas()) SnapToPixels(out);
+    if (texture && !flat && _output.IsSoftware() && _output.HasCanvas()) {
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SnapToPixels(out, tw, th);
+    }
 
     // Blending an opaque texture at full alpha gives its own pixels: they are copied instead.
     FrameCall call;

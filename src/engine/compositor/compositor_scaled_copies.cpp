@@ -15,6 +15,21 @@ bool Whole(float v, int& out)
     return true;
 }
 
+// The texture coordinate `c` of a texture `size` texels across put on the edge of a texel when it
+// lies within float noise of one: the smallest float whose product with the size, as the renderer
+// reckons it, cuts to that texel.
+float OnTexelEdge(float c, int size)
+{
+    // Most coordinates name an edge exactly (this runs for every quad of every frame).
+    const float texels = c * float(size);
+    if (texels == std::trunc(texels) || !(std::fabs(texels) < 1e6f)) return c;
+    int texel = 0;
+    if (size <= 0 || !Whole(texels, texel) || texel < 0 || texel > size) return c;
+    float edge = float(texel) / float(size);
+    while (int(edge * float(size)) < texel) edge = std::nextafter(edge, 2.0f);
+    return edge;
+}
+
 } // namespace
 
 size_t CScaledCopies::KeyHash::operator()(const Key& k) const
@@ -131,7 +146,7 @@ void CScaledCopies::Clear()
     _texels = 0;
 }
 
-void SnapToPixels(std::vector<SDL_Vertex>& quads)
+void SnapToPixels(std::vector<SDL_Vertex>& quads, int tex_w, int tex_h)
 {
     for (size_t q = 0; q + 4 <= quads.size(); q += 4) {
         SDL_Vertex* v = &quads[q];
@@ -154,5 +169,9 @@ void SnapToPixels(std::vector<SDL_Vertex>& quads)
         v[0].position = v[2].position = SDL_FPoint {x0, y0};
         v[1].position = v[3].position = SDL_FPoint {x1, y0};
         v[2].position.y = v[3].position.y = y1;
+        v[0].tex_coord.x = v[2].tex_coord.x = OnTexelEdge(v[0].tex_coord.x, tex_w);
+        v[1].tex_coord.x = v[3].tex_coord.x = OnTexelEdge(v[1].tex_coord.x, tex_w);
+        v[0].tex_coord.y = v[1].tex_coord.y = OnTexelEdge(v[0].tex_coord.y, tex_h);
+        v[2].tex_coord.y = v[3].tex_coord.y = OnTexelEdge(v[2].tex_coord.y, tex_h);
     }
 }

@@ -66,5 +66,8 @@ private:
 
 // Puts each upright quad of one colour and upright texture coordinates (corners top-left,
 // top-right, bottom-left, bottom-right) on the whole pixels the software renderer fills for it: its
-// corner and its size each cut towards zero, as it copies such a quad.
-void SnapToPixels(std::vector<SDL_Vertex>& quads);
+// corner and its size each cut towards zero, as it copies such a quad. Its texture coordinates
+// (of a `tex_w` x `tex_h` texture) that lie within float noise of a texel's edge are put on that
+// edge: the renderer cuts the texels it copies towards zero too, and would stretch a picture
+// 15.99999 texels high into 16 pixels, in steps that a clip rectangle moves.
+void SnapToPixels(std::vector<SDL_Vertex>& quads, int tex_w, int tex_h);

@@ -78,6 +78,8 @@ struct Scene {
     bool middle = false;                  // a small quad between the batch and the turned texture
     bool fade = false;                    // one texel of the white square over the whole screen
     bool stretched = false;               // parts of texels of the stripes stretched under the mover
+    bool near_whole = false;              // the stripes at their own size under the mover, their far
+                                          // corner a float's noise short of the last texel
 };
 
 void DrawScene(const Scene& s)
@@ -91,6 +93,15 @@ void DrawScene(const Scene& s)
         // Texels 1.6 to 14.4 across the screen's width: no scaled copy is made of such a part.
         Quad(v, 0, 380, 800, 520, 0xFFFFFFFFu);
         for (int i = 0; i < 4; ++i) v[i].u = (i & 1) ? 0.9f : 0.1f;
+        core.DrawQuads(v, 1, sizeof v[0]);
+    }
+    if (s.near_whole) {
+        // As a sprite's texture coordinates come out of float arithmetic (15.99999 texels).
+        Quad(v, 330, 488, 346, 504, 0xFFFFFFFFu);
+        for (VERTEX_2DPNT1& corner : v) {
+            if (corner.u == 1.0f) corner.u = 0.99999994f;
+            if (corner.v == 1.0f) corner.v = 0.99999994f;
+        }
         core.DrawQuads(v, 1, sizeof v[0]);
     }
     Quad(v, s.corner_x, 20, s.corner_x + 100, 120, 0xFFFFFFFFu);
@@ -151,6 +162,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         std::function<void(Scene&)> change;
         bool under_fade = false;          // both frames under a fade of one colour
         bool stretched = false;           // both frames over a stretched picture
+        bool near_whole = false;          // both frames over a picture a float's noise short of its size
     } cases[] = {
         {"a quad moved", [](Scene& s) { s.mover_x = 520.0f; }},
         {"a quad moved by a fraction of a pixel", [](Scene& s) { s.mover_x = 300.4f; }},
@@ -165,6 +177,8 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"a quad moved under a fade", [](Scene& s) { s.mover_x = 520.0f; }, true},
         {"a quad moved over a picture stretched from parts of texels", [](Scene& s) { s.mover_x = 520.0f; }, false, true},
         {"a quad moved a little over it", [](Scene& s) { s.mover_x = 303.0f; s.mover_y = 452.0f; }, false, true},
+        {"a quad moved away from a picture drawn a float's noise short of its own size",
+         [](Scene& s) { s.mover_x = 520.0f; }, false, false, true},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -172,6 +186,7 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         Scene base;
         base.fade = c.under_fade;
         base.stretched = c.stretched;
+        base.near_whole = c.near_whole;
         Scene next = base;
         c.change(next);
         for (const auto& [from, to] : {std::pair {base, next}, std::pair {next, base}}) {
