@@ -1,0 +1,192 @@
+// Damage found between two recorded frames, and the opaque covers of pictures: what is drawn again
+// is decided from the records alone, before anything is drawn.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "engine/compositor/compositor_covers.h"
+#include "engine/compositor/compositor_frame_record.h"
+
+namespace {
+
+// A recorded frame that starts, as every frame does, by clearing the screen.
+FrameRecord ClearedFrame()
+{
+    FrameRecord frame;
+    FrameCall clear;
+    clear.kind = FrameCall::kClear;
+    frame.Add(clear, nullptr, 0);
+    return frame;
+}
+
+// An upright quad of `texture` from (l, t) to (r, b), blended at full alpha, added to `frame`.
+void AddQuad(FrameRecord& frame, SDL_Texture* texture, float l, float t, float r, float b)
+{
+    SDL_Vertex v[4] {};
+    const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b};
+    for (int i = 0; i < 4; ++i) v[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, 255}, {}};
+    FrameCall call;
+    call.texture = texture;
+    call.blend = SDL_BLENDMODE_BLEND;
+    frame.Add(call, v, 4);
+}
+
+// A draw that one frame has and the other has not (an effect starting) damages its own place and
+// what changed around it, not every draw after it: a large layer drawn after it stays untouched.
+TEST(DamagedFrames, ADrawAddedAmongOthersDamagesOnlyItsOwnPlace)
+{
+    // Stand-ins for textures: only their addresses are compared.
+    auto* const sun = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const smoke = reinterpret_cast<SDL_Texture*>(0x20);
+    auto* const hills = reinterpret_cast<SDL_Texture*>(0x30);
+    auto* const pointer = reinterpret_cast<SDL_Texture*>(0x40);
+    const auto record = [&](float x, bool with_smoke) {
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, sun, x, 20, x + 40, 60);
+        if (with_smoke) AddQuad(frame, smoke, 300, 300, 320, 320);
+        AddQuad(frame, hills, 0, 200, 800, 600);
+        AddQuad(frame, pointer, x + 500, 20, x + 510, 30);
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    for (const bool starts : {true, false}) {
+        SCOPED_TRACE(starts ? "the effect starts" : "the effect ends");
+        ASSERT_TRUE(FindDamage(record(100, !starts), record(104, starts), 800, 600, damage, &lowest));
+        ASSERT_EQ(damage.size(), 3u);
+        ASSERT_EQ(lowest.size(), 3u);
+        std::vector<std::pair<int, size_t>> places;     // (top + 1000 x height, first changed draw)
+        for (size_t i = 0; i < 3; ++i) places.emplace_back(damage[i].y + damage[i].h * 1000, lowest[i]);
+        std::sort(places.begin(), places.end());
+        EXPECT_EQ(places[0], std::make_pair(19 + 12 * 1000, starts ? size_t(4) : size_t(3)));   // the pointer
+        EXPECT_EQ(places[1], std::make_pair(299 + 22 * 1000, size_t(2)));                     // the smoke
+        EXPECT_EQ(places[2], std::make_pair(19 + 42 * 1000, size_t(1)));                      // the sun
+    }
+}
+
+
+// A picture with a translucent border of `border` texels and an opaque inside knows its opaque
+// blocks, and an upright quad of it at full alpha hides its inside, less a margin for filtering.
+TEST(OpaqueCovers, AQuadHidesTheOpaqueInsideOfItsPicture)
+{
+    const auto framed = [](int side, int border) {
+        std::vector<uint32_t> pixels(size_t(side) * side);
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool edge = x < border || y < border || x >= side - border || y >= side - border;
+                pixels[size_t(y) * side + x] = (edge ? 0x60000000u : 0xFF000000u) | uint32_t(x * 4) << 8 | 0x40u;
+            }
+        return pixels;
+    };
+    const auto quad = [](float l, float t, float r, float b, float u0, float v0, float u1, float v1, Uint8 alpha) {
+        std::vector<SDL_Vertex> q(4);
+        const float xs[4] = {l, r, l, r}, ys[4] = {t, t, b, b}, us[4] = {u0, u1, u0, u1}, vs[4] = {v0, v0, v1, v1};
+        for (int i = 0; i < 4; ++i) q[i] = SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, alpha}, {us[i], vs[i]}};
+        return q;
+    };
+    DeviceTextureTraits traits;
+    const std::vector<uint32_t> pixels = framed(64, 4);
+    FindOpaqueBlocks(traits, pixels.data(), 64, 64);
+    ASSERT_EQ(traits.blocks_w, 16);
+    struct Case {
+        const char* what;
+        std::vector<SDL_Vertex> q;
+        bool hides;
+        SDL_Rect cover;
+    } cases[] = {
+        // 64 -> 128: the inside [4, 60) is [8, 120), less one pixel and one texel's width
+        {"the whole picture, scaled", quad(0, 0, 128, 128, 0, 0, 1, 1, 255), true, {11, 11, 106, 106}},
+        {"the inside at its own size: not filtered", quad(100, 100, 132, 132, 0.25f, 0.25f, 0.75f, 0.75f, 255), true, {100, 100, 32, 32}},
+        {"an edge piece: its soft outer column left out", quad(0, 0, 32, 4, 0, 0.25f, 0.5f, 0.3125f, 255), true, {4, 0, 28, 4}},
+        {"translucent", quad(0, 0, 128, 128, 0, 0, 1, 1, 254), false, {}},
+        {"mirrored", quad(0, 0, 128, 128, 1, 0, 0, 1, 255), false, {}},
+        {"the border only", quad(0, 0, 64, 16, 0, 0, 1, 0.0625f, 255), false, {}},
+        {"smaller than a block", quad(0, 0, 3, 3, 0.25f, 0.25f, 0.296875f, 0.296875f, 255), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDL_Rect cover {};
+        ASSERT_EQ(FindCover(traits, 64, 64, c.q.data(), cover), c.hides);
+        if (!c.hides) continue;
+        EXPECT_EQ(cover.x, c.cover.x);
+        EXPECT_EQ(cover.y, c.cover.y);
+        EXPECT_EQ(cover.w, c.cover.w);
+        EXPECT_EQ(cover.h, c.cover.h);
+    }
+    // Edge pieces one above the other make one cover, large enough to be kept.
+    SDL_Rect edge {4, 0, 28, 4};
+    EXPECT_FALSE(WorthNoting(edge));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 4, 28, 4}));
+    EXPECT_TRUE(JoinCover(edge, SDL_Rect {4, 8, 28, 4}));
+    EXPECT_FALSE(JoinCover(edge, SDL_Rect {5, 12, 28, 4}));
+    EXPECT_EQ(edge.h, 12);
+    EXPECT_TRUE(WorthNoting(edge));
+    // A picture with no opaque block notes none; one opaque throughout needs none.
+    DeviceTextureTraits clear;
+    const std::vector<uint32_t> faint(256, 0x80FFFFFFu);
+    FindOpaqueBlocks(clear, faint.data(), 16, 16);
+    EXPECT_TRUE(clear.clear_blocks.empty());
+    SDL_Rect cover {};
+    EXPECT_FALSE(FindCover(clear, 16, 16, quad(0, 0, 128, 128, 0, 0, 1, 1, 255).data(), cover));
+}
+
+// A change under what the draws both frames end with hide wholly is no damage; a cover that itself
+// moved hides nothing.
+TEST(OpaqueCovers, AChangeUnderACoverOfTheUnchangedDrawsAboveIsNoDamage)
+{
+    auto* const wheel = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const panel = reinterpret_cast<SDL_Texture*>(0x20);
+    const auto record = [&](float wheel_x, float panel_x) {
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, wheel, wheel_x, 100.0f, wheel_x + 100, 200.0f);
+        AddQuad(frame, panel, panel_x, 50.0f, panel_x + 160, 400.0f);
+        // The panel's inside hides what lies under it.
+        frame.AddCover(SDL_Rect {int(panel_x) + 10, 60, 140, 330});
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    const auto covered_area = [&](const SDL_Rect& cover) {
+        int n = 0;
+        for (const SDL_Rect& r : damage) {
+            SDL_Rect cut;
+            if (SDL_IntersectRect(&r, &cover, &cut)) n += cut.w * cut.h;
+        }
+        return n;
+    };
+    // The wheel turns under the panel's inside and reaches out of its right side.
+    ASSERT_TRUE(FindDamage(record(60, 0), record(62, 0), 800, 600, damage, &lowest));
+    ASSERT_FALSE(damage.empty());
+    EXPECT_EQ(covered_area(SDL_Rect {10, 60, 140, 330}), 0);
+    for (const SDL_Rect& r : damage) EXPECT_GE(r.x + r.w, 150) << "what shows right of the inside is damaged";
+    // The panel moved too: everything it and the wheel covered is damaged.
+    ASSERT_TRUE(FindDamage(record(60, 0), record(62, 4), 800, 600, damage, &lowest));
+    EXPECT_EQ(covered_area(SDL_Rect {10, 100, 140, 100}), 140 * 100);
+}
+
+// A narrow change down through a wide one (the strip beside a panel through a band of clouds)
+// stays apart from it: neither their union nor joining makes one rectangle of both.
+TEST(DamagedFrames, ANarrowStripThroughAWideBandIsNotJoinedWithIt)
+{
+    auto* const clouds = reinterpret_cast<SDL_Texture*>(0x10);
+    auto* const wheel = reinterpret_cast<SDL_Texture*>(0x20);
+    const auto record = [&](float clouds_x, float wheel_y) {
+        FrameRecord frame = ClearedFrame();
+        AddQuad(frame, clouds, clouds_x, 40.0f, clouds_x + 800, 200.0f);
+        AddQuad(frame, wheel, 0.0f, wheel_y, 20.0f, wheel_y + 300);
+        return frame;
+    };
+    std::vector<SDL_Rect> damage;
+    std::vector<size_t> lowest;
+    ASSERT_TRUE(FindDamage(record(0, 100), record(1, 102), 800, 600, damage, &lowest));
+    double area = 0.0;
+    for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
+    EXPECT_LT(area, 800.0 * 165 + 22.0 * 310) << "the band and the strip, not the rectangle around both";
+    EXPECT_GE(area, 800.0 * 160);
+}
+
+} // namespace
