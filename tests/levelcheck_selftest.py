@@ -4,6 +4,7 @@ them with the game's data and compares its verdicts with the table below. Standa
 
 Usage: levelcheck_selftest.py <zf-levelcheck> <data folder>"""
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -98,6 +99,18 @@ with tempfile.TemporaryDirectory() as tmp:
             failed = True
     if run.returncode != 1:
         print("exit code %d, expected 1" % run.returncode)
+        failed = True
+    # --fit plays with no clock: a level's verdict is the same whatever clock its file gives (good.xml's
+    # few tiles spread its runs too widely for any clock, the tail of the last tiles).
+    with open(os.path.join(tmp, "good_short.xml"), "w") as f:
+        f.write(level(state='<State min="0" max="5" pos="5" delta="-1" delay="1000"/>'))
+    fits = []
+    for name in ("good.xml", "good_short.xml"):
+        one = subprocess.run([tool, "--data", data, "--fit", os.path.join(tmp, name)], capture_output=True, text=True,
+                             env=env)
+        fits.append(re.sub(r"\S*%s|\(now \d+ s\)" % re.escape(name), "", one.stdout.splitlines()[0]))
+    if not fits[0].startswith("FAIL  level : no clock lets the median leave 10 to 60 %") or fits[0] != fits[1]:
+        print("--fit: got\n%s\n%s" % tuple(fits))
         failed = True
 if failed:
     print(out)

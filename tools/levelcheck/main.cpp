@@ -1,8 +1,12 @@
 // zf-levelcheck: checks the game's levels with the game's own field.
 //
-//   zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [--table FILE] [LEVEL...]
+//   zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [--table FILE] [--fit] [LEVEL...]
 //
 // --table writes a Markdown table of each ordinary level's runs (content/playthrough/clocks.md).
+// --fit checks nothing: it plays each ordinary level's runs with no clock and prints the clock they ask for
+// (levelcheck_fit.h): the one within which the most runs leave a share in the casual range, while the median
+// run does and K of N runs keep a tenth of the clock (a fifth in the first episode). A level for which no
+// clock does both spreads too widely and is to be mended, not given more time.
 //
 // Without levels it checks every level that Settings\Episodes.xml names (ordinary and bonus levels)
 // and every other level file under Levels\. A level is a game-folder path ("Levels\E01\L01.xml") or a
@@ -40,6 +44,7 @@
 #include "field/graph/field_graphbase.h"
 #include "field/timebar/field_timer.h"
 #include "levelcheck_balls.h"
+#include "levelcheck_fit.h"
 #include "support/casual_chain.h"
 
 #include <unistd.h>
@@ -297,7 +302,8 @@ bool PlayMove(CGameField& field, RunResult& run, std::mt19937& player)
     return true;
 }
 
-RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms)
+// Without a clock (timeless) the run plays on until the goal or four hours, and leaves no share of a clock.
+RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms, bool timeless = false)
 {
     RunResult run;
     RandomSeed(seed);
@@ -318,13 +324,14 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms)
                            std::max(0.0001f, -g_GameTimer.GetDelta());
         limit_ms = uint32_t(span * float(std::max(1, state.GetIntAttribute("delay", 1000)))) + 60000u;
     }
+    if (timeless) limit_ms = 4u * 3600u * 1000u;
 
     const uint32_t start = g_now;
     uint32_t rest_since = 0;
     bool resting = false;
     while (g_now - start < limit_ms) {
         g_now += kUpdateMs;
-        if (!level.bonus) {
+        if (!level.bonus && !timeless) {
             g_GameTimer.Update();
             if (g_GameTimer.GetMode() == CGameTimer::tmRunning && g_GameTimer.GetPos() <= g_GameTimer.GetMinPos()) {
                 run.failure = "the time ran out";
@@ -389,6 +396,7 @@ struct Options {
     int need = 19;
     uint32_t think_ms = 2500;
     bool verbose = false;
+    bool fit = false;    // --fit: the clock each ordinary level's runs ask for, instead of the checks
     std::string table;   // a Markdown table of the ordinary levels' runs goes here (--table)
     std::vector<std::string> levels;
 };
@@ -429,8 +437,71 @@ void WriteTable(const Options& options)
     std::fclose(f);
 }
 
+// The clock aim of a level of the episode list: the casual range of its median, and a first episode that
+// leaves a fifth of the clock to nearly every run, so that a new player seldom loses a life there.
+ClockAim AimOf(const LevelEntry& level, const Options& options)
+{
+    const ShareRange range = MedianShareRange(level);
+    ClockAim aim;
+    aim.least = range.least;
+    aim.most = range.most;
+    aim.keep = level.episode == 0 ? 2 * kRequiredShareLeft : kRequiredShareLeft;
+    aim.need_per_mille = 1000 * options.need / std::max(1, options.runs);
+    return aim;
+}
+
+// --fit: plays the level's runs with no clock and says which clock they ask for.
+bool FitLevel(const LevelEntry& level, const Options& options)
+{
+    std::vector<uint32_t> seconds;
+    int unfinished = 0;
+    for (int i = 0; i < options.runs; ++i) {
+        RunResult run;
+        try {
+            run = PlayRun(level, 7919u * uint32_t(i + 1), options.think_ms, true);
+        } catch (const std::exception& e) {
+            run.failure = e.what();
+        }
+        if (!run.won) ++unfinished;
+        seconds.push_back(run.ms / 1000);
+    }
+    std::vector<uint32_t> sorted = seconds;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t n = sorted.size();
+    int now = 0;
+    try {
+        CXMLFile file(level.path);
+        now = file.SelectSingleNode("Level/State").GetIntAttribute("pos", 0);
+    } catch (const std::exception&) {
+    }
+    const ClockAim aim = AimOf(level, options);
+    const ClockFit fit = unfinished == 0 ? FitClock(seconds, aim) : ClockFit{};
+    char times[160];
+    std::snprintf(times, sizeof(times), "play %u / %u / %u / %u / %u s (fastest, 5 %%, median, 95 %%, slowest)",
+                  sorted.front(), sorted[n / 20], sorted[n / 2], sorted[n - 1 - n / 20], sorted.back());
+    if (fit.clock == 0) {
+        std::printf("FAIL  level %s: no clock lets the median leave %d to %d %% and %d of %d runs keep %d %%; %s%s\n",
+                    level.path.c_str(), aim.least, aim.most, options.need, options.runs, aim.keep, times,
+                    unfinished ? "; some runs never ended" : "");
+        return false;
+    }
+    int in_now = 0;
+    for (uint32_t s : seconds) {
+        const int share = ShareLeft(s, now);
+        if (share >= aim.least && share <= aim.most) ++in_now;
+    }
+    std::printf("fit   level %s: clock %d s (now %d s): %d of %zu runs leave %d to %d %% (now %d), %d keep %d %%, "
+                "median %d %% left; %s\n", level.path.c_str(), fit.clock, now, fit.in_range, n, aim.least, aim.most,
+                in_now, fit.keeping, aim.keep, fit.median_share, times);
+    return true;
+}
+
 bool CheckLevel(const LevelEntry& level, const Options& options)
 {
+    if (options.fit) {
+        if (level.bonus) return true;
+        return FitLevel(level, options);
+    }
     std::vector<std::string> problems;
     std::string summary, mix;
     const int need_left = level.bonus ? 0 : kRequiredShareLeft;
@@ -537,7 +608,7 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
 int Usage()
 {
     std::fprintf(stderr, "usage: zf-levelcheck [--data DIR] [--runs N] [--need K] [--think MS] [--verbose] [--table FILE] "
-                         "[LEVEL...]\n");
+                         "[--fit] [LEVEL...]\n");
     return 2;
 }
 
@@ -554,6 +625,7 @@ int main(int argc, char** argv)
         else if (a == "--need" && has_value) options.need = std::atoi(argv[++i]);
         else if (a == "--think" && has_value) options.think_ms = uint32_t(std::max(0, std::atoi(argv[++i])));
         else if (a == "--verbose") options.verbose = true;
+        else if (a == "--fit") options.fit = true;
         else if (a == "--table" && has_value) options.table = argv[++i];
         else if (!a.empty() && a[0] == '-') return Usage();
         else options.levels.push_back(a);
