@@ -315,6 +315,9 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms, boo
 
     g_GameTimer.BindControls(&g_bar, nullptr, nullptr);
     field.LoadLevelClock(root);
+    // The game's scene asks for the first move analysis as the field appears; without it a field dealt
+    // with no move would never be renewed.
+    field.RequestMoveAnalysis();
     uint32_t limit_ms = 0;
     if (level.bonus) {
         limit_ms = uint32_t(g_MovesCounter.GetTotalMoves()) * (think_ms + 30000u);
@@ -331,9 +334,10 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms, boo
     bool resting = false;
     while (g_now - start < limit_ms) {
         g_now += kUpdateMs;
-        if (!level.bonus && !timeless) {
+        if (!level.bonus) {
             g_GameTimer.Update();
-            if (g_GameTimer.GetMode() == CGameTimer::tmRunning && g_GameTimer.GetPos() <= g_GameTimer.GetMinPos()) {
+            if (!timeless && g_GameTimer.GetMode() == CGameTimer::tmRunning &&
+                g_GameTimer.GetPos() <= g_GameTimer.GetMinPos()) {
                 run.failure = "the time ran out";
                 break;
             }
