@@ -451,6 +451,10 @@ ClockAim AimOf(const LevelEntry& level, const Options& options)
     aim.most = range.most;
     aim.keep = level.episode == 0 ? 2 * kRequiredShareLeft : kRequiredShareLeft;
     aim.need_per_mille = 1000 * options.need / std::max(1, options.runs);
+    // The clock must pass the check as ctest runs it: its seeds are the first of the fit's.
+    aim.check_runs = Options{}.runs;
+    aim.check_need = Options{}.need;
+    aim.check_keep = kRequiredShareLeft;
     return aim;
 }
 
@@ -484,7 +488,7 @@ bool FitLevel(const LevelEntry& level, const Options& options)
     std::snprintf(times, sizeof(times), "play %u / %u / %u / %u / %u s (fastest, 5 %%, median, 95 %%, slowest)",
                   sorted.front(), sorted[n / 20], sorted[n / 2], sorted[n - 1 - n / 20], sorted.back());
     if (fit.clock == 0) {
-        std::printf("FAIL  level %s: no clock lets the median leave %d to %d %% and %d of %d runs keep %d %%; %s%s\n",
+        std::printf("FAIL  level %s: no clock lets the median leave %d to %d %% and %d of %d runs keep %d %% (and passes the check); %s%s\n",
                     level.path.c_str(), aim.least, aim.most, options.need, options.runs, aim.keep, times,
                     unfinished ? "; some runs never ended" : "");
         return false;
