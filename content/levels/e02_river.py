@@ -15,7 +15,7 @@ LEVELS = [
         "1111111111111",
         ".12222222221.",
         "..122222221..",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), time=350, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), time=420, rim=True),
     level("L02 bridge", [
         ".............",
         "..111111111..",
@@ -32,7 +32,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(2, 0), time=370, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(4, 0), box=(2, 0), time=470, rim=True),
     level("L03 fish", [
         "...11111.....",
         "..1222221..11",
@@ -51,7 +51,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(3, 0), box=(3, 0), time=530, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(3, 0), box=(3, 0), time=590, rim=True),
     level("L04 lighthouse", [
         ".....121.....",
         ".....222.....",
@@ -74,7 +74,7 @@ LEVELS = [
         ".............",
         ".............",
         "..b.......b..",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=700, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=830, rim=True),
     level("L05 waves", [
         "1111.....1111",
         "12221...12221",
@@ -120,7 +120,7 @@ LEVELS = [
         "......L......",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=880, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1010, rim=True),
     level("L07 anvil", [
         "1111111111111",
         "1222222222221",
@@ -143,7 +143,7 @@ LEVELS = [
         ".............",
         "...b..B..b...",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=970, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1020, rim=True),
     level("L08 apple", [
         "....1o...",
         ".....1...",
@@ -153,7 +153,7 @@ LEVELS = [
         "122222221",
         ".1222221.",
         "..11111..",
-    ], types=6, bonus_types=1, bonus=4, forced=30, time=290, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, time=300, rim=True),
     level("L09 milk churn", [
         "...11111...",
         "....121....",
@@ -178,7 +178,7 @@ LEVELS = [
         "..l.....l..",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=620, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=800, rim=True),
     level("L10 market stall", [
         "1111111111111",
         "1212121212121",
@@ -203,7 +203,7 @@ LEVELS = [
         ".............",
         "..l.......l..",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1320, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1580, rim=True),
 ]
 
 BONUS = [

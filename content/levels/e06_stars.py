@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=45, lock=(3, 0), box=(3, 0), time=380, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=45, lock=(3, 0), box=(3, 0), time=430, rim=True),
     level("L02 crescent moon", [
         "...111111....",
         ".1122221.....",
@@ -109,7 +109,7 @@ LEVELS = [
         "....l...l....",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(6, 2), time=1410, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(6, 2), time=1440, rim=True),
     level("L05 trophy", [
         ".11111111111.",
         "1.122232221.1",
@@ -175,7 +175,7 @@ LEVELS = [
         "...........",
         "..l.....l..",
         "...........",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1440, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 2), box=(6, 2), time=1550, rim=True),
     level("L08 violin", [
         "....111....",
         "....121....",
@@ -202,7 +202,7 @@ LEVELS = [
         "...........",
         "...........",
         "...l...l...",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 2), time=1130, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 2), time=1350, rim=True),
     level("L09 tower block", [
         "....121....",
         ".111111111.",
