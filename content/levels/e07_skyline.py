@@ -103,7 +103,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=40, lock=(4, 0), box=(3, 0), time=880, rim=True),
+    ], types=7, bonus_types=3, bonus=8, forced=40, lock=(4, 0), box=(3, 0), time=810, rim=True),
     level("L05 glass dome", [
         "......1......",
         "....11311....",
