@@ -142,7 +142,7 @@ LEVELS = [
         ".....1.1.....",
         "....1ooo1....",
         "....11111....",
-    ], types=7, bonus_types=3, bonus=8, forced=45, time=690, rim=True),
+    ], types=7, bonus_types=3, bonus=10, forced=45, time=660, rim=True),
     level("L07 monument", [
         "......1......",
         ".....121.....",
@@ -169,7 +169,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=45, lock=(4, 0), box=(3, 0), time=690, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=45, lock=(4, 0), box=(3, 0), time=610, rim=True),
     level("L08 grand piano", [
         "1111111......",
         "12222221.....",
