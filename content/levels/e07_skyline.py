@@ -57,7 +57,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=8, forced=45, lock=(4, 0), box=(3, 0), time=590, rim=True),
+    ], types=7, bonus_types=3, bonus=10, forced=50, lock=(4, 0), box=(3, 0), time=520, rim=True),
     level("L03 graduation cap", [
         "......1......",
         "....11211....",
