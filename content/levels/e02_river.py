@@ -93,9 +93,9 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-        "..B.......B..",
+        "..b.......b..",
         ".............",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1110, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(3, 0), box=(3, 0), time=1040, rim=True),
     level("L06 mill wheel", [
         "....11111....",
         "..111111111..",
