@@ -7,7 +7,7 @@
 #   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/bench_still_picture)
 #   SECONDS    how long each run is measured once its screen is reached (default 10)
 #   RUNS       runs per cell; the table gives their median (default 3)
-#   SCENES     default "menu level chains city selector" (see bench/scene_driver.cpp)
+#   SCENES     default "menu level tip chains city selector" (see bench/scene_driver.cpp)
 #   SIZES      default "1024x768 1920x1080";  MODES  default "window full"
 # Pin it to one core (taskset -c N bench/idle_xvfb.sh ...): the programs and the X server share it.
 # ZF_BENCH_DISPLAY=N runs the virtual display as :N (else a random number from 90 to 189).
@@ -20,7 +20,7 @@ if [ -f "$1" ]; then exec "$(dirname "$0")/idle_one_xvfb.sh" "$@"; fi
 build=$(realpath "$1")
 seconds=${2:-10}
 runs=${3:-3}
-scenes=${4:-menu level chains city selector}
+scenes=${4:-menu level tip chains city selector}
 sizes=${5:-1024x768 1920x1080}
 modes=${6:-window full}
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -53,7 +53,7 @@ measure() {
     mkdir -p "$folder"
     local windowed keys args=()
     windowed=$([ "$mode" = window ] && echo 1 || echo 0)
-    case $scene in level | chains) keys=1 args=(1 1 0) ;; *) keys=0 ;; esac
+    case $scene in level | tip | chains) keys=1 args=(1 1 0) ;; *) keys=0 ;; esac
     cat >"$folder/Config.xml" <<XML
 <?xml version="1.0" encoding="utf-8"?>
 <Config><Options snd_vol="0" mus_vol="0" gamma="0" windowed="$windowed" language="0" sensitivity="13" swap_buttons="0" no_logo="1" keys="$keys"/></Config>

@@ -1,7 +1,8 @@
 // The real program brought to one screen and held there for bench/idle_xvfb.sh, driven by SDL
 // events as a player's hands give them:
 //   menu      the first start's menu, with the name dialog and its caret (nothing touched)
-//   level     a level started in test mode, standing idle (nothing touched)
+//   level     a level started in test mode, standing idle (its bubbles closed, nothing else touched)
+//   tip       the same level for a new player standing with the lesson's first bubble open
 //   chains    the same level played by the automatic player: a chain drawn and bursting every
 //             second or so
 //   city      the city after a new player's first level was won (its bubble closed)
@@ -26,6 +27,7 @@ struct Driver {
     std::string mode;
     bool settled = false;
     int frames_there = 0;
+    int hint_frames = 0;
     bool finish_asked = false;
     e2e::MouseHand hand;
     e2e::MenuHand menu_hand;
@@ -80,8 +82,20 @@ struct Driver {
             }
             return;
         }
-        if (mode == "menu" || mode == "level") {
-            Settle(alias == (mode == "menu" ? "Menu" : "Game"));
+        if (mode == "menu") {
+            Settle(alias == "Menu");
+            return;
+        }
+        if ((mode == "level" || mode == "tip") && alias == "Game") {
+            // The level stands with its bubble left open, or closed as it opens (a later one too).
+            const int state = GetGameScene().GetState();
+            if (mode == "level" && state == gssHintShown) {
+                if (hint_frames++ % 20 == 0) e2e::PushKey(SDL_SCANCODE_RETURN);
+                Settle(false);
+                return;
+            }
+            hint_frames = 0;
+            Settle(state == (mode == "tip" ? gssHintShown : gssPlaying));
             return;
         }
         if (mode == "selector" && alias == "Selector") {
@@ -132,9 +146,9 @@ struct Driver {
 
 int main(int argc, char** argv)
 {
-    const char* modes[] = {"menu", "level", "chains", "city", "selector", "players", "help", "won"};
+    const char* modes[] = {"menu", "level", "tip", "chains", "city", "selector", "players", "help", "won"};
     if (argc < 2 || std::none_of(std::begin(modes), std::end(modes), [&](const char* m) { return !std::strcmp(m, argv[1]); })) {
-        std::fprintf(stderr, "usage: %s menu|level|chains|city|selector|players|help|won [program arguments]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s menu|level|tip|chains|city|selector|players|help|won [program arguments]\n", argv[0]);
         return 2;
     }
     auto driver = std::make_shared<Driver>();
