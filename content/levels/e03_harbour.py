@@ -62,7 +62,7 @@ LEVELS = [
         "...b.....b...",
         ".....l.l.....",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=45, lock=(3, 0), box=(2, 0), time=630, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(2, 0), time=290, rim=True),
     level("L04 ship", [
         "......1......",
         ".....121.....",
