@@ -138,7 +138,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=5, forced=45, lock=(3, 0), box=(3, 0), time=680, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(3, 0), time=350, rim=True),
     level("L07 bell", [
         ".....1.....",
         "....111....",
