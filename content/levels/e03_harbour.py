@@ -39,7 +39,7 @@ LEVELS = [
         "...1222221...",
         ".....121.....",
         "......1......",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=270, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=290, rim=True),
     level("L03 fountain", [
         "...1.111.1...",
         "..1o12221o1..",
@@ -87,7 +87,7 @@ LEVELS = [
         ".............",
         "...B.....B...",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=750, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=760, rim=True),
     level("L05 school bell", [
         "....11111....",
         "....1o.o1....",
@@ -162,7 +162,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1030, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1220, rim=True),
     level("L08 spool", [
         "111111111",
         ".1222221.",
@@ -179,7 +179,7 @@ LEVELS = [
         ".........",
         ".........",
         ".........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=270, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=300, rim=True),
     level("L09 town hall", [
         "......1......",
         ".....121.....",
@@ -206,7 +206,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".....B.B.....",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1330, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 2), time=1400, rim=True),
     level("L10 harbour", [
         "1.1.1...1.1.1",
         "1111111111111",

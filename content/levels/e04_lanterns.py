@@ -27,7 +27,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1090, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1230, rim=True),
     level("L02 clock face", [
         "...11111...",
         ".112232211.",
@@ -52,7 +52,7 @@ LEVELS = [
         "...........",
         ".....B.....",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=60, lock=(0, 0), box=(0, 0), time=630, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=60, lock=(0, 0), box=(0, 0), time=680, rim=True),
     level("L03 key", [
         "..111........",
         ".12221.......",
@@ -61,7 +61,7 @@ LEVELS = [
         "1222221111221",
         ".12221....121",
         "..111.....111",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=300, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=380, rim=True),
     level("L04 coin", [
         "...11111...",
         ".112222211.",
@@ -111,7 +111,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1080, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1580, rim=True),
     level("L06 park tree", [
         "....111....",
         "..1122211..",
@@ -163,7 +163,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=580, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=690, rim=True),
     level("L08 barrel", [
         "..1111111..",
         ".122333221.",
@@ -188,7 +188,7 @@ LEVELS = [
         "...........",
         "....b.b....",
         "...........",
-    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=620, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=680, rim=True),
     level("L09 lantern", [
         ".....1.....",
         "....121....",
@@ -215,7 +215,7 @@ LEVELS = [
         "...........",
         "....B.B....",
         "...........",
-    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1320, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=30, lock=(6, 2), box=(5, 2), time=1460, rim=True),
     level("L10 clock tower", [
         "......1......",
         ".....111.....",

@@ -27,7 +27,7 @@ LEVELS = [
         "......L......",
         "...b.....b...",
         ".............",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1620, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1690, rim=True),
     level("L02 locomotive", [
         "..111........",
         "..121...11111",
@@ -50,7 +50,7 @@ LEVELS = [
         ".............",
         ".b...b...b..b",
         ".............",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=810, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 1), box=(4, 1), time=1070, rim=True),
     level("L03 stamp", [
         ".1.1.1.1.1.1.",
         "1111111111111",
@@ -88,7 +88,7 @@ LEVELS = [
         "....12221....",
         "....12221....",
         "....11111....",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(0, 0), box=(0, 0), time=310, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(0, 0), box=(0, 0), time=430, rim=True),
     level("L05 chimney", [
         "....11.11....",
         ".....111.....",
@@ -115,7 +115,7 @@ LEVELS = [
         ".............",
         ".............",
         "..B.......B..",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=920, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1130, rim=True),
     level("L06 column", [
         "1111111111111",
         ".12222222221.",
@@ -167,7 +167,7 @@ LEVELS = [
         "....b.b....",
         "...........",
         "...........",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 1), time=1020, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(6, 2), box=(5, 1), time=1240, rim=True),
     level("L08 tram", [
         "....11111....",
         ".....1.1.....",

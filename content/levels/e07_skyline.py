@@ -142,7 +142,7 @@ LEVELS = [
         ".....1.1.....",
         "....1ooo1....",
         "....11111....",
-    ], types=7, bonus_types=3, bonus=10, forced=45, time=660, rim=True),
+    ], types=7, bonus_types=3, bonus=10, forced=45, time=670, rim=True),
     level("L07 monument", [
         "......1......",
         ".....121.....",
@@ -250,7 +250,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1820, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=2580, rim=True),
 ]
 
 BONUS = [
