@@ -24,9 +24,9 @@
 //                             pictures held (the larger ones by name)
 //
 // The program draws every frame as it always does, down to the triangles it hands to the renderer;
-// only the renderer's filling of pixels is left out (this test links SDL's drawing calls through the
-// wrappers below), except for a few frames before each screenshot and, on a display, before each
-// memory sample. That makes a level cost a tenth.
+// only the renderer's filling and showing of pixels is left out (this test links SDL's drawing calls
+// through the wrappers below), except for a few frames before each screenshot and, on a display, the
+// frame before each memory sample. That makes a level cost a tenth.
 //
 // It fails when a level cannot be won (the lives run out), when an epoch's constructions cannot be
 // bought by the end of its episode, or when the game does not end won. Over the whole game it also
@@ -72,7 +72,9 @@ extern "C" {
 int __real_SDL_RenderGeometry(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int);
 int __real_SDL_RenderFillRect(SDL_Renderer*, const SDL_Rect*);
 int __real_SDL_RenderClear(SDL_Renderer*);
+int __real_SDL_RenderCopy(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
 void __real_SDL_RenderPresent(SDL_Renderer*);
+SDL_Surface* __real_SDL_GetWindowSurface(SDL_Window*);
 
 int __wrap_SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* v, int n, const int* i, int ni)
 {
@@ -83,10 +85,17 @@ int __wrap_SDL_RenderFillRect(SDL_Renderer* r, const SDL_Rect* rect)
     return g_rasterise ? __real_SDL_RenderFillRect(r, rect) : 0;
 }
 int __wrap_SDL_RenderClear(SDL_Renderer* r) { return g_rasterise ? __real_SDL_RenderClear(r) : 0; }
+// Copies into textures (scaled pictures made once) are made; the canvas's copy to the window is not.
+int __wrap_SDL_RenderCopy(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* from, const SDL_Rect* to)
+{
+    return g_rasterise || SDL_GetRenderTarget(r) ? __real_SDL_RenderCopy(r, t, from, to) : 0;
+}
 void __wrap_SDL_RenderPresent(SDL_Renderer* r)
 {
     if (g_rasterise) __real_SDL_RenderPresent(r);
 }
+// A window scaled from the canvas is written straight into its pixels: not on a frame left unfilled.
+SDL_Surface* __wrap_SDL_GetWindowSurface(SDL_Window* w) { return g_rasterise ? __real_SDL_GetWindowSurface(w) : nullptr; }
 }
 
 namespace {
@@ -163,9 +172,9 @@ public:
         if (_frames_seen == 0) NoteDisplay();
         _scene = scene.GetAlias();
         NoteResidentMemory(entered);
-        // The renderer fills the pixels of a screenshot's frames and, on a display, of the frames
-        // just before each memory sample, so that the samples hold what showing frames costs (the
-        // window's pixels, the renderer's and the display connection's buffers).
+        // The renderer fills and shows the pixels of a screenshot's frames and, on a display, of the
+        // frame just before each memory sample, so that the samples hold what showing frames costs
+        // (the window's pixels, the renderer's and the display connection's buffers).
         g_rasterise = _always_rasterise || _shot_frames > 0 ||
                       (_on_display && _frames_since_sample >= kSampleFrames - kDrawnBeforeSample);
         if (_scene == "Menu" || _scene == "Selector") {
@@ -423,7 +432,7 @@ private:
     }
 
     static constexpr int kSampleFrames = 30;
-    static constexpr int kDrawnBeforeSample = 3;
+    static constexpr int kDrawnBeforeSample = 1;
     static constexpr int kShotLevel = 4;    // the fifth level of an episode
     static constexpr int kShotChains = 12;  // chains made before its shot
 
