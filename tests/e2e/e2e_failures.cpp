@@ -55,39 +55,6 @@ TEST_F(Program, ACrashWhileTheGameRunsExitsWithNineAndSaysSo)
     EXPECT_EQ(log.find("Application finished."), std::string::npos);
 }
 
-// An X server of its own on a free display, ended with the process that starts it; its display
-// number, or -1 when none could be started.
-int StartVirtualDisplay(pid_t& server)
-{
-    int fds[2];
-    if (::pipe(fds) != 0) return -1;
-    server = ::fork();
-    if (server == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(fds[0]);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, 1);
-        ::dup2(quiet, 2);
-        const std::string fd = std::to_string(fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "800x600x24", "-nolisten", "tcp",
-                 static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    // The server writes the number and its newline in two writes and ends itself when the second
-    // finds the pipe closed: read up to the newline before closing it.
-    std::string text;
-    char c = 0;
-    while (server > 0 && text.size() < 16) {
-        const ssize_t n = ::read(fds[0], &c, 1);
-        if (n < 0 && errno == EINTR) continue;
-        if (n != 1 || c == '\n') break;
-        text += c;
-    }
-    ::close(fds[0]);
-    return c == '\n' && !text.empty() ? std::atoi(text.c_str()) : -1;
-}
-
 // The X server goes away while the menu shows: the player's game is saved, one line says so, and the
 // program ends with 8 without touching the display again (no wait on it, no message box).
 TEST_F(Program, ALostDisplaySavesThePlayerAndEndsAtOnce)
@@ -98,7 +65,7 @@ TEST_F(Program, ALostDisplaySavesThePlayerAndEndsAtOnce)
     EXPECT_EXIT(
         {
             pid_t server = -1;
-            const int display = StartVirtualDisplay(server);
+            const int display = StartVirtualDisplay(server, "800x600x24");
             if (display < 0) std::_Exit(77);
             setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
             setenv("SDL_VIDEODRIVER", "x11", 1);

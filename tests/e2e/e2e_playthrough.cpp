@@ -15,13 +15,18 @@
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
 //   ZF_PLAYTHROUGH_SHOTS      a folder for screenshots: each episode's fifth level in play, each epoch built
 //   ZF_E2E_DATA               a game folder to play instead of the tree's data/ (a balance being tried)
+//   ZF_PLAYTHROUGH_DISPLAY    WIDTHxHEIGHT: play on a virtual X server (Xvfb) of that size, started on a
+//                             free display, through the x11 video driver, full screen as a player
+//                             starts the game (tools/playthrough: 1920x1080), so that the memory
+//                             measured is what a player's display costs; otherwise the dummy driver
 //   ZF_PLAYTHROUGH_MEMLOG     a file that gets, on entering each scene and after each level, the
 //                             resident memory, the allocator's heap and mapped blocks, and the
 //                             pictures held (the larger ones by name)
 //
 // The program draws every frame as it always does, down to the triangles it hands to the renderer;
-// only the renderer's filling of pixels is left out (this test links SDL's drawing calls through the
-// wrappers below), except for a few frames before each screenshot. That makes a level cost a tenth.
+// only the renderer's filling and showing of pixels is left out (this test links SDL's drawing calls
+// through the wrappers below), except for a few frames before each screenshot and, on a display, the
+// frame before each memory sample. That makes a level cost a tenth.
 //
 // It fails when a level cannot be won (the lives run out), when an epoch's constructions cannot be
 // bought by the end of its episode, or when the game does not end won. Over the whole game it also
@@ -36,6 +41,7 @@
 #include "city/city_dialogs.h"
 #include "city/city_scene.h"
 #include "engine/core/engine_scene.h"
+#include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene_internal.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_game.h"
@@ -66,7 +72,9 @@ extern "C" {
 int __real_SDL_RenderGeometry(SDL_Renderer*, SDL_Texture*, const SDL_Vertex*, int, const int*, int);
 int __real_SDL_RenderFillRect(SDL_Renderer*, const SDL_Rect*);
 int __real_SDL_RenderClear(SDL_Renderer*);
+int __real_SDL_RenderCopy(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
 void __real_SDL_RenderPresent(SDL_Renderer*);
+SDL_Surface* __real_SDL_GetWindowSurface(SDL_Window*);
 
 int __wrap_SDL_RenderGeometry(SDL_Renderer* r, SDL_Texture* t, const SDL_Vertex* v, int n, const int* i, int ni)
 {
@@ -77,15 +85,29 @@ int __wrap_SDL_RenderFillRect(SDL_Renderer* r, const SDL_Rect* rect)
     return g_rasterise ? __real_SDL_RenderFillRect(r, rect) : 0;
 }
 int __wrap_SDL_RenderClear(SDL_Renderer* r) { return g_rasterise ? __real_SDL_RenderClear(r) : 0; }
+// Copies into textures (scaled pictures made once) are made; the canvas's copy to the window is not.
+int __wrap_SDL_RenderCopy(SDL_Renderer* r, SDL_Texture* t, const SDL_Rect* from, const SDL_Rect* to)
+{
+    return g_rasterise || SDL_GetRenderTarget(r) ? __real_SDL_RenderCopy(r, t, from, to) : 0;
+}
 void __wrap_SDL_RenderPresent(SDL_Renderer* r)
 {
     if (g_rasterise) __real_SDL_RenderPresent(r);
 }
+// A window scaled from the canvas is written straight into its pixels: not on a frame left unfilled.
+SDL_Surface* __wrap_SDL_GetWindowSurface(SDL_Window* w) { return g_rasterise ? __real_SDL_GetWindowSurface(w) : nullptr; }
 }
 
 namespace {
 
 using namespace e2e;
+
+// Whether the run plays on a virtual X server (ZF_PLAYTHROUGH_DISPLAY) rather than the dummy driver.
+bool OnDisplay()
+{
+    const char* screen = std::getenv("ZF_PLAYTHROUGH_DISPLAY");
+    return screen && *screen;
+}
 
 int EnvInt(const char* name, int fallback)
 {
@@ -145,10 +167,16 @@ public:
 
     void operator()(AScene& scene)
     {
-        if (_shot_frames > 0 && --_shot_frames == 0) g_rasterise = _always_rasterise;
+        if (_shot_frames > 0) --_shot_frames;
         const bool entered = scene.GetAlias() != _scene;
+        if (_frames_seen == 0) NoteDisplay();
         _scene = scene.GetAlias();
         NoteResidentMemory(entered);
+        // The renderer fills and shows the pixels of a screenshot's frames and, on a display, of the
+        // frame just before each memory sample, so that the samples hold what showing frames costs
+        // (the window's pixels, the renderer's and the display connection's buffers).
+        g_rasterise = _always_rasterise || _shot_frames > 0 ||
+                      (_on_display && _frames_since_sample >= kSampleFrames - kDrawnBeforeSample);
         if (_scene == "Menu" || _scene == "Selector") {
             if (entered && _scene == "Menu") _intent = NextMenuIntent();
             _menu.Drive(scene, _intent);
@@ -164,7 +192,7 @@ public:
     }
 
 private:
-    // The resident memory in each scene, taken every half second of frames, and the real time from the
+    // The resident memory in each scene, taken every kSampleFrames frames (half a second), and the real time from the
     // last frame of one scene to the first of the next: a new most of either goes to the record.
     void NoteResidentMemory(bool entered)
     {
@@ -180,13 +208,34 @@ private:
         }
         _last_frame = now;
         ++_frames_seen;
-        if (!entered && ++_frames_since_sample < 30) return;
+        if (!entered && ++_frames_since_sample < kSampleFrames) return;
         _frames_since_sample = 0;
         const long kib = ResidentKiB();
         long& peak = _scene_peaks[_scene];
         if (kib <= peak) return;
         peak = kib;
         std::ofstream(_raw, std::ios::app) << "scene " << _scene << ' ' << kib << '\n';
+    }
+
+    // What the memory is measured on: the video driver, the display's and the window's sizes, full
+    // screen or not, the renderer.
+    void NoteDisplay()
+    {
+        IEnginePlatform* platform = EnginePlatform();
+        SDL_Window* window = platform ? platform->GetWindow() : nullptr;
+        SDL_DisplayMode mode{};
+        int w = 0, h = 0;
+        if (window) SDL_GetWindowSize(window, &w, &h);
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) mode.w = mode.h = 0;
+        SDL_RendererInfo info{};
+        const bool software = !platform || !platform->GetDevice() || SDL_GetRendererInfo(platform->GetDevice(), &info) != 0 ||
+                              (info.flags & SDL_RENDERER_SOFTWARE);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool full = window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
+        std::ofstream(_raw, std::ios::app)
+            << "display " << (driver ? driver : "none") << (_on_display ? " xvfb " : " none ")
+            << mode.w << ' ' << mode.h << ' ' << w << ' ' << h << (full ? " full " : " window ")
+            << (software ? "software" : "accelerated") << '\n';
     }
 
     MenuIntent NextMenuIntent()
@@ -382,12 +431,15 @@ private:
         return false;
     }
 
+    static constexpr int kSampleFrames = 30;
+    static constexpr int kDrawnBeforeSample = 1;
     static constexpr int kShotLevel = 4;    // the fifth level of an episode
     static constexpr int kShotChains = 12;  // chains made before its shot
 
     std::string _raw;
     bool _shots = std::getenv("ZF_PLAYTHROUGH_SHOTS") != nullptr;
     bool _always_rasterise = EnvInt("ZF_PLAYTHROUGH_DRAW", 0) != 0;
+    bool _on_display = OnDisplay();
     int _shot_frames = 0;
     int _chains_at_start = 0;
     bool _level_shot = false;
@@ -483,6 +535,30 @@ TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheLastThirdOfTheirEpisodeAndCl
     EXPECT_NE(playthrough::FormatReport(run, 3000).find("FAILED: 4 levels outside their clock range"), std::string::npos);
 }
 
+// The report's memory section opens with what its figures were measured on, as the record says.
+TEST(PlaythroughReport, SaysWhatItsMemoryWasMeasuredOn)
+{
+    const std::string level = "level 0 0 100 500 500 10 10 10 0 0 3 70000\n";
+    struct Case {
+        const char* display;
+        const char* said;
+    } const cases[] = {
+        {"display x11 xvfb 1920 1080 1920 1080 full software\n",
+         "Measured on: the x11 video driver, a virtual X server (Xvfb) of 1920x1080, the game full screen (1920x1080), "
+         "the software renderer."},
+        {"display dummy none 1024 768 800 600 window software\n",
+         "Measured on: the dummy video driver, no display (the driver pretends 1024x768), the game in a window "
+         "(800x600), the software renderer."},
+        {"", "Measured on: not recorded."},
+    };
+    for (const Case& c : cases) {
+        const playthrough::Run run = playthrough::ReadRun(c.display + level, "/nonexistent");
+        EXPECT_NE(playthrough::FormatReport(run, 3000).find(std::string("## Memory\n\n") + c.said + "\n\nResident memory"),
+                  std::string::npos)
+            << c.said;
+    }
+}
+
 // More levels than a whole game takes (seven episodes and the bonus levels of the promotions).
 constexpr int kMaxLevelsPerGame = 100;
 // How much the mean memory of a soak run's last hundred levels may exceed that of its levels 101 to 200.
@@ -495,11 +571,24 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
     const int episodes = levels > 0 ? 0 : EnvInt("ZF_PLAYTHROUGH_EPISODES", 1);
     const int minutes = EnvInt("ZF_PLAYTHROUGH_MINUTES", 20);
     const std::string raw = home() + "/playthrough.txt";
-    // ZF_PLAYTHROUGH_WINDOWED=0 plays in full screen (under a display, for the memory a player's screen costs).
-    const std::string windowed = std::to_string(EnvInt("ZF_PLAYTHROUGH_WINDOWED", 1));
+    // On a display the game starts full screen, as a player's does; ZF_PLAYTHROUGH_WINDOWED=0 or 1 says otherwise.
+    const bool on_display = OnDisplay();
+    const std::string screen = on_display ? std::getenv("ZF_PLAYTHROUGH_DISPLAY") : "";
+    const std::string windowed = std::to_string(EnvInt("ZF_PLAYTHROUGH_WINDOWED", on_display ? 0 : 1));
     WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"" + windowed + "\"/></Config>");
     EXPECT_EXIT(
         {
+            if (on_display) {
+                pid_t server = -1;
+                const int display = StartVirtualDisplay(server, screen + "x24");
+                if (display < 0) {
+                    std::ofstream(raw, std::ios::app) << "fail no virtual X server of " << screen << " (is Xvfb installed?)\n";
+                    std::_Exit(3);
+                }
+                setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+                setenv("SDL_VIDEODRIVER", "x11", 1);
+                setenv("ZF_IGNORE_FOCUS", "1", 1);
+            }
             UseVirtualClock();
             g_rasterise = EnvInt("ZF_PLAYTHROUGH_DRAW", 0) != 0;
             SetSceneFrameObserver(AutoPlayer(raw, episodes, levels, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
@@ -523,6 +612,18 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
     }
     EXPECT_EQ(run.failure, "");
     ASSERT_FALSE(run.levels.empty());
+    if (on_display) {
+        // The memory was measured as a player's display shows the game: a real window, full screen
+        // over the whole display unless the run asked for a window.
+        const playthrough::DisplayRow& shown = run.display;
+        EXPECT_EQ(shown.driver, "x11");
+        EXPECT_EQ(std::to_string(shown.width) + "x" + std::to_string(shown.height), screen);
+        EXPECT_EQ(shown.full, windowed == "0");
+        if (shown.full) {
+            EXPECT_EQ(shown.window_width, shown.width);
+            EXPECT_EQ(shown.window_height, shown.height);
+        }
+    }
     const std::string log = Log();
     EXPECT_EQ(log.find("Verify"), std::string::npos);
     if (levels > 0) {

@@ -10,10 +10,14 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -190,6 +194,40 @@ inline std::string GameDataDir()
     EntryOptions options;
     options.data_dir = GameDataDir();
     std::exit(ZerafineMain(static_cast<int>(argv.size()), argv.data(), options));
+}
+
+// An X server of its own on a free display with one screen of the given size and depth
+// ("1920x1080x24"), ended with the process that starts it; its display number, or -1 when none could
+// be started.
+inline int StartVirtualDisplay(pid_t& server, const std::string& screen)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    server = ::fork();
+    if (server == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(fds[0]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, 1);
+        ::dup2(quiet, 2);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The server writes the number and its newline in two writes and ends itself when the second
+    // finds the pipe closed: read up to the newline before closing it.
+    std::string text;
+    char c = 0;
+    while (server > 0 && text.size() < 16) {
+        const ssize_t n = ::read(fds[0], &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n != 1 || c == '\n') break;
+        text += c;
+    }
+    ::close(fds[0]);
+    return c == '\n' && !text.empty() ? std::atoi(text.c_str()) : -1;
 }
 
 // Game time that passes only as the frames ask for it: a wait for the next frame takes no real time,

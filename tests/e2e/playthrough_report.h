@@ -35,7 +35,15 @@ struct EpochRow {
     int epoch = 0, played = 0;
     long left[4] = {};
 };
+// What the run's memory was measured on ("display" in the record): the video driver, the X server the
+// run started ("xvfb", or "none"), the display's size, the window's, full screen or not, the renderer.
+struct DisplayRow {
+    std::string driver, server, renderer;
+    int width = 0, height = 0, window_width = 0, window_height = 0;
+    bool full = false;
+};
 struct Run {
+    DisplayRow display;   // driver empty: not in the record
     std::vector<LevelRow> levels;
     std::vector<BuyRow> buys;
     std::vector<EpochRow> epochs;
@@ -220,6 +228,11 @@ inline Run ReadRun(const std::string& text, const std::string& data_dir)
             words >> alias >> ms;
             long& slowest = run.slowest_entry_ms[alias];
             slowest = std::max(slowest, ms);
+        } else if (key == "display") {
+            DisplayRow& d = run.display;
+            std::string mode;
+            words >> d.driver >> d.server >> d.width >> d.height >> d.window_width >> d.window_height >> mode >> d.renderer;
+            d.full = mode == "full";
         } else if (key == "won") {
             ++run.games_won;
         }
@@ -253,6 +266,19 @@ inline SoakMemory MeasureSoak(const Run& run)
     m.last_kib = MeanResidentKiB(run, n - 100, n);
     m.measured = true;
     return m;
+}
+
+// The sentence that says what the memory was measured on.
+inline std::string MeasuredOn(const DisplayRow& d)
+{
+    if (d.driver.empty()) return "Measured on: not recorded.";
+    const auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    const std::string display = d.server == "xvfb" ? "a virtual X server (Xvfb) of " + size(d.width, d.height)
+                                : d.driver == "dummy" ? "no display (the driver pretends " + size(d.width, d.height) + ")"
+                                                      : "a display of " + size(d.width, d.height);
+    return "Measured on: the " + d.driver + " video driver, " + display + ", the game " +
+           (d.full ? "full screen" : "in a window") + " (" + size(d.window_width, d.window_height) + "), the " +
+           d.renderer + " renderer.";
 }
 
 inline std::string FormatReport(const Run& run, int think_ms)
@@ -405,6 +431,7 @@ inline std::string FormatReport(const Run& run, int think_ms)
     }
 
     out << "\n## Memory\n\n";
+    out << MeasuredOn(run.display) << "\n\n";
     if (!run.levels.empty()) {
         long peak = 0, least = run.levels.front().rss_kib;
         for (const LevelRow& r : run.levels) {
