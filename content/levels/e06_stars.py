@@ -7,11 +7,11 @@ TITLE = "Stars"
 
 LEVELS = [
     level("L01 telescope", [
-        "..........121",
+        "..........111",
         "........12221",
         "......122221.",
         "....122221...",
-        "..122221.....",
+        "..112221.....",
         ".1111.11.....",
         "..1..1111....",
         ".....1ww1....",
@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=70, lock=(2, 0), box=(2, 0), time=270, rim=True),
+    ], types=7, bonus_types=3, bonus=3, forced=70, lock=(2, 0), box=(2, 0), time=260, rim=True),
     level("L02 crescent moon", [
         "...111111....",
         ".1122111.....",
@@ -109,7 +109,7 @@ LEVELS = [
         "....l...l....",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=65, lock=(3, 0), box=(3, 0), time=510, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=420, rim=True),
     level("L05 trophy", [
         ".11111111111.",
         "1.122232221.1",
@@ -175,7 +175,7 @@ LEVELS = [
         "...........",
         "..l.....l..",
         "...........",
-    ], types=7, bonus_types=3, bonus=2, forced=65, lock=(3, 0), box=(3, 0), time=490, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=410, rim=True),
     level("L08 violin", [
         "....111....",
         "....121....",
@@ -202,7 +202,7 @@ LEVELS = [
         "...........",
         "...........",
         "...l...l...",
-    ], types=7, bonus_types=3, bonus=2, forced=65, lock=(3, 0), box=(3, 0), time=520, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=400, rim=True),
     level("L09 tower block", [
         "....121....",
         ".111111111.",
