@@ -202,7 +202,7 @@ LEVELS = [
         "...........",
         "...........",
         "...l...l...",
-    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=400, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=75, lock=(3, 0), box=(3, 0), time=370, rim=True),
     level("L09 tower block", [
         "....121....",
         ".111111111.",
