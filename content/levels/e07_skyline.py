@@ -250,7 +250,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=60, lock=(5, 0), box=(4, 0), time=620, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=65, lock=(5, 0), box=(4, 0), time=510, rim=True),
 ]
 
 BONUS = [
