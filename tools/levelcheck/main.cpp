@@ -412,6 +412,7 @@ struct TableRow {
     std::vector<uint32_t> seconds;
     std::vector<int> shares;
     int won = 0;
+    int in_range = 0;   // runs whose share left lies in the level's casual range
 };
 std::vector<TableRow> g_table;
 
@@ -427,17 +428,29 @@ void WriteTable(const Options& options)
                     "random among those that work on the tiles left, no bonus fired). Wanted: %d of them leave %d %% of the "
                     "clock or more, and the median run leaves 25 to 70 %% in the first episode, 10 to 60 %% later.\n\n",
                  options.runs, options.think_ms, options.need, kRequiredShareLeft);
-    std::fprintf(f, "| level | clock (s) | play time: fastest / median / slowest (s) | clock left: least / median / most | "
-                    "runs leaving %d %% or more |\n|---|---|---|---|---|\n", kRequiredShareLeft);
+    std::fprintf(f, "| level | clock (s) | play time: fastest / 5 %% / median / 95 %% / slowest (s) | clock left: least / median "
+                    "/ most | runs leaving %d %% or more | runs in the casual range |\n|---|---|---|---|---|---|\n",
+                 kRequiredShareLeft);
+    int runs = 0, in_range = 0;
     for (TableRow& r : g_table) {
         std::sort(r.seconds.begin(), r.seconds.end());
         std::sort(r.shares.begin(), r.shares.end());
         const size_t n = r.seconds.size();
         if (n == 0) continue;
-        std::fprintf(f, "| %s | %d | %u / %u / %u | %d %% / %d %% / %d %% | %d of %zu |\n", r.path.c_str(), r.clock,
-                     r.seconds.front(), r.seconds[n / 2], r.seconds.back(), r.shares.front(), r.shares[n / 2], r.shares.back(),
-                     r.won, n);
+        std::fprintf(f, "| %s | %d | %u / %u / %u / %u / %u | %d %% / %d %% / %d %% | %d of %zu | %d of %zu |\n",
+                     r.path.c_str(), r.clock, r.seconds.front(), r.seconds[n / 20], r.seconds[n / 2],
+                     r.seconds[n - 1 - n / 20], r.seconds.back(), r.shares.front(), r.shares[n / 2], r.shares.back(), r.won,
+                     n, r.in_range, n);
+        runs += int(n);
+        in_range += r.in_range;
     }
+    // A single run of every level (the whole-game report) is a draw from these runs: about this many of its
+    // levels end outside their range.
+    if (runs > 0 && !g_table.empty())
+        std::fprintf(f, "\n%d of %d runs (%d %%) end in their level's casual range, so a single run of each of the %zu "
+                        "levels leaves about %.0f of them outside it.\n",
+                     in_range, runs, 100 * in_range / runs, g_table.size(),
+                     double(g_table.size()) * double(runs - in_range) / double(runs));
     std::fclose(f);
 }
 
@@ -584,6 +597,9 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
             std::snprintf(text, sizeof(text), "0/%d won", options.runs);
         summary = text;
         table_row.shares = shares;
+        const ShareRange casual = MedianShareRange(level);
+        table_row.in_range = int(std::count_if(shares.begin(), shares.end(),
+                                               [&](int share) { return share >= casual.least && share <= casual.most; }));
         if (!level.bonus) {
             CXMLFile file(level.path);
             table_row.clock = file.SelectSingleNode("Level/State").GetIntAttribute("pos", 0);
