@@ -15,7 +15,7 @@ LEVELS = [
         "1111111",
         "1111111",
         ".11111.",
-    ], forced=30, time=230, rim=True),
+    ], forced=30, time=250, rim=True),
     level("L02 heart", [
         ".111.111.",
         "111111111",
@@ -36,7 +36,7 @@ LEVELS = [
         ".1122211.",
         ".1122211.",
         ".1122211.",
-    ], forced=30, time=330, rim=True),
+    ], forced=30, time=440, rim=True),
     level("L04 clover", [
         ".111.111.",
         "112212211",
@@ -47,7 +47,7 @@ LEVELS = [
         "122212221",
         "112212211",
         ".111.111.",
-    ], types=6, bonus_types=1, bonus=3, forced=30, time=650, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, time=740, rim=True),
     level("L05 butterfly", [
         "11.......11",
         "121.....121",
@@ -91,7 +91,7 @@ LEVELS = [
         "..........",
         "..........",
         "..........",
-    ], types=6, bonus_types=1, bonus=3, forced=45, lock=(3, 0), time=730, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=45, lock=(3, 0), time=860, rim=True),
     level("L07 tree", [
         ".....1.....",
         "....121....",
@@ -114,7 +114,7 @@ LEVELS = [
         "...........",
         "....bbb....",
         "....bbb....",
-    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), box=(3, 0), time=600, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=30, lock=(3, 0), box=(3, 0), time=690, rim=True),
     level("L08 castle", [
         "1.1.1...1.1.1",
         "1111111111111",
@@ -158,7 +158,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=1, bonus=3, forced=40, lock=(4, 1), box=(3, 1), time=530, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=40, lock=(4, 1), box=(3, 1), time=630, rim=True),
     level("L10 big heart", [
         "..111...111..",
         ".11111.11111.",
@@ -183,7 +183,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=1, bonus=3, forced=50, lock=(4, 1), box=(3, 1), time=920, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=50, lock=(4, 1), box=(3, 1), time=1170, rim=True),
     level("L11 mushroom", [
         "...11111...",
         ".112222211.",
@@ -206,7 +206,7 @@ LEVELS = [
         "....B.B....",
         "...........",
         "...........",
-    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=930, rim=True),
+    ], types=6, bonus_types=1, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=1290, rim=True),
     level("L12 crown", [
         "1.....1.....1",
         "11...111...11",
@@ -227,7 +227,7 @@ LEVELS = [
         ".............",
         "....B...B....",
         "..l..l.l..l..",
-    ], types=6, bonus_types=1, bonus=3, forced=40, lock=(5, 1), box=(4, 1), time=900, rim=True),
+    ], types=6, bonus_types=1, bonus=3, forced=40, lock=(5, 1), box=(4, 1), time=1130, rim=True),
 ]
 
 BONUS = [

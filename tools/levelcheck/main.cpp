@@ -5,7 +5,7 @@
 // --table writes a Markdown table of each ordinary level's runs (content/playthrough/clocks.md).
 // --fit checks nothing: it plays each ordinary level's runs with no clock and prints the clock they ask for
 // (levelcheck_fit.h): the one within which the most runs leave a share in the casual range, while the median
-// run does and K of N runs keep a tenth of the clock (a fifth in the first episode). A level for which no
+// run does and K of N runs keep a tenth of the clock (in the first episode 98 % keep a fifth). A level for which no
 // clock does both spreads too widely and is to be mended, not given more time.
 //
 // Without levels it checks every level that Settings\Episodes.xml names (ordinary and bonus levels)
@@ -455,7 +455,7 @@ void WriteTable(const Options& options)
 }
 
 // The clock aim of a level of the episode list: the casual range of its median, and a first episode that
-// leaves a fifth of the clock to nearly every run, so that a new player seldom loses a life there.
+// leaves a fifth of the clock to 98 % of the runs, so that a new player hardly ever loses a life there.
 ClockAim AimOf(const LevelEntry& level, const Options& options)
 {
     const ShareRange range = MedianShareRange(level);
@@ -464,6 +464,8 @@ ClockAim AimOf(const LevelEntry& level, const Options& options)
     aim.most = range.most;
     aim.keep = level.episode == 0 ? 2 * kRequiredShareLeft : kRequiredShareLeft;
     aim.need_per_mille = 1000 * options.need / std::max(1, options.runs);
+    // A new player should hardly ever lose a life in the first episode: 98 % of runs keep its fifth.
+    if (level.episode == 0) aim.need_per_mille = std::max(aim.need_per_mille, 980);
     // The clock must pass the check as ctest runs it: its seeds are the first of the fit's.
     aim.check_runs = Options{}.runs;
     aim.check_need = Options{}.need;
