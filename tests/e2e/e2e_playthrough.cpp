@@ -649,7 +649,9 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
             if (whole_game) ADD_FAILURE() << shortfall;
             else std::printf("note: %s\n", shortfall.c_str());
         }
-        if (!whole_game) EXPECT_LE(first_episode_lives_lost, 1) << "the first episode cost more than one life";
+        if (!whole_game) {
+            EXPECT_LE(first_episode_lives_lost, 1) << "the first episode cost more than one life";
+        }
         // Each epoch is built by the end of its episode; over the whole game, in its last third.
         if (whole_game) {
             for (const std::string& misplaced : playthrough::MisplacedEpochs(run)) ADD_FAILURE() << misplaced;
