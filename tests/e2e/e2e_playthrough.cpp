@@ -1,6 +1,6 @@
 // The automatic player: the whole program from a new player's first start, every level played at a
 // casual pace (a pause before each chain, the chain picked at random among those the field's own move
-// analysis finds), the bonus level taken that each promotion offers,
+// analysis finds, a bonus fired once it is fully charged), the bonus level taken that each promotion offers,
 // the city's shop bought out as far as the resources go after each level, the next epoch opened in
 // the selector when one is built, on to the game won.
 // It runs on a virtual clock (each frame is 16 ms of game time however long it takes to draw), so a
@@ -44,6 +44,7 @@
 #include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene_internal.h"
 #include "field/timebar/field_timer.h"
+#include "game/game_bonuspanel.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
 #include "player/player_prices.h"
@@ -58,6 +59,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -313,7 +315,56 @@ private:
             Shoot("episode" + std::to_string(_episode + 1));
             return;
         }
+        if (FireBonus(game)) return;
         _dragging = _chains.Step(game);
+    }
+
+    // A bonus charged to its full strength is fired, as the game's hint asks a player to (the sand clock
+    // once the time runs short): held, a complete bonus is no longer dealt and a plain kind takes its
+    // place, so a player who never fires meets more plain kinds and fewer chains as the game goes on. One that waits for a cell goes on a ball of the
+    // tiles left that it can take, picked at random (the clover: its kind, then its place).
+    bool FireBonus(CGameScene& game)
+    {
+        CGameField& field = game.GetField();
+        if (game.IsBonusLevel() || !field.IsQuiet() || field.IsRefillPending() || field.IsGoalReached()) return false;
+        CBonusPanel& panel = game.GetBonusPanel();
+        if (field.IsBonusArmed()) {
+            std::vector<int> cells;
+            for (int cell = 0; cell < g_LevelCfg.GetCellCount(); ++cell)
+                if (field.GetBalls().HasBall(cell) && field.GetTiles().HasLayersLeft(cell) &&
+                    field.GetBonusController().CanApply(field.GetSelectedBonus(), field.GetBonusGradesLeft(), cell))
+                    cells.push_back(cell);
+            float x = 0.0f, y = 0.0f;
+            if (cells.empty() || ++_fire_clicks > kMostFireClicks ||
+                !g_LevelCfg.CellToScreenCenter(cells[_aim() % cells.size()], x, y)) {
+                panel.CancelSelection();
+                _fire_clicks = 0;
+                return true;
+            }
+            _hand.Click(x, y);
+            _wait = 4;
+            return true;
+        }
+        _fire_clicks = 0;
+        if (!field.IsIdle()) return false;
+        const std::vector<BonusPanelRow>& rows = GetBonusPanelRows();
+        for (size_t row = 0; row < rows.size(); ++row) {
+            const CBonusPanel::RowState& state = panel.GetRowState(int(row));
+            if (!state.available || !state.active || state.grade < kFullGrade) continue;
+            // The sand clock is kept for when the time runs short.
+            if (rows[row].bonus_kind == bkSandClock && ClockShareLeft() >= kSandClockShare) continue;
+            Write("fire", {_episode, _level, rows[row].credit_type});
+            _hand.ClickOn(panel, rows[row].glow);
+            _wait = 4;
+            return true;
+        }
+        return false;
+    }
+
+    static float ClockShareLeft()
+    {
+        const float span = g_GameTimer.GetStartPos() - g_GameTimer.GetMinPos();
+        return span > 0.0f ? (g_GameTimer.GetPos() - g_GameTimer.GetMinPos()) / span : 1.0f;
     }
 
     void StartLevel(CGameScene& game)
@@ -435,6 +486,9 @@ private:
     static constexpr int kDrawnBeforeSample = 1;
     static constexpr int kShotLevel = 4;    // the fifth level of an episode
     static constexpr int kShotChains = 12;  // chains made before its shot
+    static constexpr int kFullGrade = 4;
+    static constexpr float kSandClockShare = 0.25f;   // the share of the clock below which the sand clock is fired
+    static constexpr int kMostFireClicks = 4;   // clicks of one armed bonus before it is given back
 
     std::string _raw;
     bool _shots = std::getenv("ZF_PLAYTHROUGH_SHOTS") != nullptr;
@@ -450,6 +504,8 @@ private:
     MenuIntent _intent = kPlay;
     MouseHand _hand;
     zftest::GameAutoPlayer _chains{[this](const zftest::AutoMouse& m) { _hand.Push(m); }};
+    std::mt19937 _aim{2};   // where an armed bonus goes
+    int _fire_clicks = 0;
     std::string _scene;
     std::map<std::string, long> _scene_peaks;
     std::map<std::string, long> _slowest_entry_ms;

@@ -51,6 +51,7 @@ struct Run {
     std::map<std::string, long> scene_peak_kib;   // the most resident memory seen in each scene
     std::map<std::string, long> slowest_entry_ms;   // the longest real time from a scene's last frame to the next's first
     int games_won = 0;
+    int bonuses_fired = 0;
     std::string failure;
     std::vector<int> episode_levels;   // the ordinary levels of each episode, from the episode list
 };
@@ -235,6 +236,8 @@ inline Run ReadRun(const std::string& text, const std::string& data_dir)
             d.full = mode == "full";
         } else if (key == "won") {
             ++run.games_won;
+        } else if (key == "fire") {
+            ++run.bonuses_fired;
         }
     }
     return run;
@@ -292,10 +295,11 @@ inline std::string FormatReport(const Run& run, int think_ms)
     std::snprintf(row, sizeof(row), "%d ms", think_ms);
     out << "Made by `tools/playthrough`: the whole program from a new player's first start, every level played at a\n"
            "casual pace (a pause of " << row << " before each chain, the chain picked at random among those the field's\n"
-           "move analysis finds that work on the tiles left, no bonus fired), the bonus level taken that a promotion\n"
-           "offers, everything the shop offers bought as soon as it can be paid, the next epoch opened in the selector.\n\n";
-    std::snprintf(row, sizeof(row), "- levels won: %zu (%ld minutes on the ordinary levels' clocks); games won: %d\n", run.levels.size(),
-                  seconds / 60, run.games_won);
+           "move analysis finds that work on the tiles left, a bonus fired once it is fully charged), the bonus level\n"
+           "taken that a promotion offers, everything the shop offers bought as soon as it can be paid, the next epoch\n"
+           "opened in the selector.\n\n";
+    std::snprintf(row, sizeof(row), "- levels won: %zu (%ld minutes on the ordinary levels' clocks); games won: %d; bonuses fired: %d\n",
+                  run.levels.size(), seconds / 60, run.games_won, run.bonuses_fired);
     out << row;
     std::snprintf(row, sizeof(row), "- final score %ld, title %ld\n", last.score, last.title + 1);
     out << row;
