@@ -30,7 +30,7 @@ LEVELS = [
         "...........",
         "...b...b...",
         ".....l.....",
-    ], types=6, bonus_types=2, bonus=4, forced=45, lock=(3, 0), box=(2, 0), time=260, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=45, lock=(3, 0), box=(2, 0), time=250, rim=True),
     level("L02 gull", [
         "11.........11",
         "1221.....1221",
@@ -39,7 +39,7 @@ LEVELS = [
         "...1222221...",
         ".....121.....",
         "......1......",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=330, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=290, rim=True),
     level("L03 fountain", [
         "...1.111.1...",
         "..1o12221o1..",
@@ -62,7 +62,7 @@ LEVELS = [
         "...b.....b...",
         ".....l.l.....",
         ".............",
-    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(2, 0), time=350, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(2, 0), time=290, rim=True),
     level("L04 ship", [
         "......1......",
         ".....121.....",
@@ -87,7 +87,7 @@ LEVELS = [
         ".............",
         "...B.....B...",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=970, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(4, 1), time=760, rim=True),
     level("L05 school bell", [
         "....11111....",
         "....1o.o1....",
@@ -112,7 +112,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=1, forced=60, lock=(5, 0), box=(4, 0), time=510, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=60, lock=(5, 0), box=(4, 0), time=430, rim=True),
     level("L06 granary", [
         "......1......",
         ".....121.....",
@@ -139,7 +139,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=500, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=400, rim=True),
     level("L07 loom", [
         "1111111111111",
         "1w111111111w1",
@@ -162,7 +162,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=400, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=320, rim=True),
     level("L08 spool", [
         "111111111",
         ".1222221.",
@@ -179,7 +179,7 @@ LEVELS = [
         ".........",
         ".........",
         ".........",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=330, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(4, 1), box=(3, 1), time=300, rim=True),
     level("L09 town hall", [
         "......1......",
         ".....121.....",
@@ -206,7 +206,7 @@ LEVELS = [
         ".............",
         "..b..b.b..b..",
         ".............",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=460, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=390, rim=True),
     level("L10 harbour", [
         "1.1.1...1.1.1",
         "1111111111111",
@@ -231,7 +231,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=95, lock=(0, 0), box=(0, 0), time=530, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=95, lock=(0, 0), box=(0, 0), time=390, rim=True),
 ]
 
 BONUS = [

@@ -27,7 +27,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=550, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=400, rim=True),
     level("L02 clock face", [
         "...11111...",
         ".112232211.",
@@ -52,7 +52,7 @@ LEVELS = [
         "...........",
         ".....B.....",
         "...........",
-    ], types=6, bonus_types=2, bonus=4, forced=60, lock=(0, 0), box=(0, 0), time=730, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=60, lock=(0, 0), box=(0, 0), time=680, rim=True),
     level("L03 key", [
         "..111........",
         ".12221.......",
@@ -61,7 +61,7 @@ LEVELS = [
         "1222221111221",
         ".12221....121",
         "..111.....111",
-    ], types=6, bonus_types=2, bonus=4, forced=30, time=450, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, time=380, rim=True),
     level("L04 coin", [
         "...11111...",
         ".112222211.",
@@ -86,7 +86,7 @@ LEVELS = [
         "..b.....b..",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=610, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(5, 0), box=(4, 0), time=470, rim=True),
     level("L05 mask", [
         "..111111111..",
         ".12222222221.",
@@ -111,7 +111,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1690, rim=True),
+    ], types=6, bonus_types=2, bonus=4, forced=30, lock=(5, 2), box=(4, 1), time=1580, rim=True),
     level("L06 park tree", [
         "....111....",
         "..1122211..",
@@ -138,7 +138,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(3, 0), time=380, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=95, lock=(3, 0), box=(3, 0), time=350, rim=True),
     level("L07 bell", [
         ".....1.....",
         "....111....",
@@ -163,7 +163,7 @@ LEVELS = [
         "...........",
         "...........",
         "...........",
-    ], types=6, bonus_types=2, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=310, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=240, rim=True),
     level("L08 barrel", [
         "..1111111..",
         ".122333221.",
@@ -188,7 +188,7 @@ LEVELS = [
         "...........",
         "....b.b....",
         "...........",
-    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=700, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=680, rim=True),
     level("L09 lantern", [
         ".....1.....",
         "....121....",
@@ -215,7 +215,7 @@ LEVELS = [
         "...........",
         "....b.b....",
         "...........",
-    ], types=6, bonus_types=2, bonus=1, forced=90, lock=(4, 0), box=(3, 0), time=460, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=90, lock=(4, 0), box=(3, 0), time=360, rim=True),
     level("L10 clock tower", [
         "......1......",
         ".....111.....",
@@ -242,7 +242,7 @@ LEVELS = [
         ".............",
         ".............",
         "......b......",
-    ], types=6, bonus_types=2, bonus=2, forced=80, lock=(0, 0), box=(0, 0), time=500, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=80, lock=(0, 0), box=(0, 0), time=410, rim=True),
 ]
 
 BONUS = [

@@ -27,7 +27,7 @@ LEVELS = [
         "......L......",
         "...b.....b...",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(5, 0), box=(4, 0), time=600, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(5, 0), box=(4, 0), time=430, rim=True),
     level("L02 locomotive", [
         "..111........",
         "..121...11111",
@@ -50,7 +50,7 @@ LEVELS = [
         ".............",
         ".b...b...b..b",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=85, lock=(3, 0), box=(2, 0), time=420, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=85, lock=(3, 0), box=(2, 0), time=340, rim=True),
     level("L03 stamp", [
         ".1.1.1.1.1.1.",
         "1111111111111",
@@ -75,7 +75,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(3, 0), box=(2, 0), time=540, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(3, 0), box=(2, 0), time=450, rim=True),
     level("L04 red cross", [
         "....11111....",
         "....12221....",
@@ -88,7 +88,7 @@ LEVELS = [
         "....12221....",
         "....12221....",
         "....11111....",
-    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(0, 0), box=(0, 0), time=460, rim=True),
+    ], types=6, bonus_types=2, bonus=1, forced=70, lock=(0, 0), box=(0, 0), time=430, rim=True),
     level("L05 chimney", [
         "....11.11....",
         ".....111.....",
@@ -115,7 +115,7 @@ LEVELS = [
         ".............",
         ".............",
         "..B.......B..",
-    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1150, rim=True),
+    ], types=7, bonus_types=3, bonus=4, forced=30, lock=(5, 2), box=(5, 1), time=1130, rim=True),
     level("L06 column", [
         "1111111111111",
         ".12222222221.",
@@ -142,7 +142,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(2, 0), box=(2, 0), time=640, rim=True),
+    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(2, 0), box=(2, 0), time=560, rim=True),
     level("L07 gear wheel", [
         "....111....",
         ".11.121.11.",
@@ -167,7 +167,7 @@ LEVELS = [
         "....b.b....",
         "...........",
         "...........",
-    ], types=7, bonus_types=3, bonus=1, forced=90, lock=(3, 0), box=(2, 0), time=470, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=90, lock=(3, 0), box=(2, 0), time=360, rim=True),
     level("L08 tram", [
         "....11111....",
         ".....1.1.....",
@@ -192,7 +192,7 @@ LEVELS = [
         ".............",
         "..b..b.b..b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(6, 0), box=(5, 0), time=650, rim=True),
+    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(6, 0), box=(5, 0), time=530, rim=True),
     level("L09 pocket watch", [
         ".....111.....",
         ".....1o1.....",
@@ -219,7 +219,7 @@ LEVELS = [
         ".............",
         ".............",
         "......l......",
-    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=840, rim=True),
+    ], types=6, bonus_types=2, bonus=2, forced=60, lock=(0, 0), box=(0, 0), time=750, rim=True),
     level("L10 station", [
         "......1......",
         ".....111.....",
@@ -246,7 +246,7 @@ LEVELS = [
         ".............",
         "......b......",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(0, 0), box=(0, 0), time=660, rim=True),
+    ], types=7, bonus_types=3, bonus=2, forced=80, lock=(0, 0), box=(0, 0), time=520, rim=True),
 ]
 
 BONUS = [

@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=3, forced=70, lock=(2, 0), box=(2, 0), time=280, rim=True),
+    ], types=7, bonus_types=3, bonus=3, forced=70, lock=(2, 0), box=(2, 0), time=260, rim=True),
     level("L02 crescent moon", [
         "...111111....",
         ".1122111.....",
@@ -84,7 +84,7 @@ LEVELS = [
         ".............",
         "..........b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=6, forced=60, lock=(0, 0), box=(0, 0), time=790, rim=True),
+    ], types=7, bonus_types=3, bonus=6, forced=60, lock=(0, 0), box=(0, 0), time=680, rim=True),
     level("L04 ringed planet", [
         ".....111.....",
         "...1122211...",
@@ -109,7 +109,7 @@ LEVELS = [
         "....l...l....",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=480, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=420, rim=True),
     level("L05 trophy", [
         ".11111111111.",
         "1.122232221.1",
@@ -136,7 +136,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=6, forced=30, lock=(5, 0), box=(4, 0), time=1150, rim=True),
+    ], types=7, bonus_types=3, bonus=6, forced=30, lock=(5, 0), box=(4, 0), time=960, rim=True),
     level("L06 lightning bolt", [
         "....1111",
         "...12221",
@@ -148,7 +148,7 @@ LEVELS = [
         "12221...",
         "1221....",
         "11......",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=420, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(0, 0), box=(0, 0), time=350, rim=True),
     level("L07 shopping bag", [
         "...11111...",
         "..11...11..",
@@ -175,7 +175,7 @@ LEVELS = [
         "...........",
         "..l.....l..",
         "...........",
-    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=430, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=70, lock=(3, 0), box=(3, 0), time=410, rim=True),
     level("L08 violin", [
         "....111....",
         "....121....",
@@ -202,7 +202,7 @@ LEVELS = [
         "...........",
         "...........",
         "...l...l...",
-    ], types=7, bonus_types=3, bonus=1, forced=75, lock=(3, 0), box=(3, 0), time=430, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=75, lock=(3, 0), box=(3, 0), time=370, rim=True),
     level("L09 tower block", [
         "....121....",
         ".111111111.",
@@ -229,7 +229,7 @@ LEVELS = [
         "...........",
         "..b.....b..",
         "...........",
-    ], types=7, bonus_types=3, bonus=7, forced=30, lock=(5, 1), box=(4, 1), time=1590, rim=True),
+    ], types=7, bonus_types=3, bonus=7, forced=30, lock=(5, 1), box=(4, 1), time=1420, rim=True),
     level("L10 stadium", [
         "...1111111...",
         ".11122222111.",
@@ -252,7 +252,7 @@ LEVELS = [
         ".............",
         "...l.....l...",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1900, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=30, lock=(7, 3), box=(6, 3), time=1750, rim=True),
 ]
 
 BONUS = [

@@ -30,7 +30,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=3, forced=55, lock=(4, 0), box=(3, 0), time=430, rim=True),
+    ], types=7, bonus_types=3, bonus=3, forced=55, lock=(4, 0), box=(3, 0), time=380, rim=True),
     level("L02 aeroplane", [
         "......1......",
         ".....111.....",
@@ -57,7 +57,7 @@ LEVELS = [
         ".............",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=10, forced=50, lock=(4, 0), box=(3, 0), time=590, rim=True),
+    ], types=7, bonus_types=3, bonus=10, forced=50, lock=(4, 0), box=(3, 0), time=520, rim=True),
     level("L03 graduation cap", [
         "......1......",
         "....11211....",
@@ -76,7 +76,7 @@ LEVELS = [
         ".............",
         "....b...b....",
         ".............",
-    ], types=7, bonus_types=3, bonus=5, forced=40, lock=(4, 0), box=(3, 0), time=480, rim=True),
+    ], types=7, bonus_types=3, bonus=5, forced=40, lock=(4, 0), box=(3, 0), time=390, rim=True),
     level("L04 rocket", [
         "......1......",
         ".....121.....",
@@ -103,7 +103,7 @@ LEVELS = [
         "..b.......b..",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=8, forced=40, lock=(4, 0), box=(3, 0), time=990, rim=True),
+    ], types=7, bonus_types=3, bonus=8, forced=40, lock=(4, 0), box=(3, 0), time=810, rim=True),
     level("L05 glass dome", [
         "......1......",
         "....11311....",
@@ -128,7 +128,7 @@ LEVELS = [
         ".............",
         "..l.......l..",
         ".............",
-    ], types=7, bonus_types=3, bonus=2, forced=65, lock=(4, 0), box=(3, 0), time=640, rim=True),
+    ], types=7, bonus_types=3, bonus=2, forced=65, lock=(4, 0), box=(3, 0), time=510, rim=True),
     level("L06 hot-air balloon", [
         "...1111111...",
         "..122222221..",
@@ -142,7 +142,7 @@ LEVELS = [
         ".....1.1.....",
         "....1ooo1....",
         "....11111....",
-    ], types=7, bonus_types=3, bonus=10, forced=45, time=870, rim=True),
+    ], types=7, bonus_types=3, bonus=10, forced=45, time=670, rim=True),
     level("L07 monument", [
         "......1......",
         ".....121.....",
@@ -169,7 +169,7 @@ LEVELS = [
         "...b.....b...",
         ".............",
         ".............",
-    ], types=6, bonus_types=2, bonus=5, forced=45, lock=(4, 0), box=(3, 0), time=810, rim=True),
+    ], types=6, bonus_types=2, bonus=5, forced=45, lock=(4, 0), box=(3, 0), time=610, rim=True),
     level("L08 grand piano", [
         "1111111......",
         "12222221.....",
@@ -196,7 +196,7 @@ LEVELS = [
         "...l..l..l...",
         ".............",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=660, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=85, lock=(4, 0), box=(3, 0), time=500, rim=True),
     level("L09 skyline", [
         "......1......",
         "......1......",
@@ -223,7 +223,7 @@ LEVELS = [
         "...b..l..b...",
         ".....b.b.....",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(3, 0), box=(2, 0), time=530, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=80, lock=(3, 0), box=(2, 0), time=430, rim=True),
     level("L10 fireworks", [
         "..1..1.1..1..",
         ".11211.11211.",
@@ -250,7 +250,7 @@ LEVELS = [
         ".............",
         "..b.......b..",
         ".............",
-    ], types=7, bonus_types=3, bonus=1, forced=65, lock=(5, 0), box=(4, 0), time=700, rim=True),
+    ], types=7, bonus_types=3, bonus=1, forced=65, lock=(5, 0), box=(4, 0), time=510, rim=True),
 ]
 
 BONUS = [

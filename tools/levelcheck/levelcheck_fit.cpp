@@ -38,21 +38,18 @@ ClockFit FitClock(const std::vector<uint32_t>& seconds, const ClockAim& aim)
                             std::max(1, 100 - aim.most) + 10;
     for (int64_t c = 10; c <= longest; c += 10) {
         const int clock = int(c);
-        // The longest clock stays a little inside the range: the check measures its shares to the frame,
-        // these times are whole seconds.
-        const int most = aim.longest ? aim.most - 2 : aim.most;
         const int median_share = MedianShare(seconds, clock);
-        if (median_share < aim.least || median_share > most) continue;
+        if (median_share < aim.least || median_share > aim.most) continue;
         const int keeping = Keeping(seconds, clock, aim.keep);
         if (int64_t(keeping) * 1000 < int64_t(aim.need_per_mille) * n) continue;
         const int checked_median = MedianShare(checked, clock);
-        if (checked_median < aim.least || checked_median > most) continue;
+        if (checked_median < aim.least || checked_median > aim.most) continue;
         if (Keeping(checked, clock, aim.check_keep) < std::min<int>(aim.check_need, std::ssize(checked))) continue;
         const int in_range = int(std::count_if(seconds.begin(), seconds.end(), [&](uint32_t s) {
             const int share = ShareLeft(s, clock);
             return share >= aim.least && share <= aim.most;
         }));
-        if (in_range > best.in_range || best.clock == 0 || aim.longest) best = {clock, in_range, keeping, median_share};
+        if (in_range > best.in_range || best.clock == 0) best = {clock, in_range, keeping, median_share};
     }
     return best;
 }

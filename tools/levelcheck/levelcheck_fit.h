@@ -15,9 +15,6 @@ struct ClockAim {
     int keep = 10;
     int need_per_mille = 950;
     int check_runs = 20, check_need = 19, check_keep = 10;
-    // The longest clock that meets the aim, rather than the one the most runs finish in range: for a level
-    // whose players are slower than the checker's casual player.
-    bool longest = false;
 };
 
 struct ClockFit {

@@ -466,10 +466,6 @@ ClockAim AimOf(const LevelEntry& level, const Options& options)
     aim.need_per_mille = 1000 * options.need / std::max(1, options.runs);
     // A new player should hardly ever lose a life in the first episode: 98 % of runs keep its fifth.
     if (level.episode == 0) aim.need_per_mille = std::max(aim.need_per_mille, 980);
-    // From the third episode on, the whole program's casual player takes longer than this one, more with
-    // each episode (the city's balls and charged bonuses are not played here): those levels get the
-    // longest clock that still meets the aim.
-    aim.longest = level.episode >= 2;
     // The clock must pass the check as ctest runs it: its seeds are the first of the fit's.
     aim.check_runs = Options{}.runs;
     aim.check_need = Options{}.need;
