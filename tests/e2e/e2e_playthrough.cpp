@@ -9,7 +9,8 @@
 //   ZF_PLAYTHROUGH_EPISODES   episodes to play (default 1; "all": the whole game, to the game won)
 //   ZF_PLAYTHROUGH_LEVELS     levels to play in all, whatever the episodes, starting new games as often
 //                             as needed (the soak run)
-//   ZF_PLAYTHROUGH_THINK_MS   the player's pause before each chain (default 3000)
+//   ZF_PLAYTHROUGH_THINK_MS   the player's pause before each chain, once the field is at rest (default 2500,
+//                             the level checker's)
 //   ZF_PLAYTHROUGH_MINUTES    how long the run may take in real time (default 20)
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
@@ -60,6 +61,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -155,8 +157,9 @@ void LogMemory(const char* when)
 }
 
 constexpr int kEpochs = 7;
-// A casual player's pause before each chain.
-constexpr int kThinkMs = 3000;
+// A casual player's pause before each chain, once the field is at rest: the level checker's, so that
+// both play at one pace.
+constexpr int kThinkMs = 2500;
 
 class AutoPlayer {
 public:
@@ -164,6 +167,7 @@ public:
         : _raw(std::move(raw)), _episodes(episodes), _levels(levels)
     {
         _chains.SetRestFrames(think_ms / 16);
+        _chains.ThinkAtRest();
         _chains.PickAtRandom(1);
     }
 
@@ -329,14 +333,18 @@ private:
         if (game.IsBonusLevel() || !field.IsQuiet() || field.IsRefillPending() || field.IsGoalReached()) return false;
         CBonusPanel& panel = game.GetBonusPanel();
         if (field.IsBonusArmed()) {
-            std::vector<int> cells;
+            // Balls on the tiles left first; any ball it takes when none of those does.
+            std::vector<int> cells[2];
             for (int cell = 0; cell < g_LevelCfg.GetCellCount(); ++cell)
-                if (field.GetBalls().HasBall(cell) && field.GetTiles().HasLayersLeft(cell) &&
+                if (field.GetBalls().HasBall(cell) &&
                     field.GetBonusController().CanApply(field.GetSelectedBonus(), field.GetBonusGradesLeft(), cell))
-                    cells.push_back(cell);
+                    cells[field.GetTiles().HasLayersLeft(cell) ? 0 : 1].push_back(cell);
+            const std::vector<int>& aim = cells[0].empty() ? cells[1] : cells[0];
             float x = 0.0f, y = 0.0f;
-            if (cells.empty() || ++_fire_clicks > kMostFireClicks ||
-                !g_LevelCfg.CellToScreenCenter(cells[_aim() % cells.size()], x, y)) {
+            if (aim.empty() || ++_fire_clicks > kMostFireClicks ||
+                !g_LevelCfg.CellToScreenCenter(aim[_aim() % aim.size()], x, y)) {
+                // Given back, it waits for the next level.
+                _kept_bonuses.insert(field.GetSelectedBonus());
                 panel.CancelSelection();
                 _fire_clicks = 0;
                 return true;
@@ -350,7 +358,7 @@ private:
         const std::vector<BonusPanelRow>& rows = GetBonusPanelRows();
         for (size_t row = 0; row < rows.size(); ++row) {
             const CBonusPanel::RowState& state = panel.GetRowState(int(row));
-            if (!state.available || !state.active || state.grade < kFullGrade) continue;
+            if (!state.available || !state.active || state.grade < kFullGrade || _kept_bonuses.count(rows[row].bonus_kind)) continue;
             // The sand clock is kept for when the time runs short.
             if (rows[row].bonus_kind == bkSandClock && ClockShareLeft() >= kSandClockShare) continue;
             Write("fire", {_episode, _level, rows[row].credit_type});
@@ -370,6 +378,7 @@ private:
     void StartLevel(CGameScene& game)
     {
         _in_level = true;
+        _kept_bonuses.clear();
         _finished = false;
         _deaths = 0;
         _bonus = game.IsBonusLevel();
@@ -506,6 +515,7 @@ private:
     zftest::GameAutoPlayer _chains{[this](const zftest::AutoMouse& m) { _hand.Push(m); }};
     std::mt19937 _aim{2};   // where an armed bonus goes
     int _fire_clicks = 0;
+    std::set<int> _kept_bonuses;   // bonus kinds given back in this level
     std::string _scene;
     std::map<std::string, long> _scene_peaks;
     std::map<std::string, long> _slowest_entry_ms;

@@ -294,10 +294,10 @@ inline std::string FormatReport(const Run& run, int think_ms)
     out << "# The automatic player's run\n\n";
     std::snprintf(row, sizeof(row), "%d ms", think_ms);
     out << "Made by `tools/playthrough`: the whole program from a new player's first start, every level played at a\n"
-           "casual pace (a pause of " << row << " before each chain, the chain picked at random among those the field's\n"
-           "move analysis finds that work on the tiles left, a bonus fired once it is fully charged), the bonus level\n"
-           "taken that a promotion offers, everything the shop offers bought as soon as it can be paid, the next epoch\n"
-           "opened in the selector.\n\n";
+           "casual pace (a pause of " << row << " once the field is at rest before each chain, the chain picked at random\n"
+           "among those the field's move analysis finds that work on the tiles left, a bonus fired once it is fully\n"
+           "charged), the bonus level taken that a promotion offers, everything the shop offers bought as soon as it\n"
+           "can be paid, the next epoch opened in the selector.\n\n";
     std::snprintf(row, sizeof(row), "- levels won: %zu (%ld minutes on the ordinary levels' clocks); games won: %d; bonuses fired: %d\n",
                   run.levels.size(), seconds / 60, run.games_won, run.bonuses_fired);
     out << row;

@@ -35,13 +35,16 @@ public:
             Drag();
             return true;
         }
+        CGameField& field = scene.GetField();
+        const bool at_rest = scene.GetState() == gssPlaying && field.IsIdle() && !field.IsRefillPending() &&
+                             !field.IsGoalReached() && !field.GetAppearer().IsRunning();
+        // Thinking at rest, the pause starts again whenever the field moves.
+        if (_think_at_rest && !at_rest) _rest_frames = _rest_after;
         if (_rest_frames > 0) {
-            --_rest_frames;
+            if (!_think_at_rest || at_rest) --_rest_frames;
             return false;
         }
-        if (scene.GetState() != gssPlaying || !scene.GetField().IsIdle()) return false;
-        CGameField& field = scene.GetField();
-        if (field.IsRefillPending() || field.IsGoalReached() || field.GetAppearer().IsRunning()) return false;
+        if (!at_rest) return false;
         std::vector<MoveCell> chain;
         if (_casual) {
             chain = PickCasualChain(field, *_casual);
@@ -64,6 +67,9 @@ public:
     int GetChainsStarted() const { return _chains_started; }
     // Frames to wait after a release before the next look at the field.
     void SetRestFrames(int frames) { _rest_after = frames; }
+    // From now on those frames are counted once the field has come to rest, as a person looks at the
+    // field when it has settled (the level checker's pace), not from the release.
+    void ThinkAtRest() { _think_at_rest = true; }
     // From now on the chain a casual player picks (casual_chain.h), not the longest.
     void PickAtRandom(uint32_t seed) { _casual.emplace(seed); }
 
@@ -94,6 +100,7 @@ private:
     int _rest_frames = 0;
     int _rest_after = 10;
     int _chains_started = 0;
+    bool _think_at_rest = false;
     std::optional<std::mt19937> _casual;   // the player's own choices, apart from the game's draws
 };
 
