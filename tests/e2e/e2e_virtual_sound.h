@@ -25,8 +25,8 @@ public:
         if (g_SoundKeeper == this) g_SoundKeeper = &_keeper;
     }
 
-    // Puts a keeper of this kind in front of the program's once it has one; a keeper made here goes
-    // before the program's (it was made after it), which then finds g_SoundKeeper its own again.
+    // Puts a keeper of this kind in front of the program's, once the program has one. Made after the
+    // program's keeper, it is destroyed before it and hands g_SoundKeeper back to it.
     static void InstallOverProgramKeeper()
     {
         if (!g_SoundKeeper || dynamic_cast<VirtualClockSoundKeeper*>(g_SoundKeeper)) return;
