@@ -6,8 +6,12 @@
 // window as the partial present left it with the whole frame scaled into it.
 //
 // Each seed picks the window's size, how long a bubble stays open, the chains the player picks and
-// where the mouse wanders. The short form runs in CI; a long one is asked for with
-// ZF_REDRAW_FRAMES=<frames checked per seed> and ZF_REDRAW_SEEDS=<seeds>.
+// where the mouse wanders; the game runs on the virtual clock, so a seed's run shows the same frames
+// every time (its record, seed<n>/redraw.txt, holds each checked frame's hash). The short form runs
+// in CI; a long one is asked for with ZF_REDRAW_FRAMES=<frames checked per seed>,
+// ZF_REDRAW_SEEDS=<seeds> and ZF_REDRAW_FIRST_SEED=<the first of them> (several processes share a
+// hunt), ZF_E2E_HOME=<folder> keeping the records (ZF_REDRAW_AGAIN=1 checks that a second run
+// of each seed shows the same frames).
 #include "e2e_game_driver.h"
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <random>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -178,7 +183,7 @@ private:
             if (p.count) Write("window", {_checked, scene, _tip_open, p.count, p.x0, p.y0, p.x1, p.y1, w});
         }
         SDL_SetRenderTarget(renderer, canvas);
-        Write("scene", {scene, _tip_open, _bursting});
+        Write("scene", {scene, _tip_open, _bursting, HashOf(whole)});
     }
 
     // With ZF_REDRAW_SHOTS=<folder>, the first frames that differ are kept there as pictures.
@@ -192,6 +197,12 @@ private:
             if (s) SDL_SaveBMP(s, path.c_str());
             SDL_FreeSurface(s);
         }
+    }
+
+    static int HashOf(const std::vector<uint8_t>& pixels)
+    {
+        const std::string_view bytes(reinterpret_cast<const char*>(pixels.data()), pixels.size());
+        return int(std::hash<std::string_view> {}(bytes) & 0x7FFFFFFF);
     }
 
     static int SceneCode(const std::string& alias)
@@ -304,9 +315,10 @@ TEST_F(Program, APartlyRedrawnFrameShowsWhatTheWholeFrameShowsInEveryScene)
     const bool long_form = std::getenv("ZF_REDRAW_FRAMES") != nullptr;
     const int frames = EnvInt("ZF_REDRAW_FRAMES", 360);
     const int seeds = EnvInt("ZF_REDRAW_SEEDS", 2);
-    for (int seed = 1; seed <= seeds; ++seed) {
-        SCOPED_TRACE("seed " + std::to_string(seed));
-        const std::string folder = home() + "/seed" + std::to_string(seed);
+    const int first_seed = EnvInt("ZF_REDRAW_FIRST_SEED", 1);
+    // With ZF_REDRAW_AGAIN=1 each seed is played twice, and both runs must show the same frames.
+    const bool again = std::getenv("ZF_REDRAW_AGAIN") != nullptr;
+    const auto play = [&](int seed, const std::string& folder) {
         const std::string record = folder + "/redraw.txt";
         std::filesystem::create_directories(folder + "/Tovrin/Zerafine");
         // A first start: no player yet, in a window.
@@ -319,6 +331,20 @@ TEST_F(Program, APartlyRedrawnFrameShowsWhatTheWholeFrameShowsInEveryScene)
                 RunProgram({}, {}, std::chrono::minutes(20));
             },
             ::testing::ExitedWithCode(0), "");
+        return record;
+    };
+    for (int seed = first_seed; seed < first_seed + seeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const std::string folder = home() + "/seed" + std::to_string(seed);
+        const std::string record = play(seed, folder);
+        if (again) {
+            const auto frames_of = [](const std::string& path) {
+                const auto r = ReadReport(path);
+                return r.count("scene") ? r.at("scene") : std::vector<std::vector<int>> {};
+            };
+            EXPECT_EQ(frames_of(record), frames_of(play(seed, folder + "-again")))
+                << "a second run of the seed showed other frames";
+        }
         const auto report = ReadReport(record);
         ASSERT_EQ(report.count("done"), 1u) << ReadTextFile(folder + "/Tovrin/Zerafine/log.html");
         const std::vector<int>& done = report.at("done").front();

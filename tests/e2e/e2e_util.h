@@ -3,6 +3,8 @@
 // thread), or by a frame observer on the main thread between two frames.
 #pragma once
 
+#include "e2e_virtual_sound.h"
+
 #include "engine/base/engine_clock.h"
 #include "engine/core/engine_scene_internal.h"
 #include "shell/main_entry.h"
@@ -231,12 +233,14 @@ inline int StartVirtualDisplay(pid_t& server, const std::string& screen)
 }
 
 // Game time that passes only as the frames ask for it: a wait for the next frame takes no real time,
-// so minutes of play run in the time their frames take.
+// so minutes of play run in the time their frames take. The samples play on that time too: a run
+// of the same input shows the same frames.
 inline void UseVirtualClock()
 {
     static uint32_t virtual_ms = 1;
     zf::SetClockSource([] { return virtual_ms; });
     SetSceneWaitFunction([](SDL_Event& event, uint32_t ms) {
+        VirtualClockSoundKeeper::InstallOverProgramKeeper();
         if (SDL_PollEvent(&event)) return true;
         virtual_ms += ms;
         return false;

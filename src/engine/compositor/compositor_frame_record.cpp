@@ -120,12 +120,22 @@ void AddPiece(Piece p, std::vector<Piece>& damage, bool split)
                 break;
             }
             if (split && SDL_HasIntersection(&d.r, &p.r)) {
-                // Their union costs more than both (a narrow strip down through a wide band): what
-                // lies outside the piece already there goes on in a few pieces of its own.
+                // Their union costs more than both (a narrow strip down through a wide band): one
+                // keeps the overlap, and what lies outside it of the other goes on in a few pieces
+                // of their own. The overlap stays with the piece whose first changed draw comes
+                // first: drawn again from the other's, it would show that draw as it was.
                 std::vector<SDL_Rect> rest;
-                Uncovered(p.r, std::vector<SDL_Rect> {d.r}, rest);
-                for (const SDL_Rect& r : rest) AddPiece(Piece {r, p.lowest}, damage, false);
-                return;
+                if (d.lowest <= p.lowest) {
+                    Uncovered(p.r, std::vector<SDL_Rect> {d.r}, rest);
+                    for (const SDL_Rect& r : rest) AddPiece(Piece {r, p.lowest}, damage, false);
+                    return;
+                }
+                const Piece other = d;
+                damage.erase(damage.begin() + std::ptrdiff_t(k));
+                Uncovered(other.r, std::vector<SDL_Rect> {p.r}, rest);
+                for (const SDL_Rect& r : rest) damage.push_back(Piece {r, other.lowest});
+                merged = true;     // the piece goes on against the others
+                break;
             }
         }
     }

@@ -5,6 +5,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -187,6 +190,80 @@ TEST(DamagedFrames, ANarrowStripThroughAWideBandIsNotJoinedWithIt)
     for (const SDL_Rect& r : damage) area += double(r.w) * r.h;
     EXPECT_LT(area, 800.0 * 165 + 22.0 * 310) << "the band and the strip, not the rectangle around both";
     EXPECT_GE(area, 800.0 * 160);
+}
+
+// Each damaged rectangle names the first draw that changed in it, and is drawn again from there (the
+// draws below come from the kept still layers). So every pixel a draw changed lies in a rectangle
+// that names that draw or one below it, however the pieces were merged and split: a band of quads
+// that meets a pulsing sun must not take the sun's corner into a rectangle drawn from above the sun.
+TEST(DamagedFrames, EveryChangedPixelLiesInARectangleDrawnFromItsDrawOrBelow)
+{
+    constexpr int kW = 800, kH = 600;
+    std::mt19937 random(7);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    int scenes_checked = 0;
+    for (int scene = 0; scene < 400; ++scene) {
+        SCOPED_TRACE("scene " + std::to_string(scene));
+        // Up to a dozen draws of a few quads each, over each other; some quads move or fade.
+        struct Quad {
+            SDL_FRect was, now;
+            Uint8 alpha_was, alpha_now;
+        };
+        std::vector<std::vector<Quad>> draws(size_t(pick(3, 12)));
+        for (std::vector<Quad>& quads : draws) {
+            quads.resize(size_t(pick(1, 5)));
+            for (Quad& q : quads) {
+                const float w = float(pick(8, 360)), h = float(pick(8, 200));
+                q.was = SDL_FRect {float(pick(-20, kW - 20)), float(pick(-20, kH - 20)), w, h};
+                q.now = q.was;
+                q.alpha_was = q.alpha_now = 255;
+                switch (pick(0, 5)) {
+                case 0: q.now.x += float(pick(-40, 40)); q.now.y += float(pick(-40, 40)); break;
+                case 1: q.alpha_now = Uint8(pick(100, 254)); break;
+                default: break;
+                }
+            }
+        }
+        const auto record = [&](bool now) {
+            FrameRecord frame = ClearedFrame();
+            for (size_t d = 0; d < draws.size(); ++d) {
+                std::vector<SDL_Vertex> v;
+                for (const Quad& q : draws[d]) {
+                    const SDL_FRect& r = now ? q.now : q.was;
+                    const Uint8 a = now ? q.alpha_now : q.alpha_was;
+                    const float xs[4] = {r.x, r.x + r.w, r.x, r.x + r.w}, ys[4] = {r.y, r.y, r.y + r.h, r.y + r.h};
+                    for (int i = 0; i < 4; ++i) v.push_back(SDL_Vertex {{xs[i], ys[i]}, {255, 255, 255, a}, {}});
+                }
+                FrameCall call;
+                call.texture = reinterpret_cast<SDL_Texture*>(0x100 * (d + 1));
+                call.blend = SDL_BLENDMODE_BLEND;
+                frame.Add(call, v.data(), v.size());
+            }
+            return frame;
+        };
+        std::vector<SDL_Rect> damage;
+        std::vector<size_t> lowest;
+        if (!FindDamage(record(false), record(true), kW, kH, damage, &lowest)) continue;     // drawn whole
+        ++scenes_checked;
+        ASSERT_EQ(lowest.size(), damage.size());
+        // The lowest draw any rectangle over a pixel is drawn again from.
+        std::vector<size_t> from(size_t(kW) * kH, SIZE_MAX);
+        for (size_t i = 0; i < damage.size(); ++i)
+            for (int y = damage[i].y; y < damage[i].y + damage[i].h; ++y)
+                for (int x = damage[i].x; x < damage[i].x + damage[i].w; ++x)
+                    from[size_t(y) * kW + size_t(x)] = std::min(from[size_t(y) * kW + size_t(x)], lowest[i]);
+        int stale = 0;
+        for (size_t d = 0; d < draws.size(); ++d)
+            for (const Quad& q : draws[d]) {
+                if (SDL_memcmp(&q.was, &q.now, sizeof q.was) == 0 && q.alpha_was == q.alpha_now) continue;
+                for (const SDL_FRect& r : {q.was, q.now})
+                    for (int y = std::max(0, int(r.y)); y < std::min(kH, int(r.y + r.h)); ++y)
+                        for (int x = std::max(0, int(r.x)); x < std::min(kW, int(r.x + r.w)); ++x)
+                            stale += from[size_t(y) * kW + size_t(x)] > d + 1;     // the clear is draw 0
+            }
+        EXPECT_EQ(stale, 0) << "changed pixels in no rectangle drawn from their draw or below";
+    }
+    EXPECT_GT(scenes_checked, 200);
 }
 
 } // namespace
