@@ -60,13 +60,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <random>
-#include <set>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <initializer_list>
+#include <random>
+#include <set>
 #include <string>
 
 // Whether the renderer fills pixels. Set by the automatic player; read by the wrapped calls.
@@ -325,8 +325,9 @@ private:
 
     // A bonus charged to its full strength is fired, as the game's hint asks a player to (the sand clock
     // once the time runs short): held, a complete bonus is no longer dealt and a plain kind takes its
-    // place, so a player who never fires meets more plain kinds and fewer chains as the game goes on. One that waits for a cell goes on a ball of the
-    // tiles left that it can take, picked at random (the clover: its kind, then its place).
+    // place, so a player who never fires meets more plain kinds and fewer chains as the game goes on.
+    // One that waits for a cell goes on a ball of the tiles left that it can take, picked at random (the
+    // clover: its kind, then its place).
     bool FireBonus(CGameScene& game)
     {
         CGameField& field = game.GetField();
@@ -358,7 +359,8 @@ private:
         const std::vector<BonusPanelRow>& rows = GetBonusPanelRows();
         for (size_t row = 0; row < rows.size(); ++row) {
             const CBonusPanel::RowState& state = panel.GetRowState(int(row));
-            if (!state.available || !state.active || state.grade < kFullGrade || _kept_bonuses.count(rows[row].bonus_kind)) continue;
+            if (!state.available || !state.active || state.grade < kFullGrade) continue;
+            if (_kept_bonuses.count(rows[row].bonus_kind)) continue;
             // The sand clock is kept for when the time runs short.
             if (rows[row].bonus_kind == bkSandClock && ClockShareLeft() >= kSandClockShare) continue;
             Write("fire", {_episode, _level, rows[row].credit_type});
