@@ -8,7 +8,9 @@
 #include "gui/gui_dialog.h"
 #include "support/game_autoplayer.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <string>
@@ -35,7 +37,8 @@ public:
             _x = now.x;
             _y = now.y;
         }
-        PushMotion(at.x, at.y, at.x - _x, at.y - _y);
+        const float k = RelativeSpeed();
+        PushMotion(at.x, at.y, int(std::lround(float(at.x - _x) * k)), int(std::lround(float(at.y - _y) * k)));
         if (m.left_down == _down) return;
         SDL_Event button{};
         button.type = m.left_down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
@@ -120,7 +123,14 @@ private:
             const int v = int(d * scale);
             return v != 0 ? v : (d > 0 ? 1 : d < 0 ? -1 : 0);
         };
-        PushMotion(at.x, at.y, step(dx, at.scale_x), step(dy, at.scale_y));
+        const float k = RelativeSpeed();
+        PushMotion(at.x, at.y, step(dx, at.scale_x * k), step(dy, at.scale_y * k));
+    }
+    // What a movement is multiplied by to move the game's pointer as far: full screen the game scales the
+    // mouse's movements by the player's mouse speed (10 moves it as far as the movement).
+    static float RelativeSpeed()
+    {
+        return SDL_GetRelativeMouseMode() && g_Mouse ? 10.0f / float(std::max(1, g_Mouse->GetSensitivity())) : 1.0f;
     }
 
     std::deque<zftest::AutoMouse> _queue;
