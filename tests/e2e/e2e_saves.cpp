@@ -250,6 +250,9 @@ TEST_F(Program, AFailedSaveIsSaidToThePlayerOnce)
     WriteText(UserFile("Config.xml"), kNoLogo);
     WriteText(UserFile("Profiles.xml"), AnnsProfile(kAtLevelTwo));
     GiveToNobodyIfRoot(home());
+    // Run as root, the game plays as nobody, so that the folder's lock holds.
+    if (!NobodyCanRead(GameDataDir()))
+        GTEST_SKIP() << "the user nobody cannot read the game folder " << GameDataDir();
     EXPECT_EXIT(
         {
             BecomeNobodyIfRoot();

@@ -17,6 +17,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -143,6 +144,20 @@ inline void BecomeNobodyIfRoot()
 {
     if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
         std::abort();
+}
+
+// Whether a process become nobody can read the folder: not when the tree lies under a folder only
+// its owner may enter (a clone made in a mktemp folder, run as root).
+inline bool NobodyCanRead(const std::string& folder)
+{
+    if (::geteuid() != 0) return true;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        BecomeNobodyIfRoot();
+        ::_exit(::access(folder.c_str(), R_OK | X_OK) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 
