@@ -13,6 +13,7 @@
 #include "engine/particles/engine_pyro2.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_sehtrans.h"
+#include "engine/base/engine_userfolder.h"
 #include "engine/sound/engine_sound.h"
 
 #include <algorithm>
@@ -131,6 +132,12 @@ std::string StageFailureText(const StageFailure& failure, const std::string& log
     if (!failure.detail.empty()) text += " - " + failure.detail;
     text += log_path.empty() ? std::string(" No log was written.") : " The log is " + log_path;
     return text;
+}
+
+std::string AlreadyRunningText(const std::string& folder)
+{
+    return "Zerafine is already running for this user (its folder is " + folder +
+           "): this second start ends, so that neither saves over the other's players.";
 }
 
 std::string RunFailureText(int exit_code, const std::string& detail, const std::string& log_path)
@@ -258,6 +265,12 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 {
     // Help, the version and a word the game does not take are answered before anything starts.
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
+    // One game at a time on a user folder, taken before the log moves the last one aside.
+    CUserFolderHold folder_hold;
+    if (!folder_hold.Take(GetUserDataFolder())) {
+        ReportFailureLine(AlreadyRunningText(GetUserDataFolder()));
+        return ecAlreadyRunning;
+    }
     KeepLargeBlocksApart();
     InstallSeTranslator();
     // A crash in stage 4 is a crash of the running game, as one in the scene loop is.

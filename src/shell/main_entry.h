@@ -17,10 +17,10 @@ struct EntryOptions {
     UrlOpener open_url;
 };
 
-// Exit codes: 0 after a complete run; 1..7 the start-up or shut-down stage that failed; after an
-// orderly shut-down that followed a failure in the scene loop, 8 (the application failed),
-// 9 (it crashed) or 10 (it ended in an unexpected way).
-enum EExitCode { ecSuccess = 0, ecAppFailed = 8, ecAppCrashed = 9, ecAppStrange = 10 };
+// Exit codes: 0 after a complete run; 1..7 the start-up or shut-down stage that failed (1 also when
+// the game already runs on the user folder); after an orderly shut-down that followed a failure in
+// the scene loop, 8 (the application failed), 9 (it crashed) or 10 (it ended in an unexpected way).
+enum EExitCode { ecSuccess = 0, ecAlreadyRunning = 1, ecAppFailed = 8, ecAppCrashed = 9, ecAppStrange = 10 };
 
 // What ended a stage: its number, the text of what it threw and the error the log got before
 // that says more (a file that is missing or damaged, ...; "" when none).
@@ -40,6 +40,8 @@ std::string StageFailureText(const StageFailure& failure, const std::string& log
 // The one line that tells the player about a run that ended with exit code 8, 9 or 10: what
 // happened, the last error the run logged ("" for none) and where the log is.
 std::string RunFailureText(int exit_code, const std::string& detail, const std::string& log_path);
+// The one line that tells the player that the game already runs on the user folder.
+std::string AlreadyRunningText(const std::string& folder);
 // The one line that tells the player that the display went away: the exit code, whether the
 // player's game was saved and where the log is.
 std::string DisplayLostText(int exit_code, bool saved, const std::string& log_path);

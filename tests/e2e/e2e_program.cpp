@@ -4,6 +4,7 @@
 #include "e2e_util.h"
 
 #include "engine/base/engine_registry.h"
+#include "engine/base/engine_userfolder.h"
 #include "engine/core/engine_graphics_internal.h"
 #include "player/player_hiscores.h"
 #include "player/player_profiles.h"
@@ -334,6 +335,24 @@ TEST_F(Program, UnusableUserFolderRunsWithoutSavingAnywhere)
         }
         setenv("XDG_DATA_HOME", home().c_str(), 1);
     }
+}
+
+// A second start while a game runs on the same user folder ends at once and says so, before it
+// touches anything there: the running game's log stays where it is, and nothing is saved over it.
+TEST_F(Program, ASecondStartWhileTheGameRunsEndsAtOnce)
+{
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("log.html"), "the running game's log");
+    // (The death test's child runs this body again: its own hold is refused, the test's is met.)
+    CUserFolderHold running;
+    const bool held = running.Take(UserFile(""));
+    const std::set<std::string> before = Listing({UserFile("")});
+    EXPECT_EXIT(RunProgram({}, {}), ::testing::ExitedWithCode(1),
+                "^Zerafine is already running for this user \\(its folder is .*/Tovrin/Zerafine/\\): this second "
+                "start ends, so that neither saves over the other's players\\.\n$");
+    EXPECT_TRUE(held);
+    EXPECT_EQ(Listing({UserFile("")}), before);
+    EXPECT_EQ(ReadTextFile(UserFile("log.html")), "the running game's log");
 }
 
 TEST_F(Program, EmptyDataHomeCountsAsUnset)

@@ -1,6 +1,8 @@
 #include "engine/base/engine_userfolder.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,3 +84,22 @@ std::string UserFilePath(const std::string& name)
 }
 
 bool IsUserFolderWritable() { return UserFolder().writable; }
+
+CUserFolderHold::~CUserFolderHold()
+{
+    if (_fd >= 0) ::close(_fd);
+}
+
+bool CUserFolderHold::Take(const std::string& folder)
+{
+    if (_fd >= 0 || folder.empty()) return true;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held_elsewhere = errno == EWOULDBLOCK;
+        ::close(fd);
+        return !held_elsewhere;
+    }
+    _fd = fd;
+    return true;
+}

@@ -22,3 +22,23 @@ struct UserFolderState {
 // Makes (when missing) and checks the folder "Tovrin/Zerafine/" below the data home given by the
 // values of XDG_DATA_HOME and HOME (null when unset).
 UserFolderState MakeUserFolder(const char* xdg_data_home, const char* home);
+
+// The user folder held by this process for as long as the object lives, so that a second game
+// started meanwhile on the same folder can tell and end: two games would each save their players
+// over the other's, and the second's log would move the first's aside. The hold is the kernel's
+// lock on the folder, so it goes with the process however it ends, and programs the game starts
+// do not inherit it.
+class CUserFolderHold {
+public:
+    CUserFolderHold() = default;
+    ~CUserFolderHold();
+    CUserFolderHold(const CUserFolderHold&) = delete;
+    CUserFolderHold& operator=(const CUserFolderHold&) = delete;
+
+    // False only when another holder has the folder. A folder that cannot be held (none, or one
+    // on a file system without such locks) is used without the hold.
+    bool Take(const std::string& folder);
+
+private:
+    int _fd = -1;
+};

@@ -1,4 +1,4 @@
-// What start-up relies on from the engine's base: the user folder under any environment, the
+// What start-up relies on from the engine's base: the user folder under any environment and its hold, the
 // processor line of the system report from any cpuinfo text, and the last error for a failure report.
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
@@ -6,7 +6,10 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <sstream>
 
@@ -58,6 +61,34 @@ TEST(UserFolder, FilePathsAreEmptyWithoutAFolder)
     ASSERT_FALSE(GetUserDataFolder().empty());
     EXPECT_TRUE(IsUserFolderWritable());
     EXPECT_EQ(UserFilePath("Config.xml"), GetUserDataFolder() + "Config.xml");
+}
+
+// One holder at a time; the hold goes with its holder, and a program the holder started does not
+// keep it (the game opens web pages through the desktop's helpers).
+TEST(UserFolder, AHoldKeepsOthersOutOnlyWhileItsHolderHasIt)
+{
+    TempDir dir;
+    const std::string folder = dir / "Zerafine";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    pid_t helper = -1;
+    {
+        CUserFolderHold first;
+        ASSERT_TRUE(first.Take(folder));
+        EXPECT_TRUE(first.Take(folder));   // taken again by its holder: still held
+        CUserFolderHold second;
+        EXPECT_FALSE(second.Take(folder));
+        char sleep[] = "sleep", seconds[] = "30";
+        char* argv[] = {sleep, seconds, nullptr};
+        ASSERT_EQ(::posix_spawnp(&helper, "sleep", nullptr, nullptr, argv, environ), 0);
+    }
+    CUserFolderHold after;
+    EXPECT_TRUE(after.Take(folder));
+    ::kill(helper, SIGKILL);
+    ::waitpid(helper, nullptr, 0);
+    // Without a folder there is nothing to hold, and nothing stops the start.
+    CUserFolderHold none;
+    EXPECT_TRUE(none.Take(dir / "missing"));
+    EXPECT_TRUE(none.Take(""));
 }
 
 TEST(SystemReport, ProcessorLineToleratesAnyCpuinfoText)
