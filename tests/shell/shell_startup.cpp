@@ -335,4 +335,18 @@ TEST(StartupReport, MessageBoxOnlyWithADisplay)
     EXPECT_FALSE(ShowErrorMessage("Zerafine", "test"));
 }
 
+TEST(StartupReport, MessageBoxTextIsBrokenIntoLinesAtSpaces)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"short line", "short line"},
+        {"one two three four", "one two\nthree four"},
+        {"one  two\nthree", "one two\nthree"},   // runs of spaces close up, a line break stays
+        {"a /very/long/path/of/the/user's/folder/ b", "a\n/very/long/path/of/the/user's/folder/\nb"},
+        {"exactly ten", "exactly\nten"},
+        {"exactly te", "exactly te"},
+    };
+    for (const auto& [text, wrapped] : cases) EXPECT_EQ(WrapMessageText(text, 10), wrapped) << text;
+}
+
 } // namespace

@@ -194,6 +194,9 @@ const std::string& GetRendererProbeKey();
 bool ShowErrorMessage(const char* title, const char* text);
 // Whether a message box can be shown with this video driver (null: not chosen) and displays.
 bool CanShowMessageBox(const char* video_driver, const char* x11_display, const char* wayland_display);
+// The text broken into lines of at most `width` characters at its spaces, for a box that would
+// otherwise be as wide as its one line (a word longer than that keeps a line of its own).
+std::string WrapMessageText(const std::string& text, size_t width);
 
 // The display lost for good under the running program (the X server went away): the handler saves
 // what can be saved, says so, and returns the exit code. Nothing may touch the display after that;

@@ -4,7 +4,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "engine/base/engine_log.h"
 
@@ -19,11 +21,45 @@ bool CanShowMessageBox(const char* video_driver, const char* x11_display, const 
     return (x11_display && *x11_display) || (wayland_display && *wayland_display);
 }
 
+std::string WrapMessageText(const std::string& text, size_t width)
+{
+    std::string out;
+    size_t line = 0;   // characters on the current line
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\n') {
+            out += '\n';
+            line = 0;
+            ++i;
+            continue;
+        }
+        if (text[i] == ' ') {
+            ++i;
+            continue;
+        }
+        const size_t end = std::min(text.find_first_of(" \n", i), text.size());
+        const size_t word = end - i;
+        if (line > 0 && line + 1 + word > width) {
+            out += '\n';
+            line = 0;
+        } else if (line > 0) {
+            out += ' ';
+            ++line;
+        }
+        out.append(text, i, word);
+        line += word;
+        i = end;
+    }
+    return out;
+}
+
 bool ShowErrorMessage(const char* title, const char* text)
 {
     const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : SDL_getenv("SDL_VIDEODRIVER");
     if (!CanShowMessageBox(driver, SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"))) return false;
-    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0;
+    // The failure lines are written for one line of a terminal; the box shows them in lines a
+    // person reads.
+    const std::string lines = WrapMessageText(text ? text : "", 72);
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, lines.c_str(), nullptr) == 0;
 }
 
 // ---------------------------------------------------------------------------------------------
