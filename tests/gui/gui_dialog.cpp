@@ -277,7 +277,7 @@ TEST(Dialog, SizesFromALayoutFileHoldWhatTheScreenShows)
             << c.id;
     }
     const std::string in_file = " in '" + path + "' lies outside ";
-    for (const std::string line : {"width 99999999 of 'ID_HUGE'" + in_file + "0 to 800 pixels; 800 is used.",
+    for (const std::string& line : {"width 99999999 of 'ID_HUGE'" + in_file + "0 to 800 pixels; 800 is used.",
                                    "height 99999999 of 'ID_HUGE'" + in_file + "0 to 600 pixels; 600 is used.",
                                    "left 2147483647 of 'ID_FAR'" + in_file + "-800 to 800 pixels; 800 is used.",
                                    "top -99999 of 'ID_FAR'" + in_file + "-600 to 600 pixels; -600 is used.",

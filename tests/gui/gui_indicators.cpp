@@ -326,7 +326,9 @@ TEST(GameIndicator, TheShippedLivesFitTheirPlaques)
             ind.Update();
             label.Rebuild();   // as drawing lays it out
             EXPECT_LE(label.GetBoundingBox().Width(), room);
-            if (value < 10) EXPECT_EQ(label.GetLabel().style.height, full);
+            if (value < 10) {
+                EXPECT_EQ(label.GetLabel().style.height, full);
+            }
         }
     }
 }

@@ -414,7 +414,9 @@ TEST(SoundKeeperSetup, WithoutADeviceOrTablesTheKeeperRunsSilently)
     {
         CSoundKeeper keeper;
         EXPECT_TRUE(keeper.IsAudioOpen()) << "a silent output stands in";
-        if (device_free) EXPECT_TRUE(LogHas("Warning: no audio device"));
+        if (device_free) {
+            EXPECT_TRUE(LogHas("Warning: no audio device"));
+        }
         EXPECT_TRUE(LogHas("Error: sample table 'Settings\\Samples.xml' not read"));
         EXPECT_TRUE(LogHas("Error: music table 'Settings\\Music.xml' not read"));
         keeper.SetVolumes(100, 100);
