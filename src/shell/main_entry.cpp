@@ -32,6 +32,8 @@
 namespace {
 
 const char* const kParticleFile = "Textures\\Pyro\\PyroDemo2.pyro";
+// The desktop's class of the game's windows, as the launcher's StartupWMClass names it.
+const char* const kWindowClass = "Zerafine";
 const char* const kStatsPath = "/stats/zerafine.html";
 
 void ChangeToGameFolder(const std::string& data_dir)
@@ -298,12 +300,14 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         [&] {
             log.WriteRow(CLog::lvlMessage, "");
             log.MessageBold("Initialize engine...");
+            // The environment is written before the sound starts its thread.
+            SetWindowClassEnvironment(kWindowClass);
             g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore = &ProgramEngineCore();
             SetDisplayLostHandler(&OnDisplayLost);
             // Without a window and renderer nothing later can work: stop here, not in a later crash.
             SetKnownRenderer(StoredRendererVerdict(), g_Settings.EnsureLoaded().renderer_probe);
-            if (!g_EngineCore->Init("Zerafine", "Zerafine", g_Settings.EnsureLoaded().windowed))
+            if (!g_EngineCore->Init(kWindowClass, "Zerafine", g_Settings.EnsureLoaded().windowed))
                 THROW_ERROR("\"Failed to initialize engine!\"");
             StoreRendererVerdict();
             g_EngineCore->SetCallback(cbAfterToggle, &OnDisplayModeChanged);

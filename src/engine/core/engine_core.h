@@ -188,6 +188,13 @@ void SetKnownRenderer(ERendererVerdict verdict, const std::string& probed_with);
 ERendererVerdict GetRendererVerdict();
 const std::string& GetRendererProbeKey();
 
+// The names by which the desktop knows the game's windows (the X11 class, the Wayland app id; the
+// launcher's StartupWMClass), put into the environment where SDL's video reads them. Names set by
+// the environment go first. The environment may only be written while no other thread runs: a
+// thread reading it meanwhile (SDL's audio thread reads its hints there) can read freed memory.
+// So the program calls this before its sound starts; a later call changes nothing set already.
+void SetWindowClassEnvironment(const char* class_name);
+
 // Shows an error message in a box of the desktop and waits until it is closed. Only when a display
 // is there (X11 or Wayland); false at once when none is, under another video driver (dummy,
 // offscreen...) or when the box could not be shown.

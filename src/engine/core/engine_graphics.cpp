@@ -150,13 +150,17 @@ void CGraphics::StopVideo()
     _owns_video = false;
 }
 
+void SetWindowClassEnvironment(const char* class_name)
+{
+    // Setting a variable that is set already writes nothing.
+    if (class_name && *class_name) SDL_setenv("SDL_VIDEO_X11_WMCLASS", class_name, 0);
+    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zerafine", 0);
+}
+
 bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
 {
     Release();
-    // The desktop knows the game's windows by their class (its launcher's StartupWMClass); on
-    // Wayland by the launcher's name. Set by the environment, those go first.
-    if (class_name && *class_name) SDL_setenv("SDL_VIDEO_X11_WMCLASS", class_name, 0);
-    SDL_setenv("SDL_VIDEO_WAYLAND_WMCLASS", "zerafine", 0);
+    SetWindowClassEnvironment(class_name);
     // Without a verdict a child process finds it out before this one opens the display, so that
     // OpenGL is mapped here only when it is used. A renderer named in SDL_RENDER_DRIVER needs none.
     // A verdict found with another video driver or another SDL is found anew: the display is

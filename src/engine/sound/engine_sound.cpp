@@ -146,11 +146,11 @@ void CSoundKeeper::OpenAudio()
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             _inited_sdl_audio = false;
         }
-        const char* old = SDL_getenv("SDL_AUDIODRIVER");
-        const std::string saved = old ? old : "";
-        SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Asked for as a hint over what the environment names: the environment itself is not
+        // written while other threads may read it.
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         const bool ok = open();
-        if (old) SDL_setenv("SDL_AUDIODRIVER", saved.c_str(), 1); else unsetenv("SDL_AUDIODRIVER");
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         if (!ok) {
             GetLog().Error("Error: no silent audio output either (%s); sounds are skipped.", SDL_GetError());
             return;

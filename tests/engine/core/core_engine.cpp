@@ -450,6 +450,23 @@ TEST_F(EngineCore, ReleasingOrRemakingTheRendererTellsTheResetListeners)
     Frame();
 }
 
+// Once the window class names are set, starting the engine writes nothing into the environment:
+// SDL's audio thread reads it meanwhile, and a write can free what that thread reads.
+TEST_F(EngineCore, AStartWritesNothingIntoTheEnvironmentOnceTheClassIsSet)
+{
+    CEngineCore& core = Engine();
+    core.Shutdown();
+    SetWindowClassEnvironment("Zerafine");
+    char** const table = environ;
+    size_t count = 0;
+    while (table[count]) ++count;
+    const std::vector<char*> entries(table, table + count + 1);   // with the closing null
+    ASSERT_TRUE(core.Init("Zerafine", "Zerafine test", true));
+    ASSERT_EQ(environ, table) << "the table was not remade";
+    EXPECT_TRUE(std::equal(entries.begin(), entries.end(), environ)) << "no entry was replaced or added";
+    Frame();
+}
+
 TEST_F(EngineCore, WindowEventsBecomeActivations)
 {
     CEngineCore& core = Engine();
