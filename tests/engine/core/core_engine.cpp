@@ -450,23 +450,6 @@ TEST_F(EngineCore, ReleasingOrRemakingTheRendererTellsTheResetListeners)
     Frame();
 }
 
-// Once the window class names are set, starting the engine writes nothing into the environment:
-// SDL's audio thread reads it meanwhile, and a write can free what that thread reads.
-TEST_F(EngineCore, AStartWritesNothingIntoTheEnvironmentOnceTheClassIsSet)
-{
-    CEngineCore& core = Engine();
-    core.Shutdown();
-    SetWindowClassEnvironment("Zerafine");
-    char** const table = environ;
-    size_t count = 0;
-    while (table[count]) ++count;
-    const std::vector<char*> entries(table, table + count + 1);   // with the closing null
-    ASSERT_TRUE(core.Init("Zerafine", "Zerafine test", true));
-    ASSERT_EQ(environ, table) << "the table was not remade";
-    EXPECT_TRUE(std::equal(entries.begin(), entries.end(), environ)) << "no entry was replaced or added";
-    Frame();
-}
-
 TEST_F(EngineCore, WindowEventsBecomeActivations)
 {
     CEngineCore& core = Engine();
@@ -559,6 +542,33 @@ TEST(EngineCoreRenderer, AKnownVerdictSkipsTheProbe)
             ::testing::ExitedWithCode(0), "")
             << "known verdict " << c.known << " found with '" << c.probed_with << "'";
     }
+}
+
+// Once the window class names are set, the first start of the engine in a process writes nothing
+// into the environment: SDL's audio thread reads it meanwhile, and a variable added can free the
+// table that thread reads. Runs in a fresh process of its own, as a player's start does.
+TEST(EngineCoreStart, WritesNothingIntoTheEnvironmentOnceTheClassIsSet)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UseHeadlessEnvironment();
+            unsetenv("SDL_VIDEO_X11_WMCLASS");
+            unsetenv("SDL_VIDEO_WAYLAND_WMCLASS");
+            SetWindowClassEnvironment("Zerafine");
+            char** const table = environ;
+            size_t count = 0;
+            while (table[count]) ++count;
+            const std::vector<char*> entries(table, table + count + 1);   // with the closing null
+            CEngineCore& core = CEngineCore::Instance();
+            g_EngineCore = &core;
+            const bool init = core.Init("Zerafine", "Zerafine", true);
+            // The table was not remade, and no entry was replaced or added.
+            const bool untouched = environ == table && std::equal(entries.begin(), entries.end(), environ);
+            const char* named = getenv("SDL_VIDEO_X11_WMCLASS");
+            std::exit(init && untouched && named && std::string(named) == "Zerafine" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Without a usable display the engine reports a failed start and every frame operation refuses,
