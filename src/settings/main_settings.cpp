@@ -133,7 +133,7 @@ void CGameSettings::Load()
     if (!path.empty() && FileExists(path)) doc = ReadConfig(path, true);
     if (!doc && path != kConfigFile && FileExists(kConfigFile)) doc = ReadConfig(kConfigFile, false);
     if (!doc) {
-        GetLog().Warning("Unable to load game settings, create default.");
+        GetLog().WarningInLogOnly("Unable to load game settings, create default.");
         // The next access loads the new file; when none could be written, the defaults stay.
         if (!CreateFile()) _loaded = true;
         return;

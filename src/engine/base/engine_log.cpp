@@ -225,24 +225,25 @@ void CLog::WriteMarkupRow(int level, const std::string& markup)
     WriteRaw(row.c_str());
 }
 
-void CLog::Emit(int level, int style, const std::string& text, const char* file, int line)
+void CLog::Emit(int level, int style, const std::string& text, const char* file, int line, bool quiet)
 {
     if (level == lvlError) NoteError(text);
-    if (level == lvlWarning || level == lvlError) SayOnStandardError(text, file, line);
+    if ((level == lvlWarning || level == lvlError) && !quiet) SayOnStandardError(text, file, line);
     WriteMarkupRow(level, RowMarkup(static_cast<RowStyle>(style), text, file, line));
 }
 
 // The body of every printf-style writer: one row of the level from the writer's own arguments.
 // Warnings and errors are said (and errors noted) even when the log is off.
-#define ZF_LOG_ROW(level, style, file, line)                                                   \
+#define ZF_LOG_ROW_SAID(level, style, file, line, quiet)                                        \
     do {                                                                                       \
         if (!format || (g_LogOff && (level) != lvlError && (level) != lvlWarning)) return;    \
         va_list args;                                                                          \
         va_start(args, format);                                                                \
         const std::string text = FormatCut(TextLimit(style), format, args);                    \
         va_end(args);                                                                          \
-        Emit(level, static_cast<int>(style), text, file, line);                                \
+        Emit(level, static_cast<int>(style), text, file, line, quiet);                         \
     } while (0)
+#define ZF_LOG_ROW(level, style, file, line) ZF_LOG_ROW_SAID(level, style, file, line, false)
 
 void CLog::NoteError(const std::string& text)
 {
@@ -261,6 +262,10 @@ void CLog::WriteBold(int level, const char* format, ...) { ZF_LOG_ROW(level, Row
 void CLog::Message(const char* format, ...) { ZF_LOG_ROW(lvlMessage, RowStyle::Plain, nullptr, 0); }
 void CLog::MessageBold(const char* format, ...) { ZF_LOG_ROW(lvlMessage, RowStyle::Bold, nullptr, 0); }
 void CLog::Warning(const char* format, ...) { ZF_LOG_ROW(lvlWarning, RowStyle::Plain, nullptr, 0); }
+void CLog::WarningInLogOnly(const char* format, ...)
+{
+    ZF_LOG_ROW_SAID(lvlWarning, RowStyle::Plain, nullptr, 0, true);
+}
 void CLog::WarningAt(int line, const char* file, const char* format, ...)
 {
     ZF_LOG_ROW(lvlWarning, RowStyle::Located, file, line);

@@ -30,6 +30,9 @@ public:
     void MessageBold(const char* format, ...) ZF_PRINTF(2, 3);
     void Warning(const char* format, ...) ZF_PRINTF(2, 3);
     void WarningAt(int line, const char* file, const char* format, ...) ZF_PRINTF(4, 5);
+    // A warning row of the log that is not said on standard error: what a normal run meets and
+    // nobody has to act on (a first start's new settings, the window losing the focus).
+    void WarningInLogOnly(const char* format, ...) ZF_PRINTF(2, 3);
     void Error(const char* format, ...) ZF_PRINTF(2, 3);
     void ErrorBold(const char* format, ...) ZF_PRINTF(2, 3);
     void ErrorAt(int line, const char* file, const char* format, ...) ZF_PRINTF(4, 5);
@@ -58,8 +61,9 @@ public:
 
 private:
     void NoteError(const std::string& text);
-    // One row of the writers: noted when an error, said when a warning or an error, written.
-    void Emit(int level, int style, const std::string& text, const char* file, int line);
+    // One row of the writers: noted when an error, said when a warning or an error (unless quiet),
+    // written.
+    void Emit(int level, int style, const std::string& text, const char* file, int line, bool quiet = false);
     // Writes one row holding the markup as it is.
     void WriteMarkupRow(int level, const std::string& markup);
 

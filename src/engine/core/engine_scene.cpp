@@ -141,7 +141,7 @@ void AScene::SetActive(bool active)
 {
     _active = active;
     g_EngineCore->Activate(active);
-    GetLog().Warning("Switch active to %s", active ? "true" : "false");
+    GetLog().WarningInLogOnly("Switch active to %s", active ? "true" : "false");
 }
 
 int AScene::Run()

@@ -149,10 +149,12 @@ TEST(Log, WarningsAndErrorsAreSaidOnStandardErrorToo)
     GetLog().Warning("Warning: %s", "a-warning <b>");
     GetLog().ErrorAt(7, "demo.cpp", "Error: %s", "an-error\x1b[2J");
     GetLog().ErrorBold("%s", "bold-error");
+    GetLog().WarningInLogOnly("%s", "a-quiet-warning");   // in the log, not said
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "Zerafine: Warning: a-warning <b>\n"
                     "Zerafine: Error: an-error?[2J [demo.cpp, line 7]\n"
                     "Zerafine: bold-error\n");
+    EXPECT_NE(ReadTextFile(GetLog().GetPath()).find("a-quiet-warning"), std::string::npos);
 }
 
 // The log of a run that ended (or crashed) is there after the next start; a link in the log's place
