@@ -23,6 +23,11 @@ cd "$work"
 out=$("$game" --version 2>"$work/err"); rc=$?
 [ $rc -eq 0 ] || fail "--version exits $rc"
 [[ $out == "Zerafine "[0-9]* ]] || fail "--version prints '$out'"
+# the version the game's labels show and its log names, and the newest release of its description
+version=$(sed -n 's/.*alias="VersionNumber"[^>]*>\([^<]*\)<.*/\1/p' "$prefix/share/zerafine/Settings/Labels_en.xml")
+[ "$out" == "Zerafine $version" ] || fail "--version prints '$out', the labels say '$version'"
+release=$(grep -o '<release version="[^"]*"' "$prefix/share/metainfo/com.tovrin.zerafine.metainfo.xml" | head -1)
+[ "$release" == "<release version=\"$version\"" ] || fail "the newest release is $release, not $version"
 out=$("$game" --help 2>"$work/err"); rc=$?
 [ $rc -eq 0 ] || fail "--help exits $rc"
 [[ $out == *"Usage: zerafine"* && $out == *ZERAFINE_DATA* ]] || fail "--help prints no usage: $out"
