@@ -77,6 +77,56 @@ TEST_F(Resolution, PopupsRiseThenFade)
     EXPECT_EQ(updates, 64 + 16);
 }
 
+// However a chain runs (a row, a column of cells, a loop folded round a cell), no two of its popups
+// cover or touch each other: each amount stays readable.
+TEST_F(Resolution, APopupOfAChainCoversNoOtherOfIt)
+{
+    const struct {
+        const char* what;
+        std::vector<std::string> rows;
+        std::vector<Pos> chain;
+    } cases[] = {
+        {"a row", {"1 1 1 1 1 2", "3t 3 3 3 3 3"}, Row(0, 4, 0)},
+        {"a column", {"1 2 3", "1 2 3", "1 2 3", "1 2 3", "1t 2 2"}, {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {0, 4}}},
+        {"a loop of eight", {"1 1 1 2", "1 3 1 2", "1 1 1 2t"},
+         {{0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}, {0, 1}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Load(c.rows);
+        Drag(c.chain);
+        field.Render();   // as the next frame draws them
+        const auto& popups = field.GetPopups();
+        ASSERT_EQ(popups.size(), c.chain.size());
+        std::vector<FRect> boxes;
+        for (const FloatingPopup& p : popups) {
+            ASSERT_TRUE(p.text);
+            p.text->SetPosition(p.x, p.y);
+            p.text->Rebuild();
+            boxes.push_back(p.text->GetBoundingBox());
+            ASSERT_GT(boxes.back().Width(), 0.0f);
+            // near a cell of the chain in its column: at most a few lines off
+            float nearest = 1e9f;
+            for (const auto& [column, row] : c.chain) {
+                float x = 0.0f, y = 0.0f;
+                g_LevelCfg.CellToScreenCenter(Cell(column, row), x, y);
+                if (std::abs(x - p.x) < 1.0f) nearest = std::min(nearest, std::abs(y - p.y));
+            }
+            EXPECT_LE(nearest, 4.0f * 20.0f) << p.x << "," << p.y;
+        }
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j) {
+                const FRect& a = boxes[i];
+                const FRect& b = boxes[j];
+                const bool apart = a.right + 2.0f <= b.left || b.right + 2.0f <= a.left || a.bottom + 2.0f <= b.top ||
+                                   b.bottom + 2.0f <= a.top;
+                EXPECT_TRUE(apart) << i << " and " << j << " at " << popups[i].x << "," << popups[i].y << " and "
+                                   << popups[j].x << "," << popups[j].y;
+            }
+        Settle();
+    }
+}
+
 // Each popup is drawn as its label with the amount, where the popup stands and as faded as it is.
 TEST_F(Resolution, PopupsAreDrawnAsTheirLabels)
 {

@@ -416,12 +416,53 @@ void CGameField::AddPopup(int cell, int resource_type, int amount)
     popup.label = PopupLabel(resource_type);
     popup.amount = amount;
     g_LevelCfg.CellToScreenCenter(cell, popup.x, popup.y);
-    // The popups of one chain come in one update, a cell apart: every other one starts lower, so that
-    // neighbours do not run together into one line ("+13+13+13").
-    constexpr float kStagger = 20.0f;
-    const auto together = std::count_if(_popups.begin(), _popups.end(), [](const FloatingPopup& p) { return p.age == 0; });
-    if (together % 2 == 1) popup.y += kStagger;
+    popup.text = std::make_shared<CStaticLabel>(popup.label);
+    popup.text->SetParam(amount);
+    PlaceApart(popup);
     _popups.push_back(popup);
+}
+
+namespace {
+
+// Where the popup's text lies when it stands at (x, y).
+FRect PopupBox(CStaticLabel& text, float x, float y)
+{
+    text.SetPosition(x, y);
+    text.Rebuild();
+    return text.GetBoundingBox();
+}
+
+bool TooClose(const FRect& a, const FRect& b, float gap_x, float gap_y)
+{
+    return a.left < b.right + gap_x && b.left < a.right + gap_x && a.top < b.bottom + gap_y && b.top < a.bottom + gap_y;
+}
+
+} // namespace
+
+void CGameField::PlaceApart(FloatingPopup& popup)
+{
+    // The popups of one chain come in one update and rise together. Each stands at its cell unless
+    // that covers one of them (neighbours in a row, a column of cells, a chain folded back on itself):
+    // then a line lower, a line higher, two lines lower ... whichever is free first, so that every
+    // amount stays readable. Side by side they keep half a line apart, or they read as one number.
+    constexpr float kGap = 3.0f;
+    constexpr int kTries = 9;
+    std::vector<FRect> taken;
+    for (const FloatingPopup& p : _popups)
+        if (p.age == 0 && p.text) taken.push_back(PopupBox(*p.text, p.x, p.y));
+    const FRect box = PopupBox(*popup.text, popup.x, popup.y);
+    constexpr float kLeastStep = 20.0f;   // even small texts move a good part of a line
+    const float line = std::max(box.Height() + kGap, kLeastStep);
+    const float gap_x = box.Height() * 0.5f;
+    for (int i = 0; i < kTries; ++i) {
+        const float dy = line * float((i + 1) / 2) * (i % 2 == 1 ? 1.0f : -1.0f);
+        const FRect moved = box.Offset(0.0f, dy);
+        if (std::none_of(taken.begin(), taken.end(), [&](const FRect& t) { return TooClose(moved, t, gap_x, kGap); })) {
+            popup.y += dy;
+            break;
+        }
+    }
+    popup.text->SetPosition(popup.x, popup.y);
 }
 
 void CGameField::UpdatePopups()

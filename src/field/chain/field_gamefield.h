@@ -348,6 +348,8 @@ private:
     void CreateMultiballs(std::vector<MovingChainEntry>& candidates);
     std::vector<MovingChainEntry> MovingLine() const;
     void AddPopup(int cell, int resource_type, int amount);
+    // Moves a new popup of a chain off the others of that chain, a line at a time.
+    void PlaceApart(FloatingPopup& popup);
     void UpdatePopups();
     void RenderPopups();
     void TellPeople(const ChainStats& stats) const;
