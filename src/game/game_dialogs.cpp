@@ -483,6 +483,8 @@ void CGameHelpDialog::ApplyPage()
     for (EEffect which : {hePageBackward, hePageForward})
         if (_effects[which].pyro) _effects[which].pyro->Clear();
     _page_shown = _page_target;
+    if (const auto number = std::dynamic_pointer_cast<CMenuLabel>(FindControl("ID_PAGE_NUMBER")))
+        number->SetParams(CParamValue(_page_shown + 1), CParamValue(GetPageCount()));
 }
 
 void CGameHelpDialog::OnClick(CBaseControl* control)

@@ -121,7 +121,7 @@ struct HelpEffect {
 // chosen one's "ID_SELECT_n" highlight shows), turned with "ID_FORWARD" and "ID_BACKWARD" (arrows
 // disabled at the ends), "ID_CONTINUE" (result 1) and "ID_EXIT" (result 2). The first and third
 // sections show as many pages as the current epoch allows, the second as many as the player's title
-// allows. It opens and closes with an effect, and turns its pages with one. Every control is
+// allows; the label "ID_PAGE_NUMBER" counts the page shown and those the player may turn to. It opens and closes with an effect, and turns its pages with one. Every control is
 // optional; the buttons act only while the dialog is shown.
 class CGameHelpDialog : public CBaseDialog {
 public:

@@ -417,7 +417,8 @@ std::string FullHelpLayout(const std::string& dir)
     out += R"(<Control type="BUTTON" id="ID_BACKWARD" left="100" top="400" width="80" height="30"/>
       <Control type="BUTTON" id="ID_FORWARD" left="200" top="400" width="80" height="30"/>
       <Control type="BUTTON" id="ID_CONTINUE" left="300" top="400" width="80" height="30"/>
-      <Control type="BUTTON" id="ID_EXIT" left="400" top="400" width="80" height="30"/>)";
+      <Control type="BUTTON" id="ID_EXIT" left="400" top="400" width="80" height="30"/>
+      <Control type="LABEL" id="ID_PAGE_NUMBER" caption="Dlg_text" left="400" top="360" width="0" height="0"/>)";
     const std::string open = R"(<graphics texture="Textures\Help.png" tex_rect="0 0 8 8"><animation file=")" + dir +
                              R"(/Open.xml"/></graphics>)";
     out += "<OpenEffect start_x=\"10\" start_y=\"20\" end_x=\"90\" end_y=\"60\" start_size_x=\"40\" start_size_y=\"30\" "
@@ -519,27 +520,28 @@ TEST_F(FullHelp, PagesAreLimitedByTheirCountAndThePlayersProgress)
         int asked;
         int shown;
         bool backward, forward;
+        int count;        // the pages the page number counts: those the player may turn to
     };
     const Row rows[] = {
         // No source: only the page count limits sections 1 and 3.
-        {1, false, 0, 0, 7, 2, true, false},
-        {1, false, 0, 0, 1, 1, true, true},
-        {1, false, 0, 0, -4, 0, false, true},
+        {1, false, 0, 0, 7, 2, true, false, 3},
+        {1, false, 0, 0, 1, 1, true, true, 3},
+        {1, false, 0, 0, -4, 0, false, true, 3},
         // The epoch's limit below, at and above the page count.
-        {1, true, 0, 2, 7, 1, true, false},
-        {1, true, 0, 3, 2, 2, true, false},
-        {1, true, 0, 9, 9, 2, true, false},
+        {1, true, 0, 2, 7, 1, true, false, 2},
+        {1, true, 0, 3, 2, 2, true, false, 3},
+        {1, true, 0, 9, 9, 2, true, false, 3},
         // A limit of 1, of 0 or below, or an epoch the city does not know: one page, both arrows off.
-        {1, true, 0, 1, 2, 0, false, false},
-        {1, true, 0, 0, 2, 0, false, false},
-        {1, true, 0, -5, 2, 0, false, false},
-        {1, true, 6, 3, 2, 0, false, false},
-        {3, true, 1, 4, 3, 0, false, false},   // one page of its own
+        {1, true, 0, 1, 2, 0, false, false, 1},
+        {1, true, 0, 0, 2, 0, false, false, 1},
+        {1, true, 0, -5, 2, 0, false, false, 1},
+        {1, true, 6, 3, 2, 0, false, false, 1},
+        {3, true, 1, 4, 3, 0, false, false, 1},   // one page of its own
         // The title's limit of 3 of 4 pages; sections 4 and 5 have none.
-        {2, false, 0, 0, 9, 2, true, false},
-        {2, true, 0, 1, 1, 1, true, true},
-        {4, true, 0, 1, 1, 1, true, false},
-        {5, true, 0, 1, 0, 0, false, true},
+        {2, false, 0, 0, 9, 2, true, false, 3},
+        {2, true, 0, 1, 1, 1, true, true, 3},
+        {4, true, 0, 1, 1, 1, true, false, 2},
+        {5, true, 0, 1, 0, 0, false, true, 2},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE("section " + std::to_string(r.section) + " limit " + std::to_string(r.limit) + " epoch " +
@@ -560,6 +562,9 @@ TEST_F(FullHelp, PagesAreLimitedByTheirCountAndThePlayersProgress)
         EXPECT_EQ(ControlPage(), r.shown);
         EXPECT_EQ(Enabled("ID_BACKWARD"), r.backward);
         EXPECT_EQ(Enabled("ID_FORWARD"), r.forward);
+        const CStaticLabel& number = help.GetControl<CMenuLabel>("ID_PAGE_NUMBER")->GetLabel();
+        EXPECT_EQ(number.GetParam1().GetInt(), r.shown + 1);
+        EXPECT_EQ(number.GetParam2().GetInt(), r.count);
         h.HideImmediately();
     }
 }
