@@ -1,5 +1,7 @@
 #include "gui/gui_controls.h"
 
+#include "gui/gui_fittext.h"
+
 #include "engine/core/engine_input.h"
 #include "engine/base/engine_log.h"
 #include "engine/sound/engine_sound.h"
@@ -268,11 +270,36 @@ bool CMenuLabel::Load(const CXMLNode& node)
 {
     CBaseControl::Load(node);
     _label.SetLabel(node.GetAttribute("caption"));
+    _max_width = float(std::max(0, node.GetIntAttribute("max_width", 0)));
+    _full_height = _label.GetLabel().style.height;
     UpdatePosition();
     return true;
 }
 
-void CMenuLabel::UpdatePosition() { _label.SetPosition(_x, _y); }
+void CMenuLabel::SetParam(const CParamValue& value)
+{
+    _label.SetParam(value);
+    Fit();
+}
+
+void CMenuLabel::SetParams(const CParamValue& first, const CParamValue& second)
+{
+    _label.SetParams(first, second);
+    Fit();
+}
+
+void CMenuLabel::Fit()
+{
+    if (_max_width <= 0.0f) return;
+    const float height = FitLabelToWidth(_label, _full_height, _max_width);
+    _label.SetPosition(_x, _y + std::floor((_full_height - height) / 2.0f));
+}
+
+void CMenuLabel::UpdatePosition()
+{
+    _label.SetPosition(_x, _y);
+    Fit();
+}
 
 void CMenuLabel::Update()
 {

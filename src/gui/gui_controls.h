@@ -197,12 +197,18 @@ public:
     bool Load(const CXMLNode& node) override;
     void UpdatePosition() override;
     void Update() override;
-    void SetParam(const CParamValue& value) { _label.SetParam(value); }
-    void SetParams(const CParamValue& first, const CParamValue& second) { _label.SetParams(first, second); }
+    // A label given a "max_width" fits every parameter into it (drawn smaller, a long text cut).
+    void SetParam(const CParamValue& value);
+    void SetParams(const CParamValue& first, const CParamValue& second);
     CStaticLabel& GetLabel() { return _label; }
+    float GetMaxWidth() const { return _max_width; }
 
 private:
+    void Fit();
+
     CStaticLabel _label;
+    float _max_width = 0.0f;   // 0: any width
+    float _full_height = 0.0f;
 };
 
 class CMenuImage : public CBaseControl {
@@ -466,6 +472,9 @@ public:
     int GetItemHeight() const { return _item_height; }
     int GetItemsLeft() const { return _items_left; }
     const std::vector<Item>& GetItems() const { return _items; }
+    // The printer of the rows, and the value of an item as its row shows it (cut to the row).
+    const CStaticLabel& GetPrinter() const { return _printer; }
+    std::string GetShownText(int index);
     const std::shared_ptr<CMenuTrackBar>& GetScrollBar() const { return _scroll_bar; }
     const CStaticRectSet& GetSelector() const { return _selector.quads; }
     bool HasSelector() const { return _has_selector; }
@@ -477,6 +486,11 @@ private:
     void PlaceSelector();
 
     std::vector<Item> _items;
+    // The value of each item as its row shows it: cut to the row's width (made when first asked).
+    std::vector<std::string> _shown;
+    void FitItems();
+    // Set while the list moves its own scroll bar: the bar's report is not a scroll.
+    bool _moving_bar = false;
     int _item_type = litLabels;
     CStaticLabel _printer;
     int _selected = 0;

@@ -1,5 +1,6 @@
 // The edit box and the list box.
 #include "gui/gui_controls.h"
+#include "gui/gui_fittext.h"
 
 #include "engine/base/engine_clock.h"
 #include "engine/core/engine_input.h"
@@ -138,6 +139,7 @@ void CMenuListBox::UpdatePosition()
 void CMenuListBox::SetItems(const std::vector<Item>& items)
 {
     _items = items;
+    _shown.clear();
     const int count = int(_items.size());
     _visible_rows = std::clamp(int(_height) / _item_height, 0, count);
     // The selection and the first row stay inside the new list, the last page full.
@@ -145,11 +147,12 @@ void CMenuListBox::SetItems(const std::vector<Item>& items)
     _top = std::clamp(_top, 0, std::max(0, count - _visible_rows));
     if (_selected < _top || _selected >= _top + _visible_rows) _top = std::clamp(_selected, 0, std::max(0, count - _visible_rows));
     if (_scroll_bar) {
-        // The bar's position goes first, so that its new range brings back the selection kept here.
-        const int selected = _selected;
-        _scroll_bar->SetPosition(selected);
-        _scroll_bar->SetMax(count - 1);
-        _scroll_bar->SetPosition(selected);
+        // The bar scrolls the rows: its thumb stands for the first row shown, among the first rows a
+        // full page can start at.
+        _moving_bar = true;
+        _scroll_bar->SetMax(std::max(0, count - _visible_rows));
+        _scroll_bar->SetPosition(_top);
+        _moving_bar = false;
         // A list that shows all its rows has nothing to scroll: no bar (a lone row would put its thumb
         // halfway down an empty list).
         _scroll_bar->SetVisible(count > _visible_rows);
@@ -182,18 +185,30 @@ void CMenuListBox::SetSelection(int index)
         if (index + _visible_rows > count) _top = std::max(0, count - _visible_rows);
     }
     PlaceSelector();
+    if (_scroll_bar) {
+        _moving_bar = true;
+        _scroll_bar->SetPosition(_top);
+        _moving_bar = false;
+    }
     if (_events) _events->OnSelect(this, index);
 }
 
 void CMenuListBox::SelectItem(int index)
 {
     if (!_items.empty()) SetSelection(index);
-    if (_scroll_bar) _scroll_bar->SetPosition(_selected);
 }
 
 void CMenuListBox::OnChange(CBaseControl* control)
 {
-    if (!_items.empty() && _scroll_bar && control == _scroll_bar.get()) SetSelection(_scroll_bar->GetPosition());
+    if (_items.empty() || !_scroll_bar || control != _scroll_bar.get() || _moving_bar) return;
+    // Moving the bar scrolls the rows; a selection scrolled out of sight moves to the nearest row shown.
+    const int count = int(_items.size());
+    const int top = std::clamp(_scroll_bar->GetPosition(), 0, std::max(0, count - _visible_rows));
+    if (top == _top) return;
+    _top = top;
+    if (_selected < _top) SetSelection(_top);
+    else if (_selected >= _top + _visible_rows) SetSelection(std::max(_top, _top + _visible_rows - 1));
+    else PlaceSelector();
 }
 
 void CMenuListBox::ProcessInput()
@@ -216,16 +231,38 @@ void CMenuListBox::ProcessInput()
     if (g_Mouse->CheckButton(0) && _events) _events->OnItemActivate(this, _selected);
 }
 
+void CMenuListBox::FitItems()
+{
+    if (_item_type == litLabels || _shown.size() == _items.size()) return;
+    // A value wider than the row (a name read from a file can be of any length) ends in an ellipsis
+    // where the row ends.
+    const float full = _printer.GetLabel().style.height;
+    const float room = _width - _item_dx - float(_items_left) - 4.0f;
+    _shown.clear();
+    for (const Item& item : _items) {
+        _printer.SetParam(item.text);
+        FitLabelToWidth(_printer, full, room, 1.0f);   // every row at one height
+        _shown.push_back(_printer.GetParam1().GetText());
+    }
+}
+
+std::string CMenuListBox::GetShownText(int index)
+{
+    FitItems();
+    return index >= 0 && size_t(index) < _shown.size() ? _shown[size_t(index)] : std::string();
+}
+
 void CMenuListBox::Update()
 {
     if (!_visible || _items.empty()) return;
     if (_has_selector) _selector.Draw();
     if (_scroll_bar) _scroll_bar->Update();
     const int count = int(_items.size());
+    FitItems();
     for (int r = 0; r < _visible_rows && _top + r < count; ++r) {
         const Item& item = _items[size_t(_top + r)];
         if (_item_type == litLabels) _printer.SetLabel(item.text);
-        else _printer.SetParam(item.text);
+        else _printer.SetParam(_shown[size_t(_top + r)]);
         _printer.SetColor(item.marked ? _marked_color : _color);
         _printer.SetPosition(_x + _item_dx + float(_items_left), _y + _item_dy + float(_item_height * r));
         _printer.Draw();

@@ -1,5 +1,7 @@
 #include "gui/gui_indicators.h"
 
+#include "gui/gui_fittext.h"
+
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_layout.h"
 #include "engine/base/engine_log.h"
@@ -109,16 +111,10 @@ void CGameIndicatorState::Update(const AGameValue& value, int32_t changed)
 
 void CGameIndicatorState::FitText()
 {
-    TextStyle style = _text_style;   // the label's own look, for a text that fits again
-    const float full = style.height;
-    _label->SetTextStyle(style);
-    _label->Rebuild();
-    while (_label->GetBoundingBox().Width() > _text_max_width && style.height > 4.0f) {
-        style.height -= 1.0f;
-        _label->SetTextStyle(style);
-        _label->Rebuild();
-    }
-    _label->SetPosition(_x + _text_x, _y + _text_y + std::floor((full - style.height) / 2.0f));
+    _label->SetTextStyle(_text_style);   // the label's own look, for a text that fits again
+    const float full = _text_style.height;
+    const float height = FitLabelToWidth(*_label, full, _text_max_width);
+    _label->SetPosition(_x + _text_x, _y + _text_y + std::floor((full - height) / 2.0f));
 }
 
 void CGameIndicatorState::Draw()

@@ -39,7 +39,8 @@ public:
     CSprite* GetIcon() const { return _icon.get(); }
 
 private:
-    // A text wider than its "max_width" is drawn smaller, until it fits, about the same middle line.
+    // A text wider than its "max_width" is drawn smaller (a long text also cut) until it fits, about
+    // the same middle line.
     void FitText();
 
     float _x = 0.0f, _y = 0.0f;

@@ -25,9 +25,9 @@ void CBaseElement::SetFigure(const CParamValue& figure)
 {
     auto value = _value.lock();
     if (!value) return;
-    CStaticLabel& label = value->GetLabel();
-    if (label.GetLabel().param_count >= 2) label.SetParams(label.GetParam1(), figure);
-    else label.SetParam(figure);
+    const CStaticLabel& label = value->GetLabel();
+    if (label.GetLabel().param_count >= 2) value->SetParams(label.GetParam1(), figure);
+    else value->SetParam(figure);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,7 +3,9 @@
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
+#include "engine/text/engine_langtext.h"
 #include "gui/gui_controls.h"
+#include "gui/gui_fittext.h"
 
 #include <algorithm>
 #include <exception>
@@ -242,7 +244,14 @@ bool CMainDialog::IsUserIconHovered() const { return AreAllPartsShown() && _user
 void CMainDialog::ShowProfileName(const std::string& name)
 {
     auto button = std::dynamic_pointer_cast<CMenuButton>(FindControl("ID_SELECT_PROFILE"));
-    if (button && button->HasCaption()) button->GetCaption().SetParam(name);
+    if (!button || !button->HasCaption()) return;
+    // A name of any length (the profiles file may hold one no edit would take) stays on the button,
+    // inside its rim.
+    constexpr float kRim = 16.0f;
+    CStaticLabel& caption = button->GetCaption();
+    caption.SetParam(name);
+    FitLabelToWidth(caption, CTextKeeper::Instance().GetLabel(caption.GetLabel().alias).style.height,
+                    button->GetWidth() - 2.0f * kRim);
 }
 
 void CMainDialog::ShowMedal(int value)

@@ -272,6 +272,41 @@ TEST(ListBox, TheScrollBarSpansTheListAndShowsWhenThereIsSomethingToScroll)
     }
 }
 
+// The scroll bar's thumb follows the rows shown, not the selection: selecting within the page leaves
+// it, selecting past the page moves it with the rows; moving the bar scrolls the rows and keeps the
+// selection in sight.
+TEST(ListBox, TheScrollBarFollowsTheRowsShown)
+{
+    GuiEnvironment env(kCatalogue);
+    RecordingReceiver r;
+    auto list = Make<CMenuListBox>(R"(<Control type="LISTBOX" id="L" width="200" height="100" item_height="20"/>)", &r);
+    list->SetItems(Items(12));   // five rows shown, first rows 0 to 7
+    CMenuTrackBar& bar = *list->GetScrollBar();
+    EXPECT_EQ(bar.GetMax(), 7);
+    const struct {
+        const char* what;
+        int select;   // -1: move the bar instead
+        int bar_to;
+        int top, selected;
+    } steps[] = {
+        {"a row on the page", 3, 0, 0, 3},
+        {"the last item", 11, 0, 7, 11},
+        {"back to the first", 0, 0, 0, 0},
+        {"the bar down: the selection comes along to the first row shown", -1, 4, 4, 4},
+        {"the bar up a little: the selection in sight stays", -1, 2, 2, 4},
+        {"the bar to the end", -1, 7, 7, 7},
+        {"the bar to the top: the selection comes to the last row shown", -1, 0, 0, 4},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.select >= 0) list->SelectItem(s.select);
+        else bar.SetPosition(s.bar_to);
+        EXPECT_EQ(list->GetTop(), s.top);
+        EXPECT_EQ(list->GetSelected(), s.selected);
+        EXPECT_EQ(bar.GetPosition(), list->GetTop());
+    }
+}
+
 TEST(ListBox, MouseWheelAndClicks)
 {
     GuiEnvironment env(kCatalogue);
@@ -285,13 +320,13 @@ TEST(ListBox, MouseWheelAndClicks)
         return r.Take();
     };
     EXPECT_TRUE(frame(100, 50, false, 120).empty()) << "wheel up on the first item";
-    // A wheel step moves the scroll bar too, which selects the same item once more.
-    EXPECT_EQ(frame(100, 50, false, -120), (std::vector<std::string>{"select L 1", "select L 1"}));
-    EXPECT_EQ(frame(100, 50, false, 120), (std::vector<std::string>{"select L 0", "select L 0"}));
+    // A wheel step selects once (the scroll bar follows the rows shown, not the selection).
+    EXPECT_EQ(frame(100, 50, false, -120), (std::vector<std::string>{"select L 1"}));
+    EXPECT_EQ(frame(100, 50, false, 120), (std::vector<std::string>{"select L 0"}));
     EXPECT_TRUE(frame(300, 50, false, -120).empty()) << "the pointer outside the list";
 
     // Rows start below the kind's offset: y 6 + 2 rows of 20 + 5 is row 2.
-    EXPECT_EQ(frame(100, 51, true, 0), (std::vector<std::string>{"select L 2", "select L 2"}));
+    EXPECT_EQ(frame(100, 51, true, 0), (std::vector<std::string>{"select L 2"}));
     EXPECT_TRUE(frame(100, 52, true, 0).empty()) << "holding on the same row selects nothing more";
     EXPECT_EQ(frame(100, 71, true, 0).front(), "select L 3") << "dragging moves the selection along";
     frame(100, 71, false, 0);
