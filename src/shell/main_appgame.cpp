@@ -125,6 +125,8 @@ int HandleCrash(const char* place, int stage)
 bool SaveWhatCanBeSaved()
 {
     if (IsTestMode()) return false;
+    // The level being played is saved with the player's game, as leaving it for the menu saves it.
+    GetGameScene().SaveLevelInPlay();
     const bool saved = SaveUserProgress();
     g_Hiscores.Save();
     return saved;
