@@ -18,6 +18,7 @@
 
 #include "city/city_scene.h"
 #include "field/config/field_config.h"
+#include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
@@ -207,8 +208,11 @@ void CAppGame::LoadPlayerData()
     GetConstructionRes().Load();
     GetPromotions().Load();
 
-    // The saved games are checked against the episodes, so these are read first.
+    // The saved games are checked against the episodes and the citizens, so these are read first.
     if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
+    std::set<int32_t> citizens;
+    for (const auto& entry : GetPeople().GetMen()) citizens.insert(entry.first);
+    SetKnownCitizens(std::move(citizens));
 
     // A test start plays without a player: the players' profiles, saved games and hiscores are
     // neither read nor written, whatever the test does.
