@@ -104,10 +104,10 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
             // The last good save serves better than values the game would have to make up.
             if (mends == 0 || !ReadCleanPrevious(path, kind, doc)) return EPlayerFileRead::Read;
             const std::string copy = KeepCopyAside(path);
-            GetLog().Warning("Warning: %s file '%s' holds %d value(s) the game cannot use%s%s%s; its previous version "
-                             "'%s' reads clean and is read instead.",
-                             kind.what, path.c_str(), mends, copy.empty() ? "" : " (kept as '", copy.c_str(),
-                             copy.empty() ? "" : "')", previous.c_str());
+            GetLog().Warning("Warning: %s file '%s' holds %d value(s) the game cannot use%s%s%s.", kind.what, path.c_str(),
+                             mends, copy.empty() ? "" : "; it is kept as '", copy.c_str(), copy.empty() ? "" : "'");
+            GetLog().Warning("Warning: the previous version '%s' of the %s file reads clean and is read instead.",
+                             previous.c_str(), kind.what);
             return EPlayerFileRead::Previous;
         }
         LogKeptAside(path, kind, KeepAsideUnreadable(path));

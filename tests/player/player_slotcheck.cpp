@@ -232,8 +232,11 @@ TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
     ASSERT_TRUE(p.Load(path));
     ASSERT_TRUE(p.HasProfile("Ann"));
     EXPECT_FALSE(p.GetProfile("Ann").HasGame(kCurrentGameSlot));   // the clean save had no game yet
-    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use (kept as '" + path +
-                        ".bad-1'); its previous version '" + previous_path + "' reads clean and is read instead."))
+    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use; it is kept as '" +
+                        path + ".bad-1'."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("Warning: the previous version '" + previous_path +
+                        "' of the profiles file reads clean and is read instead."))
         << log.Text();
     EXPECT_FALSE(log.Has("lives \"NaN\"")) << log.Text();   // values not used are not mended
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), hostile);
