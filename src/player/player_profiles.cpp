@@ -429,7 +429,8 @@ CGameSlot ReadGameSlot(NumberReader& in, const CXMLNode& node)
         values = m.SelectNodes("Stamp");
         for (int k = 0; k < values.GetLength(); ++k) man.stamp.push_back(in.Int(values.GetItem(k), "value", 0));
         const int id = in.Int(m, "construct_id", 0);
-        if (slot.people.count(id)) in.Note("the citizen of construction " + std::to_string(id) + " is given twice; the later one is used");
+        if (slot.people.count(id))
+            in.Note("the citizen of construction " + std::to_string(id) + " is given twice; the later one is used");
         slot.people[id] = std::move(man);
     }
 

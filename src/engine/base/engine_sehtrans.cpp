@@ -213,7 +213,9 @@ void OnFault(int sig, siginfo_t* info, void* context)
         report.Add(" on ");
         report.AddUnsigned(data, 16, 1);
     } else {
-        const uint32_t code = sig == SIGFPE ? FpeCode(info ? info->si_code : 0) : sig == SIGABRT ? kCodeAbort : 0xC000001Du;
+        const uint32_t code = sig == SIGFPE    ? FpeCode(info ? info->si_code : 0)
+                              : sig == SIGABRT ? kCodeAbort
+                                               : 0xC000001Du;
         report.Add(win32_exception::TextOf(code));
         report.Add(" (code ");
         report.AddUnsigned(code, 16, 1);
@@ -282,11 +284,16 @@ void InstallSeTranslator()
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &action, nullptr);
 
-    struct sigaction hang_up{};
-    hang_up.sa_handler = OnHangUp;
-    hang_up.sa_flags = SA_RESTART;
-    sigemptyset(&hang_up.sa_mask);
-    ::sigaction(SIGHUP, &hang_up, nullptr);
+    // A hang-up the starter chose to ignore (nohup) stays ignored.
+    struct sigaction inherited{};
+    ::sigaction(SIGHUP, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) {
+        struct sigaction hang_up{};
+        hang_up.sa_handler = OnHangUp;
+        hang_up.sa_flags = SA_RESTART;
+        sigemptyset(&hang_up.sa_mask);
+        ::sigaction(SIGHUP, &hang_up, nullptr);
+    }
 }
 
 void SetCrashStage(int stage) { g_Stage = stage; }

@@ -47,7 +47,8 @@ constexpr uint32_t kCodeAbort = 0x40000015u;
 // Installs the fault handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). A fault writes the crash
 // report rows into the log, one line naming the signal and the log on standard error, and exits the
 // process with the current stage (or 128 + the signal number while no stage is set). SIGHUP (the
-// terminal closed) is taken as SIGTERM: the game is asked to quit, and saves as it does then.
+// terminal closed) is taken as SIGTERM, unless the program was started with it ignored (nohup): the
+// game is asked to quit, and saves as it does then.
 void InstallSeTranslator();
 // The running stage (1..7) for the exit code of a crash; 0 = none.
 void SetCrashStage(int stage);

@@ -160,17 +160,22 @@ TEST(FaultHandlers, ACrashSaysSoAndTheRunningGameHasItsOwnCode)
         "^Zerafine stopped: stage 2 crashed \\(exit code 2\\) - signal SIGILL: Win32 exception \\(code C000001D\\)");
 }
 
-// A closed terminal asks the game to end as SIGTERM does: the hang-up reaches the SIGTERM handler.
+// A closed terminal asks the game to end as SIGTERM does: the hang-up reaches the SIGTERM handler;
+// a program started with hang-ups ignored (nohup) keeps ignoring them.
 TEST(FaultHandlers, AHangUpIsPassedOnAsATerminationRequest)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
     GetLog();
-    EXPECT_EXIT(
-        {
-            InstallSeTranslator();
-            std::signal(SIGTERM, [](int) { ::_exit(42); });
-            ::raise(SIGHUP);
-            ::_exit(1);
-        },
-        ::testing::ExitedWithCode(42), "");
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "started with hang-ups ignored" : "started as usual");
+        EXPECT_EXIT(
+            {
+                std::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL);
+                InstallSeTranslator();
+                std::signal(SIGTERM, [](int) { ::_exit(42); });
+                ::raise(SIGHUP);
+                ::_exit(1);
+            },
+            ::testing::ExitedWithCode(ignored ? 1 : 42), "");
+    }
 }
