@@ -213,6 +213,13 @@ public:
     CBonusResourcesDialog& GetResourcesDialog() { return _resources_dialog; }
     CFlashingMessage& GetFlashingMessage() { return _message; }
 
+    // The program ends under the scene (its display went away): a level in play is written into the
+    // player's game as leaving the scene writes it.
+    void SaveLevelInPlay()
+    {
+        if (_level_loaded) SaveLevelProgress();
+    }
+
     bool IsLevelLoaded() const { return _level_loaded; }
     bool IsLevelKept() const { return _level_kept; }
     bool IsLevelStarting() const { return _level_starting; }

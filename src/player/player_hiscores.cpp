@@ -105,6 +105,10 @@ int ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episo
     return refused;
 }
 
+// Hiscore rows stand alone: a file with a row the game cannot use is read without it (the rest is
+// newer than any previous version), so the file is not weighed against its previous version.
+const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores", nullptr};
+
 CHiscores::CHiscores()
 {
     Clear();

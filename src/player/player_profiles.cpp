@@ -42,11 +42,20 @@ public:
                            std::to_string(def) + " is used");
         return value;
     }
-    bool Bool(const CXMLNode& node, const char* name, bool def) { return Int(node, name, def ? 1 : 0) != 0; }
+    // A flag is written as 0 or 1; any other whole number is a value the game cannot use.
+    bool Bool(const CXMLNode& node, const char* name, bool def)
+    {
+        const int value = Int(node, name, def ? 1 : 0);
+        if (value == 0 || value == 1) return value != 0;
+        Note(std::string(name) + " " + QuotedAttribute(node, name) + " is not 0 or 1; " + (def ? "1" : "0") + " is used");
+        return def;
+    }
+    // Notes a value the reading mended in another way.
+    void Note(std::string line) { _bad.push_back(std::move(line)); }
     // Logs the values noted since the last call, for the profile and the game named, and counts them.
     int Report(const std::string& where)
     {
-        for (const std::string& line : _bad) GetLog().Warning("Warning: %s: %s.", where.c_str(), line.c_str());
+        for (const std::string& line : _bad) MendLine("Warning: %s: %s.", where.c_str(), line.c_str());
         const int count = static_cast<int>(_bad.size());
         _bad.clear();
         return count;
@@ -419,7 +428,10 @@ CGameSlot ReadGameSlot(NumberReader& in, const CXMLNode& node)
         for (int k = 0; k < values.GetLength(); ++k) man.time.push_back(in.Int(values.GetItem(k), "value", 0));
         values = m.SelectNodes("Stamp");
         for (int k = 0; k < values.GetLength(); ++k) man.stamp.push_back(in.Int(values.GetItem(k), "value", 0));
-        slot.people[in.Int(m, "construct_id", 0)] = std::move(man);
+        const int id = in.Int(m, "construct_id", 0);
+        if (slot.people.count(id))
+            in.Note("the citizen of construction " + std::to_string(id) + " is given twice; the later one is used");
+        slot.people[id] = std::move(man);
     }
 
     slot.statistics.field_saved = slot.HasSavedLevel() || slot.HasSavedBonusLevel();
@@ -451,8 +463,8 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
         std::string name = read_name;
         if (!profiles.count(read_name) && !AcceptableReadName(read_name, profiles)) {
             name = MendedName(read_name, profiles);
-            GetLog().Warning("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
-                             QuotedText(read_name).c_str(), name.c_str());
+            MendLine("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
+                     QuotedText(read_name).c_str(), name.c_str());
             if (active == read_name) active = name;
             ++malformed;
         }
@@ -470,6 +482,27 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
     }
     return malformed;
 }
+
+namespace {
+
+// The profiles of the document with their values mended; returns how many were mended.
+int ReadAndMendProfiles(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
+{
+    int mended = ReadProfilesDocument(doc, profiles, active);
+    for (auto& entry : profiles) mended += entry.second.MendValues();
+    return mended;
+}
+
+int CountProfilesMends(const CXMLFile& doc)
+{
+    std::map<std::string, CProfile> profiles;
+    std::string active;
+    return ReadAndMendProfiles(doc, profiles, active);
+}
+
+} // namespace
+
+const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -505,8 +538,7 @@ bool CProfiles::Load(const std::string& path)
     CXMLFile doc;
     const EPlayerFileRead read = ReadPlayerFile(GetPath(), kProfilesFileKind, doc);
     if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return false;
-    int mended = ReadProfilesDocument(doc, _profiles, _active);
-    for (auto& entry : _profiles) mended += entry.second.MendValues();
+    const int mended = ReadAndMendProfiles(doc, _profiles, _active);
     // The file as it was stays beside the mended profiles that the next save writes.
     if (mended > 0) KeepMendedCopy(GetPath(), kProfilesFileKind, read, mended);
     if (!_active.empty() && !HasProfile(_active)) {

@@ -1,12 +1,13 @@
 #include "player/player_slotcheck.h"
 
-#include "engine/base/engine_log.h"
+#include "player/player_userfile.h"
 
 #include <algorithm>
 
 namespace {
 
 std::vector<EpisodeShape> g_episodes;
+std::set<int32_t> g_citizens;
 
 // Counters of levels played stay far below this; a larger one would overflow when counted on.
 constexpr int32_t kMaxLevelCounter = 1000000;
@@ -20,8 +21,8 @@ public:
     void Mend(int32_t& value, int32_t to, const char* name, const char* why)
     {
         if (value == to) return;
-        GetLog().Warning("Warning: profile \"%s\", game \"%s\": %s %d %s; %d is used.", _profile.c_str(),
-                         _slot.c_str(), name, value, why, to);
+        MendLine("Warning: profile \"%s\", game \"%s\": %s %d %s; %d is used.", _profile.c_str(), _slot.c_str(), name,
+                 value, why, to);
         value = to;
         ++_mended;
     }
@@ -31,8 +32,14 @@ public:
     }
     void Dropped(const char* what, int32_t type)
     {
-        GetLog().Warning("Warning: profile \"%s\", game \"%s\": %s of unknown type %d is left out.", _profile.c_str(),
-                         _slot.c_str(), what, type);
+        MendLine("Warning: profile \"%s\", game \"%s\": %s of unknown type %d is left out.", _profile.c_str(),
+                 _slot.c_str(), what, type);
+        ++_mended;
+    }
+    void DroppedCitizen(int32_t construct_id)
+    {
+        MendLine("Warning: profile \"%s\", game \"%s\": the citizen of construction %d is none of the game's; he is left out.",
+                 _profile.c_str(), _slot.c_str(), construct_id);
         ++_mended;
     }
     int Mended() const { return _mended; }
@@ -89,7 +96,23 @@ void CheckProgress(SlotMender& m, CGameSlot& slot)
     if (!slot.HasSavedLevel() && !slot.HasSavedBonusLevel()) slot.statistics.Reset();
 }
 
+// Leaves out the citizens whose construction names no citizen of the game.
+void CheckCitizens(SlotMender& m, std::map<int32_t, ManState>& people)
+{
+    if (g_citizens.empty()) return;
+    for (auto it = people.begin(); it != people.end();) {
+        if (g_citizens.count(it->first)) {
+            ++it;
+            continue;
+        }
+        m.DroppedCitizen(it->first);
+        it = people.erase(it);
+    }
+}
+
 } // namespace
+
+void SetKnownCitizens(std::set<int32_t> construct_ids) { g_citizens = std::move(construct_ids); }
 
 void SetPlayableEpisodes(std::vector<EpisodeShape> episodes) { g_episodes = std::move(episodes); }
 const std::vector<EpisodeShape>& GetPlayableEpisodes() { return g_episodes; }
@@ -104,5 +127,6 @@ int CheckGameSlot(CGameSlot& slot, const std::string& profile)
     m.Clamp(slot.music_plays, 0, kMaxLevelCounter, "music count");
     CheckTypes(m, slot.collect, 1, 3, "resource");
     CheckTypes(m, slot.bonus, 10, 17, "bonus credit");
+    CheckCitizens(m, slot.people);
     return m.Mended();
 }

@@ -6,6 +6,7 @@
 #include "player/player_slot.h"
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct EpisodeShape {
 // before it loads the profiles. While none are set, the level indices are checked only for their sign.
 void SetPlayableEpisodes(std::vector<EpisodeShape> episodes);
 const std::vector<EpisodeShape>& GetPlayableEpisodes();
+
+// The construction ids of the game's citizens; the application sets them before it loads the
+// profiles. While none are set, the citizens of a saved game are not checked.
+void SetKnownCitizens(std::set<int32_t> construct_ids);
 
 // Mends the slot's values that the game cannot play from, each with a warning that names the
 // profile and the slot; returns how many were mended (0 for a slot the game wrote itself).

@@ -6,10 +6,13 @@
 
 #include <exception>
 
-const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles"};
-const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores"};
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
+
+int g_quiet_mending = 0;   // > 0 while a file is weighed
+
 
 bool StartsPlain(const ByteVector& bytes)
 {
@@ -32,7 +35,45 @@ void LogKeptAside(const std::string& path, const PlayerFileKind& kind, const std
         GetLog().Error("Error: %s file '%s' cannot be read; kept as '%s'.", kind.what, path.c_str(), aside.c_str());
 }
 
+// How many values a read of the document would mend (0 for a kind that is not weighed), said nowhere.
+int CountMends(const PlayerFileKind& kind, const CXMLFile& doc)
+{
+    if (!kind.count_mends) return 0;
+    ++g_quiet_mending;
+    int count = 0;
+    try {
+        count = kind.count_mends(doc);
+    } catch (...) {
+        --g_quiet_mending;
+        throw;
+    }
+    --g_quiet_mending;
+    return count;
+}
+
+// Reads the previous version of the path into the document when it reads as a file of its kind
+// and needs no mending; false (the document untouched) otherwise.
+bool ReadCleanPrevious(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc)
+{
+    const std::string previous = PreviousVersionPath(path);
+    ByteVector bytes;
+    CXMLFile check;
+    if (!FileExists(previous) || !ReadAsKind(previous, kind, bytes, check) || CountMends(kind, check) > 0) return false;
+    return ParsePlayerFile(bytes, kind.plain_allowed, kind.root, doc);
+}
+
 } // namespace
+
+void MendLine(const char* format, ...)
+{
+    if (g_quiet_mending > 0) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    GetLog().Warning("%s", text);
+}
 
 bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* root, CXMLFile& doc)
 {
@@ -56,11 +97,21 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
     if (path.empty()) return EPlayerFileRead::Missing;
     ByteVector bytes;
     const bool exists = FileExists(path);
+    const std::string previous = PreviousVersionPath(path);
     if (exists) {
-        if (ReadAsKind(path, kind, bytes, doc)) return EPlayerFileRead::Read;
+        if (ReadAsKind(path, kind, bytes, doc)) {
+            const int mends = CountMends(kind, doc);
+            // The last good save serves better than values the game would have to make up.
+            if (mends == 0 || !ReadCleanPrevious(path, kind, doc)) return EPlayerFileRead::Read;
+            const std::string copy = KeepCopyAside(path);
+            GetLog().Warning("Warning: %s file '%s' holds %d value(s) the game cannot use%s%s%s.", kind.what, path.c_str(),
+                             mends, copy.empty() ? "" : "; it is kept as '", copy.c_str(), copy.empty() ? "" : "'");
+            GetLog().Warning("Warning: the previous version '%s' of the %s file reads clean and is read instead.",
+                             previous.c_str(), kind.what);
+            return EPlayerFileRead::Previous;
+        }
         LogKeptAside(path, kind, KeepAsideUnreadable(path));
     }
-    const std::string previous = PreviousVersionPath(path);
     if (!FileExists(previous)) return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
     if (!ReadAsKind(previous, kind, bytes, doc)) {
         GetLog().Error("Error: the previous version of the %s file ('%s') cannot be read either.", kind.what,
@@ -79,14 +130,22 @@ bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const 
         return false;
     }
     // The file being replaced is the last good save: it is kept as the previous version, unless it
-    // was damaged on disk since it was read, in which case it is kept aside and the older previous
-    // version stays.
+    // was damaged on disk since it was read (it is moved aside), or it needs mending while the
+    // previous version reads clean (it is copied aside); the older previous version then stays.
     if (FileExists(path)) {
         ByteVector old;
         CXMLFile check;
         if (ReadAsKind(path, kind, old, check)) {
-            if (!CFileSystem::WriteFile(PreviousVersionPath(path), old))
+            CXMLFile previous;
+            if (CountMends(kind, check) > 0 && ReadCleanPrevious(path, kind, previous)) {
+                // A file that needed mending never takes the place of a clean previous version.
+                const std::string copy = KeepCopyAside(path);
+                GetLog().Warning("Warning: %s file '%s' needs mending%s%s%s; the previous version stays as it is.",
+                                 kind.what, path.c_str(), copy.empty() ? "" : " (kept as '", copy.c_str(),
+                                 copy.empty() ? "" : "')");
+            } else if (!CFileSystem::WriteFile(PreviousVersionPath(path), old)) {
                 GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
+            }
         } else {
             LogKeptAside(path, kind, KeepAsideUnreadable(path));
         }

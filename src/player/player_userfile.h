@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/engine_filesys.h"
+#include "engine/base/engine_log.h"
 
 #include <string>
 
@@ -14,6 +15,8 @@ struct PlayerFileKind {
     const char* root;      // the root element ("Profiles", "Hiscores")
     bool plain_allowed;    // a text that starts with '<' is read without unscrambling
     const char* what;      // the file's content in log lines ("profiles", "hiscores")
+    // How many values a read of the document would have to mend or leave out (0: it reads clean).
+    int (*count_mends)(const CXMLFile& doc);
 };
 extern const PlayerFileKind kProfilesFileKind;
 extern const PlayerFileKind kHiscoresFileKind;
@@ -21,9 +24,14 @@ extern const PlayerFileKind kHiscoresFileKind;
 enum class EPlayerFileRead {
     Missing,    // no file of that name (and no previous version)
     Read,       // the document is read and holds the root element
-    Previous,   // the file is missing or damaged; the previous version the last save kept is read
+    Previous,   // the file is missing, damaged or needs mending; the previous version the last save
+                // kept is read
     Damaged     // the file exists but does not parse or lacks its root, and no previous version reads
 };
+
+// A line of a reader about a value it mends or leaves out (a warning), said unless the file is only
+// being weighed (PlayerFileKind::count_mends runs quietly).
+void MendLine(const char* format, ...) ZF_PRINTF(1, 2);
 
 // Reads the bytes as a player file into the document: unscrambled first, except, when plain text is
 // allowed, a text that starts with '<' (or a UTF-8 byte-order mark). False when the text does not
@@ -33,12 +41,15 @@ bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* ro
 // Reads the disk file of the path. A file that does not parse or lacks its root element is logged
 // and moved aside ("<path>.bad-<n>") so that no later save overwrites it. When the file is damaged
 // or missing, the previous version that a save kept ("<path>.prev") is read in its place (logged).
+// A file that reads but holds values that need mending gives way to a previous version that reads
+// clean: the file is copied aside as it was, and both are named in the log.
 EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc);
 
 // Writes the document scrambled to the path, atomically (a temporary file renamed over the old one).
-// The file it replaces becomes the previous version when it reads as a file of its kind; one that
-// does not is moved aside instead, and the previous version stays. False when the document could
-// not be written; the old file then stays as it was.
+// The file it replaces becomes the previous version when it reads as a file of its kind, unless it
+// needs mending and the previous version reads clean: then it is copied aside and the previous
+// version stays. One that does not read is moved aside instead, and the previous version stays.
+// False when the document could not be written; the old file then stays as it was.
 bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);
 
 // After a read that had to mend or leave out `count` values: the file that was read (the previous

@@ -131,6 +131,7 @@ void CGameSettings::Load()
 
     std::unique_ptr<CXMLFile> doc;
     if (!path.empty() && FileExists(path)) doc = ReadConfig(path, true);
+    const bool user_file = doc != nullptr;
     if (!doc && path != kConfigFile && FileExists(kConfigFile)) doc = ReadConfig(kConfigFile, false);
     if (!doc) {
         GetLog().WarningInLogOnly("Unable to load game settings, create default.");
@@ -141,8 +142,18 @@ void CGameSettings::Load()
     CXMLNode options = doc->SelectSingleNode("//Config/Options");
     const bool repaired = options.IsValid() && ReadOptions(options, _record);
     _loaded = true;
-    // The file is mended at once, so that it holds only values the game can use.
-    if (repaired) Save();
+    if (!repaired) return;
+    // The file is mended at once, so that it holds only values the game can use; the user's file as
+    // it was is kept beside it.
+    if (user_file) {
+        const std::string copy = KeepCopyAside(path);
+        if (copy.empty())
+            GetLog().Warning("Warning: game settings '%s' are mended; the file as it was could not be kept.", path.c_str());
+        else
+            GetLog().Warning("Warning: game settings '%s' are mended; the file as it was is kept as '%s'.", path.c_str(),
+                             copy.c_str());
+    }
+    Save();
 }
 
 bool CGameSettings::CreateFile()

@@ -18,6 +18,7 @@
 
 #include "city/city_scene.h"
 #include "field/config/field_config.h"
+#include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
@@ -41,6 +42,7 @@
 #include <ctime>
 #include <exception>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -124,6 +126,8 @@ int HandleCrash(const char* place, int stage)
 bool SaveWhatCanBeSaved()
 {
     if (IsTestMode()) return false;
+    // The level being played is saved with the player's game, as leaving it for the menu saves it.
+    GetGameScene().SaveLevelInPlay();
     const bool saved = SaveUserProgress();
     g_Hiscores.Save();
     return saved;
@@ -204,8 +208,11 @@ void CAppGame::LoadPlayerData()
     GetConstructionRes().Load();
     GetPromotions().Load();
 
-    // The saved games are checked against the episodes, so these are read first.
+    // The saved games are checked against the episodes and the citizens, so these are read first.
     if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
+    std::set<int32_t> citizens;
+    for (const auto& entry : GetPeople().GetMen()) citizens.insert(entry.first);
+    SetKnownCitizens(std::move(citizens));
 
     // A test start plays without a player: the players' profiles, saved games and hiscores are
     // neither read nor written, whatever the test does.
@@ -564,9 +571,10 @@ bool CAppGame::LoadEpisodes()
 namespace {
 
 // Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
-// `Level` element with its `State`; its field's cells must lie inside its field, and a normal
-// level's time bar must start above its minimum. The rest is read only when the level starts.
-std::string LevelFileProblem(const std::string& file, bool bonus_level)
+// `Level` element with its `State`; its field must have a size the game can lay, and a normal
+// level's time bar must start above its minimum. A cell outside the field is left out when the
+// level is laid: each is said in `skipped`. The rest is read only when the level starts.
+std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vector<std::string>& skipped)
 {
     try {
         const CXMLFile level(file);
@@ -575,6 +583,7 @@ std::string LevelFileProblem(const std::string& file, bool bonus_level)
         if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
         std::string problem = LevelFieldProblem(root);
         if (problem.empty() && !bonus_level) problem = TimeBarProblem(root);
+        if (problem.empty()) skipped = CellsOutsideField(root);
         return problem;
     } catch (const std::exception& e) {
         return e.what();
@@ -595,7 +604,11 @@ bool CAppGame::CheckLevelFiles()
         for (const std::vector<LevelDesc>* levels : {&data.levels, &data.bonus_levels}) {
             for (const LevelDesc& level : *levels) {
                 if (!checked.insert(level.file).second) continue;
-                problem = LevelFileProblem(level.file, levels == &data.bonus_levels);
+                std::vector<std::string> skipped;
+                problem = LevelFileProblem(level.file, levels == &data.bonus_levels, skipped);
+                for (const std::string& cell : skipped)
+                    GetLog().Warning("Warning: level file '%s' of episode #%d (\"%s\"): %s; it is left out.",
+                                     level.file.c_str(), i, data.name.c_str(), cell.c_str());
                 if (problem.empty()) continue;
                 GetLog().Error("Error: level file '%s' of episode #%d (\"%s\") cannot be played: %s", level.file.c_str(),
                                i, data.name.c_str(), problem.c_str());

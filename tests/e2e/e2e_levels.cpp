@@ -134,6 +134,39 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
     }
 }
 
+// A level file with a cell outside its field passes the start's look with a warning that names the
+// cell: the menu comes, and the level plays without the cell, whose reader says so when it lays the
+// field.
+TEST_F(Program, ACellOutsideItsFieldIsLeftOutAndTheMenuComes)
+{
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteAnnsGame(UserFile("Profiles.xml"));
+    const std::string game = MakeGameFolder(home() + "/game", {});
+    std::string level = ReadTextFile(std::string(ZF_GAME_DATA_DIR) + "/" + kLevel);
+    const size_t field = level.find("<Field>");
+    ASSERT_NE(field, std::string::npos);
+    level.insert(field + 7, "<Cell x=\"40\" y=\"3\" active=\"1\"/>");
+    OverrideGameFile(game, kLevel, level);
+    setenv("ZERAFINE_DATA", game.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({GameDriver::kLeave}, {kPlay, kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Warning: level file 'Levels\\E01\\L04.xml' of episode #0 (",
+                              "): its Field/Cell (40, 3) lies outside its ", " field; it is left out.",
+                              "Entering MENU loop...", "Initializing level 4 in episode 1...",
+                              "CTilesField: Cell outside a file - 40 , 3", "Start cross-state: crsPauseToMenu",
+                              "Exit game: shutdown normally."}))
+        << log;
+    const CGameSlot saved = AnnsSavedGame(UserFile("Profiles.xml"));
+    EXPECT_EQ(saved.level, 3);
+    EXPECT_EQ(saved.play_state, upsLevelStarted);
+    EXPECT_TRUE(saved.statistics.field_saved);
+}
+
 // The level file is damaged while the level is played: when a lost life starts it again, the game
 // goes back to the menu instead of ending the program; the life is lost, the game kept.
 TEST_F(Program, ALevelDamagedDuringPlayLeadsBackToTheMenuAfterALostLife)

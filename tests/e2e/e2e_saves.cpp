@@ -86,6 +86,47 @@ TEST_F(Program, ASavedGameWithValuesOutOfRangeIsMendedAndContinues)
     }
 }
 
+// A profile that reads but needs mending (lives "NaN", a score below 0) beside a clean previous
+// version: the start takes the previous version, naming both, keeps the file as it was, and Continue
+// plays Ann's game with her lives and score; no save puts the file in the previous version's place.
+TEST_F(Program, AProfileThatNeedsMendingGivesWayToItsCleanPreviousVersion)
+{
+    WriteText(UserFile("Config.xml"), kNoLogo);
+    const std::string path = UserFile("Profiles.xml");
+    const std::string previous = PreviousVersionPath(path);
+    const std::string good = "lives=\"2\" score=\"777\"";
+    std::string hostile = AnnsProfile(kAtLevelTwo);
+    hostile.replace(hostile.find(good), good.size(), "lives=\"NaN\" score=\"-7\"");
+    WriteText(path, hostile);
+    WriteText(previous, AnnsProfile(kAtLevelTwo));
+    EXPECT_EXIT(
+        {
+            SetSceneFrameObserver(GameDriver({GameDriver::kLeave}, {kPlay, kQuit}));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    const std::string log = Log();
+    EXPECT_TRUE(InOrder(log, {"Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use; it is kept as '" +
+                                  path + ".bad-1'.",
+                              "Warning: the previous version '" + previous +
+                                  "' of the profiles file reads clean and is read instead.",
+                              "Initializing level 4 in episode 1...", "Start cross-state: crsPauseToMenu",
+                              "Warning: profiles file '" + path + "' needs mending (kept as '" + path +
+                                  ".bad-1'); the previous version stays as it is.",
+                              "Exit game: shutdown normally."}))
+        << log;
+    EXPECT_EQ(log.find("lives \"NaN\""), std::string::npos) << log;
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), hostile);
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
+    for (const std::string& file : {path, previous}) {
+        SCOPED_TRACE(file);
+        CProfiles saved;
+        ASSERT_TRUE(saved.Load(file));
+        EXPECT_EQ(SavedGame(saved).lives, 2);
+        EXPECT_EQ(SavedGame(saved).score, 777);
+    }
+}
+
 // Ann's water carrier is acquired in a level (his well has no level above its first), and her
 // money and food stand at the top of the int range: the finished level saves them there, not wrapped
 // round, and the well at its only level; the next start reads the game without a warning.

@@ -23,10 +23,12 @@ protected:
     {
         PlayerFixture::SetUp();
         SetPlayableEpisodes(kEpisodes);
+        SetKnownCitizens({101, 105});
     }
     void TearDown() override
     {
         SetPlayableEpisodes({});
+        SetKnownCitizens({});
         PlayerFixture::TearDown();
     }
 
@@ -91,6 +93,10 @@ TEST_F(SlotCheck, ValuesTheGameCannotPlayFromAreMendedWithALogLine)
         {"unknown resource and credit types", [](CGameSlot& s) { s.collect[9] = 5; s.bonus[3] = 5; s.bonus[12] = 40; },
          [](const CGameSlot& s) { return s.collect.count(9) == 0 && s.bonus.count(3) == 0 && s.bonus.at(12) == 40; },
          "resource of unknown type 9 is left out"},
+        {"a citizen the game does not have",
+         [](CGameSlot& s) { s.people[999999] = ManState{true, 0, {}, {}, true}; s.people[105] = ManState{true, 2, {}, {}, false}; },
+         [](const CGameSlot& s) { return s.people.count(999999) == 0 && s.people.count(105) == 1; },
+         "the citizen of construction 999999 is none of the game's; he is left out"},
     };
     for (const MendCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,6 +136,7 @@ TEST_F(SlotCheck, GamesTheProgramWritesAreTakenAsTheyAre)
     last.bonus = {{10, 1600}, {17, 0}};
     last.lives = INT_MAX;
     last.score = INT_MAX;
+    last.people = {{101, ManState{true, 3, {5}, {}, true}}, {105, ManState{true, 0, {}, {12}, false}}};
     slots.push_back(last);
     LogWatch log;
     for (CGameSlot& slot : slots) {
@@ -171,6 +178,83 @@ TEST_F(SlotCheck, NumbersThatAreNotWholeAreMendedAndTheFileIsKept)
                              "held 6 value(s) the game cannot use; they are mended, the file as it was is kept as"})
         EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
+// Hostile citizens: a flag that is neither 0 nor 1 takes its default, a citizen given twice is read
+// once (the later), one of a construction the game has no citizen for is left out; each is said, and
+// the file is kept as it was.
+TEST_F(SlotCheck, HostileCitizensAreMendedWithALogLine)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string text = "<Profiles active_user=\"Ann\"><Profile name=\"Ann\">"
+                             "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"4\"><People>"
+                             "<Man construct_id=\"999999\" is_can_exist=\"1\" is_acquired=\"1\"/>"
+                             "<Man construct_id=\"101\" is_can_exist=\"1\" is_acquired=\"7\"/>"
+                             "<Man construct_id=\"105\" is_can_exist=\"1\" if_counter=\"1\"/>"
+                             "<Man construct_id=\"105\" is_can_exist=\"1\" if_counter=\"2\"/>"
+                             "</People></Game></Profile></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    const CGameSlot& game = profiles.GetProfile("Ann").GetGame(kCurrentGameSlot);
+    EXPECT_EQ(game.people, (std::map<int32_t, ManState>{{101, ManState{true, 0, {}, {}, false}},
+                                                         {105, ManState{true, 2, {}, {}, false}}}));
+    for (const char* line : {"game \"current_game\": is_acquired \"7\" is not 0 or 1; 0 is used.",
+                             "game \"current_game\": the citizen of construction 105 is given twice; the later one is used.",
+                             "game \"current_game\": the citizen of construction 999999 is none of the game's; he is left out.",
+                             "held 3 value(s) the game cannot use; they are mended, the file as it was is kept as"})
+        EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
+// A file that reads but holds values the game cannot use gives way to a clean previous version: the
+// log names both, the file is kept as it was, and the next save leaves the previous version as it
+// is. Without a clean previous version the file is read mended, as before.
+TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
+{
+    const std::string path = dir / "Profiles.xml";
+    const std::string previous_path = PreviousVersionPath(path);
+    {
+        CProfiles p;
+        p.Load(path);
+        p.AddProfile("Ann");
+        ASSERT_TRUE(p.Save());
+        ASSERT_TRUE(p.Save());   // the first save is the previous version now
+    }
+    const std::string hostile = "<Profiles active_user=\"Ann\"><Profile name=\"Ann\">"
+                                "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"4\">"
+                                "<Resources><Base lives=\"NaN\" score=\"-7\"/></Resources></Game></Profile></Profiles>";
+    WriteText(path, hostile);
+    const std::string previous = ReadTextFile(previous_path);
+    CProfiles p;
+    LogWatch log;
+    ASSERT_TRUE(p.Load(path));
+    ASSERT_TRUE(p.HasProfile("Ann"));
+    EXPECT_FALSE(p.GetProfile("Ann").HasGame(kCurrentGameSlot));   // the clean save had no game yet
+    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use; it is kept as '" +
+                        path + ".bad-1'."))
+        << log.Text();
+    EXPECT_TRUE(log.Has("Warning: the previous version '" + previous_path +
+                        "' of the profiles file reads clean and is read instead."))
+        << log.Text();
+    EXPECT_FALSE(log.Has("lives \"NaN\"")) << log.Text();   // values not used are not mended
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), hostile);
+
+    ASSERT_TRUE(p.Save());
+    EXPECT_EQ(ReadTextFile(previous_path), previous);
+    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' needs mending (kept as '" + path +
+                        ".bad-1'); the previous version stays as it is."))
+        << log.Text();
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
+
+    // A previous version that needs mending as well gives no better save: the file is read mended.
+    WriteText(path, hostile);
+    WriteText(previous_path, hostile);
+    CProfiles mended;
+    ASSERT_TRUE(mended.Load(path));
+    EXPECT_EQ(mended.GetProfile("Ann").GetGame(kCurrentGameSlot).level, 4);
+    EXPECT_TRUE(log.Has("lives \"NaN\" is not a whole number; 0 is used.")) << log.Text();
 }
 
 // Names read from the file get the checks of a typed name: one a player could not type (far too

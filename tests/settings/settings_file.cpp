@@ -77,10 +77,12 @@ TEST_F(Settings, MissingAttributesTakeTheFileDefaultsAndSavingKeepsTheRest)
 }
 
 // A setting whose text is not wholly a whole number is mended as one out of range: the default
-// with a log line naming it, and the file is written again at once.
+// with a log line naming it, and the file is written again at once, the file as it was kept beside it.
 TEST_F(Settings, NumbersThatAreNotWholeTakeTheDefaultWithALogLine)
 {
-    WriteText(path, "<Config><Options snd_vol=\"NaN\" mus_vol=\"1e40\" gamma=\" 3junk\" sensitivity=\"15\"/></Config>");
+    const std::string text =
+        "<Config><Options snd_vol=\"NaN\" mus_vol=\"1e40\" gamma=\" 3junk\" sensitivity=\"15\"/></Config>";
+    WriteText(path, text);
     CGameSettings settings(path);
     zftest::LogWatch log;
     const SettingsRecord& r = settings.EnsureLoaded();
@@ -94,6 +96,14 @@ TEST_F(Settings, NumbersThatAreNotWholeTakeTheDefaultWithALogLine)
         EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
     EXPECT_EQ(Attr(path, "snd_vol"), "100");
     EXPECT_EQ(Attr(path, "gamma"), "0");
+    EXPECT_TRUE(log.Has("Warning: game settings '" + path + "' are mended; the file as it was is kept as '" + path +
+                        ".bad-1'."))
+        << log.Text();
+    EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+    // Read again, the mended file needs nothing more and nothing more is kept.
+    CGameSettings again(path);
+    again.EnsureLoaded();
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
 }
 
 TEST_F(Settings, CurrentFolderCopyIsReadAndTheUserFileMadeOnSave)

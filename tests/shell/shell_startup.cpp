@@ -170,30 +170,35 @@ TEST(StartupEpisodes, ContentErrorsStopTheStartNamingFileAndEntry)
 }
 
 // Every level file the episodes name is looked at before the menu: one that is missing or holds no
-// level stops the start with its name; what lies inside a level is read only when it starts.
+// level stops the start with its name; a cell outside its field is left out with a warning and the
+// start goes on; what lies inside a level is read only when it starts.
 TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
 {
     struct Case {
         const char* name;
         const char* file;      // e1l0 of the second episode, written with this text (none: missing)
-        const char* line;      // "" when the start goes on
+        const char* line;      // the log line
+        bool goes_on = false;  // the start goes on
     };
     const Case cases[] = {
         {"missing", nullptr, "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: error opening xml!"},
         {"not XML", "<Level><State/>", "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: XML parse error!"},
         {"other root", "<Field/>", "cannot be played: it holds no Level element"},
         {"no State", "<Level><Config/></Level>", "cannot be played: its Level holds no State element"},
-        {"damaged inside", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>", ""},
+        {"damaged inside", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>",
+         "", true},
         {"time bar at its minimum", "<Level><State/></Level>",
          "cannot be played: its time bar starts at 0, at or below its minimum 0 (min 0, max 1, pos 0)"},
         {"time bar below its minimum", "<Level><State min='5' max='100' pos='2'/></Level>",
          "cannot be played: its time bar starts at 5, at or below its minimum 5 (min 5, max 100, pos 2)"},
         {"cell outside the field",
          "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field><Cell x='1' y='3' active='1'/></Field></Level>",
-         "cannot be played: its Field/Cell (1, 3) lies outside its 4 x 3 field"},
+         "Warning: level file 'e1l0' of episode #1 (\"E1\"): its Field/Cell (1, 3) lies outside its 4 x 3 field; it is "
+         "left out.",
+         true},
         {"ball outside the field",
          "<Level><Field field_width='4' field_height='3'/><State pos='1'/><Balls><Cell x='-1' y='0'/></Balls></Level>",
-         "cannot be played: its Balls/Cell (-1, 0) lies outside its 4 x 3 field"},
+         "its Balls/Cell (-1, 0) lies outside its 4 x 3 field; it is left out.", true},
         {"field too large", "<Level><Config field_width='65' field_height='3'/><State pos='1'/></Level>",
          "cannot be played: its field size 65 x 3 is not 1 to 64 columns and rows"},
     };
@@ -206,9 +211,11 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
         CAppGame app(scenes.Set());
         LogWatch mark;
         ASSERT_TRUE(app.LoadEpisodes());
-        EXPECT_EQ(app.CheckLevelFiles(), *c.line == 0);
+        EXPECT_EQ(app.CheckLevelFiles(), c.goes_on);
         if (*c.line) {
             EXPECT_TRUE(mark.Has(c.line)) << mark.Text();
+        }
+        if (!c.goes_on) {
             EXPECT_THROW(app.LoadPlayerData(), std::runtime_error);
         }
     }

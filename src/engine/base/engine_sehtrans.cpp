@@ -118,6 +118,7 @@ const char* SignalName(int sig)
     case SIGBUS: return "SIGBUS";
     case SIGFPE: return "SIGFPE";
     case SIGILL: return "SIGILL";
+    case SIGABRT: return "SIGABRT";
     default: return "a fault signal";
     }
 }
@@ -212,7 +213,9 @@ void OnFault(int sig, siginfo_t* info, void* context)
         report.Add(" on ");
         report.AddUnsigned(data, 16, 1);
     } else {
-        const uint32_t code = sig == SIGFPE ? FpeCode(info ? info->si_code : 0) : 0xC000001Du;
+        const uint32_t code = sig == SIGFPE    ? FpeCode(info ? info->si_code : 0)
+                              : sig == SIGABRT ? kCodeAbort
+                                               : 0xC000001Du;
         report.Add(win32_exception::TextOf(code));
         report.Add(" (code ");
         report.AddUnsigned(code, 16, 1);
@@ -247,6 +250,14 @@ void OnFault(int sig, siginfo_t* info, void* context)
     ::_exit(exit_code);
 }
 
+// A closed terminal (SIGHUP) ends the game as a request to terminate does: the signal is passed on
+// as SIGTERM, whose handler (the video library's, once it runs) asks the scene loop to quit, so
+// that the game is saved and the log ends normally.
+void OnHangUp(int /*sig*/)
+{
+    ::raise(SIGTERM);
+}
+
 } // namespace
 
 void InstallSeTranslator()
@@ -271,7 +282,18 @@ void InstallSeTranslator()
     action.sa_sigaction = OnFault;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESETHAND | SA_NODEFER;
     sigemptyset(&action.sa_mask);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL}) ::sigaction(sig, &action, nullptr);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::sigaction(sig, &action, nullptr);
+
+    // A hang-up the starter chose to ignore (nohup) stays ignored.
+    struct sigaction inherited{};
+    ::sigaction(SIGHUP, nullptr, &inherited);
+    if (inherited.sa_handler != SIG_IGN) {
+        struct sigaction hang_up{};
+        hang_up.sa_handler = OnHangUp;
+        hang_up.sa_flags = SA_RESTART;
+        sigemptyset(&hang_up.sa_mask);
+        ::sigaction(SIGHUP, &hang_up, nullptr);
+    }
 }
 
 void SetCrashStage(int stage) { g_Stage = stage; }

@@ -1,5 +1,5 @@
-// Hardware faults (invalid memory access, division by zero, illegal instruction) end the program
-// with a crash report in the log and the running start-up stage's number as exit code.
+// Hardware faults (invalid memory access, division by zero, illegal instruction) and an abort() end
+// the program with a crash report in the log and the running start-up stage's number as exit code.
 #pragma once
 
 #include <cstdint>
@@ -37,14 +37,18 @@ private:
 constexpr uint32_t kCodeAccessViolation = 0xC0000005u;
 constexpr uint32_t kCodeIntDivideByZero = 0xC0000094u;
 constexpr uint32_t kCodeFltDivideByZero = 0xC000008Eu;
+// The code of a program that ended itself through abort() (a failed check in a library).
+constexpr uint32_t kCodeAbort = 0x40000015u;
 
 // Throws access_violation for the access-violation code, else win32_exception.
 [[noreturn]] void TranslateSeException(uint32_t code, uintptr_t address, bool is_write = false,
                                        uintptr_t data_address = 0);
 
-// Installs the fault handlers. A fault writes the crash report rows into the log, one line naming
-// the signal and the log on standard error, and exits the process with the current stage (or
-// 128 + the signal number while no stage is set).
+// Installs the fault handlers (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT). A fault writes the crash
+// report rows into the log, one line naming the signal and the log on standard error, and exits the
+// process with the current stage (or 128 + the signal number while no stage is set). SIGHUP (the
+// terminal closed) is taken as SIGTERM, unless the program was started with it ignored (nohup): the
+// game is asked to quit, and saves as it does then.
 void InstallSeTranslator();
 // The running stage (1..7) for the exit code of a crash; 0 = none.
 void SetCrashStage(int stage);

@@ -241,27 +241,49 @@ int CLevelCfg::Neighbour(int cell, int direction) const
     }
 }
 
-std::string LevelFieldProblem(const CXMLNode& level_root)
+namespace {
+
+// The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
+void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
 {
-    int width = 0, height = 0;
+    width = height = 0;
     for (const char* element : {"Config", "Field"}) {
         const CXMLNode node = level_root.SelectSingleNode(element);
         width = node.GetIntAttribute("field_width", width);
         height = node.GetIntAttribute("field_height", height);
     }
+}
+
+std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+} // namespace
+
+std::string LevelFieldProblem(const CXMLNode& level_root)
+{
+    int width = 0, height = 0;
+    LevelFieldSize(level_root, width, height);
     if (width == 0 && height == 0) return std::string();
-    const auto size = std::to_string(width) + " x " + std::to_string(height);
     if (width < 1 || height < 1 || width > CLevelCfg::kMaxFieldSide || height > CLevelCfg::kMaxFieldSide)
-        return "its field size " + size + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) + " columns and rows";
+        return "its field size " + SizeText(width, height) + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) +
+               " columns and rows";
+    return std::string();
+}
+
+std::vector<std::string> CellsOutsideField(const CXMLNode& level_root)
+{
+    std::vector<std::string> outside;
+    int width = 0, height = 0;
+    LevelFieldSize(level_root, width, height);
+    if ((width == 0 && height == 0) || !LevelFieldProblem(level_root).empty()) return outside;
     for (const char* path : {"Field/Cell", "Balls/Cell"}) {
         const CXMLNodeList cells = level_root.SelectNodes(path);
         for (int i = 0; i < cells.GetLength(); ++i) {
             const CXMLNode cell = cells.GetItem(i);
             const int x = cell.GetIntAttribute("x", 0), y = cell.GetIntAttribute("y", 0);
             if (x < 0 || y < 0 || x >= width || y >= height)
-                return std::string("its ") + path + " (" + std::to_string(x) + ", " + std::to_string(y) +
-                       ") lies outside its " + size + " field";
+                outside.push_back(std::string("its ") + path + " (" + std::to_string(x) + ", " + std::to_string(y) +
+                                  ") lies outside its " + SizeText(width, height) + " field");
         }
     }
-    return std::string();
+    return outside;
 }

@@ -115,6 +115,9 @@ extern CGameCfg g_GameCfg;
 extern CLevelCfg g_LevelCfg;
 
 // Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
-// 1..kMaxFieldSide, or a cell of "Field" or "Balls" outside that size. A level that gives no size
-// takes the one held from the level before, so its cells are not checked here.
+// 1..kMaxFieldSide. A level that gives no size takes the one held from the level before.
 std::string LevelFieldProblem(const CXMLNode& level_root);
+// The cells of "Field" and "Balls" that a level root lays outside the size it gives, each said as
+// "its Field/Cell (40, 3) lies outside its 11 x 9 field". The level is played without them (its
+// readers skip them with a log line). A level that gives no size, or an unplayable one, has none.
+std::vector<std::string> CellsOutsideField(const CXMLNode& level_root);

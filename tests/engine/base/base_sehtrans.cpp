@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
+#include <csignal>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +113,16 @@ TEST(FaultHandlers, OtherFaults)
         ::testing::ExitedWithCode(6), "");
     EXPECT_TRUE(log.Has("Win32 exception (code C000001D) at "));
 
+    // an abort (a failed check in a library) is a crash like the others
+    EXPECT_EXIT(
+        {
+            InstallSeTranslator();
+            SetCrashStage(5);
+            std::abort();
+        },
+        ::testing::ExitedWithCode(5), "signal SIGABRT: Win32 exception \\(code 40000015\\) at ");
+    EXPECT_TRUE(log.Has("Crush with exception raised: Win32 exception (code 40000015) at "));
+
     // outside the stages the exit code still says that the program failed
     EXPECT_EXIT(
         {
@@ -146,4 +158,24 @@ TEST(FaultHandlers, ACrashSaysSoAndTheRunningGameHasItsOwnCode)
         },
         ::testing::ExitedWithCode(2),
         "^Zerafine stopped: stage 2 crashed \\(exit code 2\\) - signal SIGILL: Win32 exception \\(code C000001D\\)");
+}
+
+// A closed terminal asks the game to end as SIGTERM does: the hang-up reaches the SIGTERM handler;
+// a program started with hang-ups ignored (nohup) keeps ignoring them.
+TEST(FaultHandlers, AHangUpIsPassedOnAsATerminationRequest)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    GetLog();
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "started with hang-ups ignored" : "started as usual");
+        EXPECT_EXIT(
+            {
+                std::signal(SIGHUP, ignored ? SIG_IGN : SIG_DFL);
+                InstallSeTranslator();
+                std::signal(SIGTERM, [](int) { ::_exit(42); });
+                ::raise(SIGHUP);
+                ::_exit(1);
+            },
+            ::testing::ExitedWithCode(ignored ? 1 : 42), "");
+    }
 }
