@@ -1,11 +1,14 @@
-// What a player meets in a level around its bubbles, in whole-program runs on a virtual clock: a
-// drag begun while the bubble that says how to drag is open makes its chain and closes the bubble,
-// however long the bubble has been up.
+// What a player meets in a level around its bubbles and its clock, in whole-program runs on a
+// virtual clock: a drag begun while the bubble that says how to drag is open makes its chain and
+// closes the bubble, however long the bubble has been up; and a level won after a Continue and a
+// lost life shows and files the time its winning try took on the level's clock.
 #include "e2e_game_driver.h"
 #include "e2e_util.h"
 
+#include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
+#include "player/player_hiscores.h"
 #include "player/player_user.h"
 #include "support/casual_chain.h"
 
@@ -119,6 +122,138 @@ TEST_F(Program, ADragUnderTheBubbleThatTeachesItMakesItsChainAndClosesTheBubble)
         EXPECT_EQ(seen.at("pressed")[0], (std::vector<int>{1, CHintsManager::kMoveHint})) << "the press met the bubble";
         EXPECT_EQ(seen.at("after")[0], (std::vector<int>{0, 1, 1})) << "bubble up, chains, first chain passed";
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The time of a level won after a Continue and a lost life
+
+// The second level with a 40 second clock.
+std::string ShortSecondLevel()
+{
+    std::string level = ReadTextFile(std::string(ZF_GAME_DATA_DIR) + "/Levels/E01/L02.xml");
+    const size_t at = level.find("<State ");
+    const size_t end = level.find("/>", at);
+    level.replace(at, end - at, "<State min=\"0\" max=\"40\" pos=\"40\" delta=\"-1\" delay=\"1000\"");
+    return level;
+}
+constexpr int kClockMs = 40000;
+
+// A slow machine: each frame takes this long, and the bar's second lasts a little longer than a
+// second (it steps on the first frame past it).
+constexpr uint32_t kFrameMs = 90;
+// Frames of play and of pause before the player leaves the winning try for the menu.
+constexpr int kPlayFrames = 120;
+constexpr int kPauseFrames = 100;
+
+// On a slow machine the player lets the level's clock run out once; in the try after the lost life
+// plays a while, pauses a while and leaves for the menu; continues the level from the menu and wins
+// it two seconds before its clock runs out. "finish": the seconds left on the clock as the level is
+// won; "won": the time the result shows, the best time the hiscores hold for Ann.
+class LoseContinueAndWin {
+public:
+    explicit LoseContinueAndWin(std::string report) : _report(std::move(report)) {}
+
+    void operator()(AScene& scene)
+    {
+        VirtualClockMs() += kFrameMs;
+        if (scene.GetAlias() == "Menu" || scene.GetAlias() == "Selector") {
+            _menu.Drive(scene, kPlay);
+            return;
+        }
+        if (scene.GetAlias() != "Game") return;
+        CGameScene& game = GetGameScene();
+        if (_hand.Step()) return;
+        const bool playing = game.GetState() == gssPlaying && game.GetCrossState() == 0;
+        if (_wait > 0) {
+            // Play counts while the level is in play, the pause while the pause dialog stands.
+            if (_phase == 3 ? game.GetState() == gssPaused : playing) --_wait;
+            return;
+        }
+        switch (_phase) {
+        case 0:   // the clock runs out
+            if (game.GetCrossState() != gcsDie) return;
+            Write(_report, "died", {g_User.GetLives()});
+            _phase = 1;
+            return;
+        case 1:   // the level starts again: play a while
+            if (!playing) return;
+            _wait = kPlayFrames;
+            _phase = 2;
+            return;
+        case 2:   // then pause a while
+            PushKey(SDL_SCANCODE_ESCAPE);
+            _wait = kPauseFrames;
+            _phase = 3;
+            return;
+        case 3:   // and leave for the menu
+            _hand.ClickOn(game.GetPauseDialog(), "ID_MENU");
+            _phase = 4;
+            return;
+        case 4:
+            if (!game.GetPauseDialog().GetLeaveDialog().IsShown()) return;
+            _hand.ClickOn(game.GetPauseDialog().GetLeaveDialog(), "ID_LEAVE");
+            _phase = 5;
+            return;
+        case 5:   // continued from the menu: won two seconds before the clock runs out
+            if (!playing || g_GameTimer.GetRemainingSeconds() > 2) return;
+            Write(_report, "finish", {g_GameTimer.GetRemainingSeconds()});
+            game.StartCrossState(gcsLevelFinish);
+            _phase = 6;
+            return;
+        case 6: {
+            if (!game.GetStatisticsDialog().IsShown()) return;
+            const HiscoreTable& best = g_Hiscores.GetTable(httTime, g_User.GetEpisode(), g_User.GetLevel());
+            int filed = -1;
+            for (const HiscoreRow& row : best.rows)
+                if (row.name == "Ann") filed = row.value;
+            Write(_report, "won", {game.GetField().GetLevelRecord().time, filed});
+            PushQuit();
+            _phase = 7;
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+private:
+    std::string _report;
+    MenuHand _menu;
+    MouseHand _hand;
+    int _phase = 0;
+    int _wait = 0;
+};
+
+// The result and the best-time table take the time the winning try took on the level's clock: its
+// stretches before and after the Continue, not its pause, not the try before the lost life; and on
+// a machine whose frames come slowly no more than the clock gave.
+TEST_F(Program, ALevelWonAfterALostLifeAndAContinueTakesTheTimeOnItsClock)
+{
+    const std::string report = home() + "/time.txt";
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(true));
+    const std::string game = MakeGameFolder(home() + "/game", {});
+    OverrideGameFile(game, "Levels/E01/L02.xml", ShortSecondLevel());
+    setenv("ZERAFINE_DATA", game.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            UseVirtualClock();
+            SetSceneFrameObserver(LoseContinueAndWin(report));
+            RunProgram({}, {}, std::chrono::minutes(4));
+        },
+        ::testing::ExitedWithCode(0), "");
+    const auto seen = ReadReport(report);
+    ASSERT_EQ(seen.count("died"), 1u) << Log();
+    EXPECT_EQ(seen.at("died")[0], std::vector<int>{2});
+    ASSERT_EQ(seen.count("finish"), 1u) << Log();
+    ASSERT_EQ(seen.count("won"), 1u) << Log();
+    const int left_ms = seen.at("finish")[0].at(0) * 1000;
+    const int shown = seen.at("won")[0].at(0);
+    const int filed = seen.at("won")[0].at(1);
+    EXPECT_LE(shown, kClockMs);
+    // What the clock ran: its whole time but the seconds left, within a second of the bar's steps.
+    EXPECT_NEAR(shown, kClockMs - left_ms, 1000);
+    EXPECT_EQ(filed, shown) << "the best-time table files the time shown";
 }
 
 } // namespace
