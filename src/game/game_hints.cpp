@@ -214,15 +214,27 @@ bool CHintsManager::Update()
     const int result = _active_dialog->GetResult();
     _active_dialog->SetResult(0);
     if (result != CHintDialog::kResultContinue) return true;
+    CloseActive();
+    return false;
+}
 
-    const int id = _hints[size_t(_active_index)].id;
+void CHintsManager::CloseActive()
+{
+    const int id = GetActiveId();
+    if (id == 0) return;
     _active_dialog->HideImmediately();
     g_User.SetHintShown(id);
     _to_show.erase(std::remove(_to_show.begin(), _to_show.end(), id), _to_show.end());
     ClearActive();
     // Cleared first, so that the handler may show the next hint at once.
     if (_closed_handler) _closed_handler(id);
-    return false;
+}
+
+bool CHintsManager::IsOverActive(float x, float y) const
+{
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    if (!_active || !_active_dialog || !_active_dialog->GetBounds(left, top, right, bottom)) return false;
+    return x >= left && x < right && y >= top && y < bottom;
 }
 
 void CHintsManager::Dismiss()

@@ -78,6 +78,11 @@ public:
     bool Update();
     // Closes the shown hint as a click on "ID_CONTINUE" does (the Enter key, whose press is used up).
     void Dismiss();
+    // Closes the shown hint at once as a click on "ID_CONTINUE" does: marked seen, the closed
+    // handler called.
+    void CloseActive();
+    // Whether the point lies on the shown hint's bubble.
+    bool IsOverActive(float x, float y) const;
     bool IsActive() const { return _active; }
     // The shown hint's id; 0 when none.
     int GetActiveId() const;

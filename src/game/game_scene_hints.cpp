@@ -7,10 +7,13 @@
 // can chain (a bonus ball, a multiball) is introduced, once; the kinds of plain balls wait for the
 // levels after it. A bubble never comes up under the player's hand (while the field moves, the
 // pointer moves or a mouse button is held, and for half a second after); one that a press meets as
-// it opens gives way to that press, and one the player has passed meanwhile never comes up at all.
+// it opens gives way to that press, one that stands while the player presses on the field beside it
+// closes and lets the press begin its drag, and one the player has passed meanwhile never comes up
+// at all.
 #include "game/game_game.h"
 
 #include "engine/core/engine_input.h"
+#include "field/config/field_config.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_hints.h"
@@ -66,15 +69,26 @@ void CGameScene::ProcessHint()
 
 bool CGameScene::YieldHintToPress()
 {
-    if (_state != gssHintShown || _hint_frames >= kHintGraceFrames || !g_Mouse || !g_Mouse->IsAnyButtonPressed())
-        return false;
-    // The press began a move before the bubble could be read: the bubble goes unread (it comes again
-    // later) and the press reaches the field in this very frame.
+    if (_state != gssHintShown || !g_Mouse) return false;
     CHintsManager& hints = GetHintsManager();
     const int id = hints.GetActiveId();
-    hints.HideActive();
-    hints.RequestHint(id);
-    GetLog().Message("Hint %d gives way to a press", id);
+    if (_hint_frames < kHintGraceFrames) {
+        if (!g_Mouse->IsAnyButtonPressed()) return false;
+        // The press began a move before the bubble could be read: the bubble goes unread (it comes
+        // again later).
+        hints.HideActive();
+        hints.RequestHint(id);
+        GetLog().Message("Hint %d gives way to a press", id);
+    } else {
+        // Later a press on the field beside the bubble is the player's next move: the bubble has been
+        // seen and closes as its button closes it; a press on the bubble stays the bubble's.
+        const float x = float(g_Mouse->GetX());
+        const float y = float(g_Mouse->GetY());
+        if (!g_Mouse->IsButtonPressed(0) || g_LevelCfg.PosToCell(x, y) < 0 || hints.IsOverActive(x, y)) return false;
+        hints.CloseActive();
+        GetLog().Message("Hint %d is closed by a press on the field", id);
+    }
+    // The press reaches the field in this very frame.
     SetState(gssPlaying);
     PlayClockPanel().SetModal(true);
     _bonus_panel.SetModal(true);

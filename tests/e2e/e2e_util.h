@@ -250,14 +250,20 @@ inline int StartVirtualDisplay(pid_t& server, const std::string& screen)
 // Game time that passes only as the frames ask for it: a wait for the next frame takes no real time,
 // so minutes of play run in the time their frames take. The samples play on that time too: a run
 // of the same input shows the same frames.
-inline void UseVirtualClock()
+// The virtual clock's time in milliseconds: a run that plays a slow machine adds the work of each
+// frame to it.
+inline uint32_t& VirtualClockMs()
 {
     static uint32_t virtual_ms = 1;
-    zf::SetClockSource([] { return virtual_ms; });
+    return virtual_ms;
+}
+inline void UseVirtualClock()
+{
+    zf::SetClockSource([] { return VirtualClockMs(); });
     SetSceneWaitFunction([](SDL_Event& event, uint32_t ms) {
         VirtualClockSoundKeeper::InstallOverProgramKeeper();
         if (SDL_PollEvent(&event)) return true;
-        virtual_ms += ms;
+        VirtualClockMs() += ms;
         return false;
     });
 }

@@ -483,7 +483,7 @@ TEST_F(LevelLife, ShowAndHideRunOnceAndLeavingALevelHidesIt)
 
 class SavedLevel : public LevelLife {
 protected:
-    // A level played a little: a chain made, a tile broken, 12 345 ms on its stopwatch.
+    // A level played a little: a chain made, a tile broken, 12 345 ms after its start.
     FieldSaveRecord PlayAndSave(FieldSaveRecord& record)
     {
         path = Write(WithState(GridLevel({"1 1 1T 2t", "2 3lb 4 3", "3 4 2 4t"}),
@@ -505,7 +505,10 @@ TEST_F(SavedLevel, ALevelSavedInProgressIsRestoredAsItWas)
     FieldSaveRecord saved;
     PlayAndSave(saved);
     EXPECT_TRUE(saved.exists);
-    EXPECT_EQ(saved.elapsed_time, 12345);
+    // The time played is the time the level's clock ran: from the end of its filling to the save.
+    const int played = saved.elapsed_time;
+    EXPECT_GT(played, 10000);
+    EXPECT_LT(played, 12345);
     EXPECT_EQ(saved.remained_time, 57000);   // 50 seconds and 7 given back
     EXPECT_EQ(saved.stats.n_puzzles_broke, 1);
     const int score = field.GetStats().score;
@@ -538,15 +541,19 @@ TEST_F(SavedLevel, ALevelSavedInProgressIsRestoredAsItWas)
     EXPECT_EQ(restored.GetStats().score, score);
     EXPECT_EQ(restored.GetStats().n_puzzles_broke, 1);
     EXPECT_EQ(restored.GetTiles().GetTotalLeft(), field.GetTiles().GetTotalLeft());
-    // The stopwatch goes on from the saved time; the bar fills to the saved time.
+    // The time goes on from the saved time once the bar, filled to its saved time, runs again.
     clock.Advance(100);
     restored.Update();
-    EXPECT_EQ(restored.GetLevelRecord().time, 12345 + 100);
+    EXPECT_EQ(restored.GetLevelRecord().time, played);
     for (int i = 0; i < 500 && g_GameTimer.GetMode() != CGameTimer::tmRunning; ++i) {
         clock.Advance(16);
         g_GameTimer.Update();
     }
     EXPECT_EQ(g_GameTimer.GetRemainingSeconds(), 57);
+    restored.Update();
+    clock.Advance(100);
+    restored.Update();
+    EXPECT_EQ(restored.GetLevelRecord().time, played + 100);
 }
 
 TEST_F(SavedLevel, ADamagedSavedLevelIsRefusedAndTheLevelStartsAfresh)

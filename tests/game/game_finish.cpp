@@ -49,8 +49,11 @@ protected:
     {
         EnterLevel(0);
         if (!Playing()) return false;
-        clock.Advance(40000);   // forty seconds of play
-        Frame();
+        // Forty seconds of play, the level's clock stepping each second.
+        for (int second = 0; second < 40; ++second) {
+            clock.Advance(1000);
+            Frame();
+        }
         scene->StartCrossState(gcsLevelFinish);
         const bool shown = RunUntil([this] { return scene->GetStatisticsDialog().IsShown(); });
         if (!shown) ADD_FAILURE() << "end step " << scene->GetField().GetEndStep() << " stage " << scene->Stage(gcsLevelFinish);

@@ -123,6 +123,55 @@ TEST_F(GameHints, ABubbleOpeningAsThePlayerPressesGivesWay)
     scene->Leave();
 }
 
+// A bubble that has stood a while keeps the presses on itself and off the field; a drag begun on
+// the field beside it makes its chain and closes the bubble as its button does.
+TEST_F(GameHints, AStandingBubbleClosesForADragOnTheFieldBesideIt)
+{
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(AtFirstBubble());
+    CHintsManager& hints = GetHintsManager();
+    const int id = hints.GetActiveId();
+    for (int i = 0; i < 60; ++i) Frame();
+    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+    for (const HintRecord& h : hints.GetHints())
+        if (h.id == id) h.dialog->GetBounds(left, top, right, bottom);
+    // On the bubble's text, above its button; beside the field, where nothing lies.
+    const std::pair<int, int> beside_field{700, 300};
+    ASSERT_LT(g_LevelCfg.PosToCell(float(beside_field.first), float(beside_field.second)), 0);
+    for (const auto& [x, y] : {std::pair<int, int>{int(left + 20.0f), int(top + 20.0f)}, beside_field}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        mouse_x = x;
+        mouse_y = y;
+        Frame();
+        mouse_down = true;
+        Frame();
+        mouse_down = false;
+        Frame();
+        EXPECT_EQ(scene->GetState(), gssHintShown);
+        EXPECT_EQ(hints.GetActiveId(), id);
+    }
+    // A chain whose first ball the bubble does not cover.
+    std::vector<std::pair<int, int>> chain;
+    for (const std::vector<MoveCell>& cells : zftest::PossibleChains(scene->GetField())) {
+        chain.clear();
+        for (const MoveCell& c : cells) {
+            float x = 0.0f, y = 0.0f;
+            g_LevelCfg.CellToScreenCenter(c.cell, x, y);
+            chain.emplace_back(int(x), int(y));
+        }
+        const auto [x, y] = chain.front();
+        if (x < left || x >= right || y < top || y >= bottom) break;
+        chain.clear();
+    }
+    ASSERT_FALSE(chain.empty());
+    Drag(chain);
+    EXPECT_FALSE(hints.IsActive());
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(Chains(), 1) << "the bubble took the drag";
+    EXPECT_FALSE(hints.IsToShow(id)) << "the bubble closed by the drag counts as unread";
+    scene->Leave();
+}
+
 // The move bubble teaches the first chain: once the player made it, the bubble does not come, not even
 // when it was asked for before and waits in the queue; no bubble comes twice.
 TEST_F(GameHints, APassedBubbleNeverComesAgain)

@@ -618,7 +618,7 @@ void CGameField::Update()
 
     // The level's time and its time alert, as the level's record keeps them. A level whose
     // stopwatch never started keeps the time it was given.
-    if (!_level_watch.IsStopped()) _stats.time = int(std::min<uint32_t>(_level_watch.GetElapsed(), INT32_MAX));
+    if (!_level_watch.IsStopped()) _stats.time = PlayedTime();
     if (_is_bonus_level)
         _stats.was_time_alert = false;
     else if (g_GameTimer.IsWarningOn())

@@ -337,6 +337,8 @@ public:
     const CFieldAppearer& GetAppearer() const { return _appearer; }
 
 private:
+    // The time played in this try of the level, in milliseconds, as its record and its save keep it.
+    int PlayedTime() const;
     void DisarmBonus();
     void ResetBonuses();
     // One update of the running bonuses (new balls for the lightning's cells, the settling after).

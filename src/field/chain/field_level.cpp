@@ -218,6 +218,15 @@ void CGameField::RestartLevel()
     _level_watch.Start();
 }
 
+int CGameField::PlayedTime() const
+{
+    // A normal level's time is the time its clock ran in this try, as the bar counted it: a frame
+    // late for the bar's step, the level's start and the pauses add nothing to it, so the time
+    // never exceeds what the clock gave. A bonus level has no clock: its stopwatch counts.
+    if (!_is_bonus_level) return g_GameTimer.GetRunTime();
+    return int(std::min<uint32_t>(_level_watch.GetElapsed(), std::numeric_limits<int32_t>::max()));
+}
+
 void CGameField::SaveGame(FieldSaveRecord& record) const
 {
     record = FieldSaveRecord();
@@ -227,7 +236,7 @@ void CGameField::SaveGame(FieldSaveRecord& record) const
         record.moves_left = g_MovesCounter.SaveMoves();
     else
         record.remained_time = g_GameTimer.SaveTime();
-    record.elapsed_time = int32_t(std::min<uint32_t>(_level_watch.GetElapsed(), std::numeric_limits<int32_t>::max()));
+    record.elapsed_time = PlayedTime();
     _tiles.Save(record.tiles);
     _balls.Save(record.balls);
 }
@@ -304,6 +313,7 @@ bool CGameField::LoadGame(const FieldSaveRecord& record)
         g_GameTimer.RestoreTime(record.remained_time);
     _level_watch.SetPaused(uint32_t(record.elapsed_time));
     _level_watch.Resume();
+    if (!_is_bonus_level) g_GameTimer.RestoreRunTime(record.elapsed_time);
     _tiles.Restore(record.tiles);
     _balls.Restore(record.balls);
     _analysis_requested = true;

@@ -114,6 +114,7 @@ void CGameTimer::Load(const CXMLNode& level_root, const std::string& level_name)
 
     SetMode(tmStopped);
     _added_time = 0.0f;
+    _run_ms = 0;
     _frozen = false;
     _drain_from = _drained = 0.0f;
     SetWarningLevel(0);
@@ -192,6 +193,7 @@ void CGameTimer::StepRunning()
     if (!_step.IsPaused() && _step.IsPassed() && !_frozen) {
         _step.StartFor(uint32_t(std::max(_delay, 1)));
         _pos += _delta;
+        _run_ms += std::max(_delay, 1);
         changed = true;
     }
     if (_added_time != 0.0f) {
@@ -311,6 +313,13 @@ float CGameTimer::GetPos() const
 {
     VERIFY(time_bar_ != NULL);
     return _pos;
+}
+
+int CGameTimer::GetRunTime() const
+{
+    int64_t ms = _run_ms;
+    if (_mode == tmRunning && !_frozen) ms += std::min<int64_t>(_step.GetElapsed(), std::max(_delay, 1));
+    return int(std::min<int64_t>(ms, INT32_MAX));
 }
 
 int CGameTimer::GetRemainingSeconds() const

@@ -4,6 +4,8 @@
 // them through the small views below and drives the time bar once per frame.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "engine/base/engine_stopwatch.h"
@@ -94,6 +96,11 @@ public:
     int SaveTime() const;
     // A saved level's time: the bar fills up to it; what exceeds the range is paid out later.
     void RestoreTime(int time_ms);
+    // The time the bar has run in this level's try, in milliseconds: a step's delay for each step it
+    // made and the part of the step under way; the bar's pauses, its filling and draining and a
+    // frozen bar do not count. A new load starts it at 0; a restored level goes on from its time.
+    int GetRunTime() const;
+    void RestoreRunTime(int time_ms) { _run_ms = std::max(time_ms, 0); }
     // Time given back by bonuses, paid out gradually while running.
     void AddTime(float amount) { _added_time += amount; }
     void GetTipPosition(float& x, float& y) const;
@@ -147,6 +154,7 @@ private:
     float _drained = 0.0f;
     CSoundChannel _time_left;
     bool _time_left_started = false;
+    int64_t _run_ms = 0;
 };
 
 class CMovesCounter {

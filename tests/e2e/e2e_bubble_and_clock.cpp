@@ -1,0 +1,259 @@
+// What a player meets in a level around its bubbles and its clock, in whole-program runs on a
+// virtual clock: a drag begun while the bubble that says how to drag is open makes its chain and
+// closes the bubble, however long the bubble has been up; and a level won after a Continue and a
+// lost life shows and files the time its winning try took on the level's clock.
+#include "e2e_game_driver.h"
+#include "e2e_util.h"
+
+#include "field/timebar/field_timer.h"
+#include "game/game_game.h"
+#include "game/game_hints.h"
+#include "player/player_hiscores.h"
+#include "player/player_user.h"
+#include "support/casual_chain.h"
+
+#include <fstream>
+#include <initializer_list>
+
+namespace {
+
+using namespace e2e;
+
+void Write(const std::string& report, const char* key, std::initializer_list<int> values)
+{
+    std::ofstream out(report, std::ios::app);
+    out << key;
+    for (int v : values) out << ' ' << v;
+    out << '\n';
+}
+
+// Ann's saved game before the second level of the first episode, without the tutorial's bubbles;
+// `chained`: she has made a chain before (else the bubble that says how to drag still comes up).
+std::string AnnBeforeTheSecondLevel(bool chained)
+{
+    return std::string("<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\" pass_smart_test=\"") +
+           (chained ? "1" : "0") +
+           "\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"0\" "
+           "bonus_level=\"-1\"><Resources><Base lives=\"3\" score=\"0\"/></Resources></Game></Profile></Profiles>";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A drag under the bubble
+
+// The player waits for the bubble that says how to drag and lets it stand for `frames`; then drags
+// the longest chain the field offers through it, one cell a frame, and writes what the press met
+// ("pressed": the bubble up, its id) and what came of the drag once the field is at rest again
+// ("after": the bubble up, chains made, the first chain passed).
+class DragUnderTheBubble {
+public:
+    DragUnderTheBubble(std::string report, int frames) : _report(std::move(report)), _frames(frames) {}
+
+    void operator()(AScene& scene)
+    {
+        if (scene.GetAlias() != "Game") {
+            _menu.Drive(scene, kPlay);
+            return;
+        }
+        CGameScene& game = GetGameScene();
+        CHintsManager& hints = GetHintsManager();
+        if (_hand.Step()) return;
+        switch (_phase) {
+        case 0:   // the bubble comes up and stands
+            if (game.GetState() != gssHintShown || hints.GetActiveId() != CHintsManager::kMoveHint) return;
+            if (++_shown < _frames) return;
+            for (const std::vector<MoveCell>& chain : zftest::PossibleChains(game.GetField()))
+                if (chain.size() > _chain.size()) _chain = chain;
+            if (_chain.empty()) return;
+            _phase = 1;
+            return;
+        case 1: {   // over the first ball, press, through the rest, release
+            zftest::AutoMouse m;
+            const size_t at = std::min(_step > 0 ? size_t(_step - 1) : 0, _chain.size() - 1);
+            g_LevelCfg.CellToScreenCenter(_chain[at].cell, m.x, m.y);
+            m.left_down = _step > 0 && _step <= int(_chain.size());
+            if (_step == 1) Write(_report, "pressed", {hints.IsActive() ? 1 : 0, hints.GetActiveId()});
+            _hand.Push(m);
+            if (++_step > int(_chain.size()) + 1) _phase = 2;
+            return;
+        }
+        case 2:   // the field comes to rest
+            if (++_settle < 120 && !(game.GetState() == gssPlaying && game.GetField().IsIdle() && _settle > 30)) return;
+            Write(_report, "after", {hints.IsActive() ? 1 : 0, game.GetField().GetLevelRecord().n_chains,
+                                     g_User.Settings().pass_smart_test ? 1 : 0});
+            PushQuit();
+            _phase = 3;
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    std::string _report;
+    int _frames;
+    MenuHand _menu;
+    MouseHand _hand;
+    std::vector<MoveCell> _chain;
+    int _phase = 0;
+    int _shown = 0;
+    int _step = 0;
+    int _settle = 0;
+};
+
+// The bubble says "Hold the mouse button and drag": a drag begun under it does what it says, at
+// once after the bubble came up as much as long after, and the bubble is gone.
+TEST_F(Program, ADragUnderTheBubbleThatTeachesItMakesItsChainAndClosesTheBubble)
+{
+    for (const int frames : {5, 60, 600}) {
+        SCOPED_TRACE("the bubble stood " + std::to_string(frames) + " frames");
+        const std::string report = home() + "/drag" + std::to_string(frames) + ".txt";
+        WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+        WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(false));
+        EXPECT_EXIT(
+            {
+                UseVirtualClock();
+                SetSceneFrameObserver(DragUnderTheBubble(report, frames));
+                RunProgram({}, {}, std::chrono::minutes(4));
+            },
+            ::testing::ExitedWithCode(0), "");
+        const auto seen = ReadReport(report);
+        ASSERT_EQ(seen.count("pressed"), 1u) << Log();
+        ASSERT_EQ(seen.count("after"), 1u) << Log();
+        EXPECT_EQ(seen.at("pressed")[0], (std::vector<int>{1, CHintsManager::kMoveHint})) << "the press met the bubble";
+        EXPECT_EQ(seen.at("after")[0], (std::vector<int>{0, 1, 1})) << "bubble up, chains, first chain passed";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The time of a level won after a Continue and a lost life
+
+// The second level with a 40 second clock.
+std::string ShortSecondLevel()
+{
+    std::string level = ReadTextFile(std::string(ZF_GAME_DATA_DIR) + "/Levels/E01/L02.xml");
+    const size_t at = level.find("<State ");
+    const size_t end = level.find("/>", at);
+    level.replace(at, end - at, "<State min=\"0\" max=\"40\" pos=\"40\" delta=\"-1\" delay=\"1000\"");
+    return level;
+}
+constexpr int kClockMs = 40000;
+
+// A slow machine: each frame takes this long, and the bar's second lasts a little longer than a
+// second (it steps on the first frame past it).
+constexpr uint32_t kFrameMs = 90;
+// Frames of play and of pause before the player leaves the winning try for the menu.
+constexpr int kPlayFrames = 120;
+constexpr int kPauseFrames = 100;
+
+// On a slow machine the player lets the level's clock run out once; in the try after the lost life
+// plays a while, pauses a while and leaves for the menu; continues the level from the menu and wins
+// it two seconds before its clock runs out. "finish": the seconds left on the clock as the level is
+// won; "won": the time the result shows, the best time the hiscores hold for Ann.
+class LoseContinueAndWin {
+public:
+    explicit LoseContinueAndWin(std::string report) : _report(std::move(report)) {}
+
+    void operator()(AScene& scene)
+    {
+        VirtualClockMs() += kFrameMs;
+        if (scene.GetAlias() == "Menu" || scene.GetAlias() == "Selector") {
+            _menu.Drive(scene, kPlay);
+            return;
+        }
+        if (scene.GetAlias() != "Game") return;
+        CGameScene& game = GetGameScene();
+        if (_hand.Step()) return;
+        const bool playing = game.GetState() == gssPlaying && game.GetCrossState() == 0;
+        if (_wait > 0) {
+            // Play counts while the level is in play, the pause while the pause dialog stands.
+            if (_phase == 3 ? game.GetState() == gssPaused : playing) --_wait;
+            return;
+        }
+        switch (_phase) {
+        case 0:   // the clock runs out
+            if (game.GetCrossState() != gcsDie) return;
+            Write(_report, "died", {g_User.GetLives()});
+            _phase = 1;
+            return;
+        case 1:   // the level starts again: play a while
+            if (!playing) return;
+            _wait = kPlayFrames;
+            _phase = 2;
+            return;
+        case 2:   // then pause a while
+            PushKey(SDL_SCANCODE_ESCAPE);
+            _wait = kPauseFrames;
+            _phase = 3;
+            return;
+        case 3:   // and leave for the menu
+            _hand.ClickOn(game.GetPauseDialog(), "ID_MENU");
+            _phase = 4;
+            return;
+        case 4:
+            if (!game.GetPauseDialog().GetLeaveDialog().IsShown()) return;
+            _hand.ClickOn(game.GetPauseDialog().GetLeaveDialog(), "ID_LEAVE");
+            _phase = 5;
+            return;
+        case 5:   // continued from the menu: won two seconds before the clock runs out
+            if (!playing || g_GameTimer.GetRemainingSeconds() > 2) return;
+            Write(_report, "finish", {g_GameTimer.GetRemainingSeconds()});
+            game.StartCrossState(gcsLevelFinish);
+            _phase = 6;
+            return;
+        case 6: {
+            if (!game.GetStatisticsDialog().IsShown()) return;
+            const HiscoreTable& best = g_Hiscores.GetTable(httTime, g_User.GetEpisode(), g_User.GetLevel());
+            int filed = -1;
+            for (const HiscoreRow& row : best.rows)
+                if (row.name == "Ann") filed = row.value;
+            Write(_report, "won", {game.GetField().GetLevelRecord().time, filed});
+            PushQuit();
+            _phase = 7;
+            return;
+        }
+        default:
+            return;
+        }
+    }
+
+private:
+    std::string _report;
+    MenuHand _menu;
+    MouseHand _hand;
+    int _phase = 0;
+    int _wait = 0;
+};
+
+// The result and the best-time table take the time the winning try took on the level's clock: its
+// stretches before and after the Continue, not its pause, not the try before the lost life; and on
+// a machine whose frames come slowly no more than the clock gave.
+TEST_F(Program, ALevelWonAfterALostLifeAndAContinueTakesTheTimeOnItsClock)
+{
+    const std::string report = home() + "/time.txt";
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(true));
+    const std::string game = MakeGameFolder(home() + "/game", {});
+    OverrideGameFile(game, "Levels/E01/L02.xml", ShortSecondLevel());
+    setenv("ZERAFINE_DATA", game.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            UseVirtualClock();
+            SetSceneFrameObserver(LoseContinueAndWin(report));
+            RunProgram({}, {}, std::chrono::minutes(4));
+        },
+        ::testing::ExitedWithCode(0), "");
+    const auto seen = ReadReport(report);
+    ASSERT_EQ(seen.count("died"), 1u) << Log();
+    EXPECT_EQ(seen.at("died")[0], std::vector<int>{2});
+    ASSERT_EQ(seen.count("finish"), 1u) << Log();
+    ASSERT_EQ(seen.count("won"), 1u) << Log();
+    const int left_ms = seen.at("finish")[0].at(0) * 1000;
+    const int shown = seen.at("won")[0].at(0);
+    const int filed = seen.at("won")[0].at(1);
+    EXPECT_LE(shown, kClockMs);
+    // What the clock ran: its whole time but the seconds left, within a second of the bar's steps.
+    EXPECT_NEAR(shown, kClockMs - left_ms, 1000);
+    EXPECT_EQ(filed, shown) << "the best-time table files the time shown";
+}
+
+} // namespace
