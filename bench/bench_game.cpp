@@ -2,8 +2,10 @@
 // with three tile layers is started and played by a scripted player that drags the longest chain
 // the move analysis finds as soon as the field is quiet, with a dynamite or lightning fired every
 // few chains, explosions, the animated background and the panels counting the score. Each frame is
-// timed (drawing, the field's update, the panels, the effects); the median and the 99th percentile
-// of the frame cost are reported, in milliseconds, as counters.
+// timed (drawing, the field's update, the panels, the effects); the median, the 99th percentile and
+// the largest frame cost are reported, in milliseconds, as counters, and so are the frames that took
+// over 33 ms of the main thread's CPU time. ZF_BENCH_FULLSCREEN=1 shows the game full screen (under
+// a display), else in a window.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "engine/base/engine_clock.h"
@@ -35,6 +38,15 @@
 namespace {
 
 constexpr int kFrames = 1500;
+// A frame that takes more of the CPU than this misses two frame periods.
+constexpr double kLongFrameMs = 33.0;
+
+double ThreadCpuMs()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
 // The busiest level shipped: 13 x 11 cells, three tile layers, locks, boxes and walls.
 const char* const kLevel = "Levels\\E02\\L06.xml";
 
@@ -43,7 +55,9 @@ bool SetUpGame()
     if (chdir(ZF_GAME_DATA_DIR) != 0) return false;
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     CEngineCore& core = CEngineCore::Instance();
-    if (!core.GetDevice() && !core.Init("ZerafineBench", "Zerafine game frame", true)) return false;
+    const char* full = std::getenv("ZF_BENCH_FULLSCREEN");
+    const bool windowed = !(full && full[0] == '1');
+    if (!core.GetDevice() && !core.Init("ZerafineBench", "Zerafine game frame", windowed)) return false;
     g_EngineCore = &core;
     zftest::PrepareGameWorld();
     InitPyro("Textures\\Pyro\\PyroDemo2.pyro");
@@ -64,6 +78,8 @@ void BM_GameFrame(benchmark::State& state)
     int mx = 0, my = 0;
     bool down = false;
     std::vector<double> frame_ms;
+    int long_frames = 0;
+    double max_cpu_ms = 0.0;
     // The same workload every run: the game's clock advances one frame period a frame, whatever the
     // frames cost, and every random draw starts from one seed.
     static uint32_t game_ms = 0;
@@ -107,10 +123,14 @@ void BM_GameFrame(benchmark::State& state)
             game_ms += 16;
             CEngineCore::Instance().SetFrameTime(0.016f);
             const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = ThreadCpuMs();
             scene.RenderFrame();
             scene.PostFrame();
+            const double cpu = ThreadCpuMs() - c0;
             const auto t1 = std::chrono::steady_clock::now();
             frame_ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            if (cpu > kLongFrameMs) ++long_frames;
+            max_cpu_ms = std::max(max_cpu_ms, cpu);
         }
         state.counters["chains"] = player.GetChainsStarted();
         state.counters["bonuses"] = double(scene.GetField().GetLevelRecord().bonus_use.size());
@@ -122,6 +142,9 @@ void BM_GameFrame(benchmark::State& state)
     std::sort(frame_ms.begin(), frame_ms.end());
     state.counters["median_ms"] = frame_ms[frame_ms.size() / 2];
     state.counters["p99_ms"] = frame_ms[std::min(frame_ms.size() - 1, frame_ms.size() * 99 / 100)];
+    state.counters["max_ms"] = frame_ms.back();
+    state.counters["max_cpu_ms"] = max_cpu_ms;
+    state.counters["cpu_over_33ms"] = long_frames;
     state.counters["frames"] = double(frame_ms.size());
 }
 BENCHMARK(BM_GameFrame)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Drawing cost of the real game under a virtual X display, side by side with the floor program (one
-# still 800 x 600 picture scaled to the window about 60 times a second): the share of a core each
-# takes on the game's screens, at 1024x768 and 1920x1080, in a window and full screen.
+# Drawing cost of the real game under a virtual X display, side by side with two floors: one still
+# 800 x 600 picture scaled to the window every 16 ms (floor), and the same picture under about 60,000
+# logical pixels of alpha sprites that move every frame, drawn whole every 16 ms (animated): the
+# share of a core each takes on the game's screens, the X server's share beside it, and the frames
+# presented a second, at 1024x768 and 1920x1080 (or any SIZES), in a window and full screen.
 #
 # Usage: bench/idle_xvfb.sh BUILD_DIR [SECONDS] [RUNS] [SCENES] [SIZES] [MODES]
 #   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/bench_still_picture)
@@ -26,7 +28,8 @@ modes=${6:-window full}
 root=$(cd "$(dirname "$0")/.." && pwd)
 driver="$build/bench/zf-scene-driver"
 floor="$build/bench/bench_still_picture"
-for exe in "$driver" "$floor"; do
+shim="$build/bench/libzf-present-count.so"
+for exe in "$driver" "$floor" "$shim"; do
     [ -x "$exe" ] || { echo "missing $exe (build the benchmarks)" >&2; exit 1; }
 done
 
@@ -44,12 +47,14 @@ trap cleanup EXIT
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)
 
-# One run: starts the program on the display, waits for its screen, and prints its share of a core
-# and its peak resident memory in MB.
+presents() { od -An -t u8 "$1" 2>/dev/null | tr -d ' ' || echo 0; }
+
+# One run: starts the program on the display, waits for its screen, and prints its share of a core,
+# its peak resident memory in MB, the X server's share of a core and the frames presented a second.
 measure() {
     local display=$1 scene=$2 mode=$3
     home=$(mktemp -d)
-    local folder="$home/Tovrin/Zerafine" out="$home/out.txt"
+    local folder="$home/Tovrin/Zerafine" out="$home/out.txt" counted="$home/presents"
     mkdir -p "$folder"
     local windowed keys args=()
     windowed=$([ "$mode" = window ] && echo 1 || echo 0)
@@ -58,12 +63,15 @@ measure() {
 <?xml version="1.0" encoding="utf-8"?>
 <Config><Options snd_vol="0" mus_vol="0" gamma="0" windowed="$windowed" language="0" sensitivity="13" swap_buttons="0" no_logo="1" keys="$keys"/></Config>
 XML
-    if [ "$scene" = floor ]; then
-        DISPLAY=$display "$floor" "$root/data/Textures/Menu/Background.png" "$mode" frames >"$out" 2>&1 &
+    if [ "$scene" = floor ] || [ "$scene" = animated ]; then
+        local how=frames
+        [ "$scene" = animated ] && how=animated
+        DISPLAY=$display LD_PRELOAD=$shim ZF_PRESENT_COUNT_FILE=$counted \
+            "$floor" "$root/data/Textures/Menu/Background.png" "$mode" $how >"$out" 2>&1 &
         game=$!
         sleep 2
     else
-        DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
+        DISPLAY=$display LD_PRELOAD=$shim ZF_PRESENT_COUNT_FILE=$counted XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
             "$driver" "$scene" "${args[@]}" >"$out" 2>&1 &
         game=$!
         local settled=0
@@ -80,15 +88,15 @@ XML
             game=""
             rm -rf "$home"
             home=""
-            echo "nan nan"
+            echo "nan nan nan nan"
             return
         fi
         sleep 1
     fi
-    local t0 t1 w0 w1
-    t0=$(ticks "$game"); w0=$(date +%s%N)
+    local t0 t1 w0 w1 x0 x1 p0 p1
+    t0=$(ticks "$game"); x0=$(ticks "$xvfb"); p0=$(presents "$counted"); w0=$(date +%s%N)
     sleep "$seconds"
-    t1=$(ticks "$game"); w1=$(date +%s%N)
+    t1=$(ticks "$game"); x1=$(ticks "$xvfb"); p1=$(presents "$counted"); w1=$(date +%s%N)
     local peak_kb
     peak_kb=$(awk '/VmHWM/ {print $2}' "/proc/$game/status")
     kill "$game" 2>/dev/null || true
@@ -96,13 +104,13 @@ XML
     game=""
     rm -rf "$home"
     home=""
-    awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((w1 - w0))" -v kb="$peak_kb" \
-        'BEGIN {printf "%.1f %.1f\n", 100 * t / hz / (ns / 1e9), kb / 1024}'
+    awk -v t="$((t1 - t0))" -v x="$((x1 - x0))" -v p="$((p1 - p0))" -v hz="$hz" -v ns="$((w1 - w0))" -v kb="$peak_kb" \
+        'BEGIN {s = ns / 1e9; printf "%.1f %.1f %.1f %.1f\n", 100 * t / hz / s, kb / 1024, 100 * x / hz / s, p / s}'
 }
 
 median() { tr " " "\n" | { grep -v "^$" || true; } | { grep -v nan || true; } | sort -g | awk '{a[NR] = $1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR + 1) / 2]; else printf "%.1f\n", (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-declare -A result peak
+declare -A result peak xserver fps
 columns=()
 for size in $sizes; do
     display=:${ZF_BENCH_DISPLAY:-$((90 + RANDOM % 100))}
@@ -111,17 +119,24 @@ for size in $sizes; do
     sleep 1
     for mode in $modes; do
         columns+=("$size $mode")
-        for scene in floor $scenes; do
+        for scene in floor animated $scenes; do
             values=""
             peaks=""
+            xs=""
+            ps=""
             for _ in $(seq 1 "$runs"); do
-                read -r cpu mb <<<"$(measure "$display" "$scene" "$mode")"
+                read -r cpu mb xcpu pps <<<"$(measure "$display" "$scene" "$mode")"
                 values="$values $cpu"
                 peaks="$peaks $mb"
+                xs="$xs $xcpu"
+                ps="$ps $pps"
             done
             result["$scene|$size $mode"]=$(echo "$values" | median)
             peak["$scene|$size $mode"]=$(echo "$peaks" | median)
+            xserver["$scene|$size $mode"]=$(echo "$xs" | median)
+            fps["$scene|$size $mode"]=$(echo "$ps" | median)
             echo "# $scene, $size $mode: runs$values -> median ${result["$scene|$size $mode"]}%;" \
+                "X server$xs -> ${xserver["$scene|$size $mode"]}%; presents/s$ps;" \
                 "peak memory$peaks MB -> median ${peak["$scene|$size $mode"]} MB" >&2
         done
     done
@@ -130,19 +145,21 @@ for size in $sizes; do
     xvfb=""
 done
 
-# table TITLE UNIT ARRAY: one row per screen, each cell beside its ratio to the floor's.
+# table TITLE UNIT ARRAY [FLOOR]: one row per screen, each cell beside its ratio to the floor's
+# (the still picture's unless FLOOR names the other).
 table() {
     local -n cells=$3
+    local base=${4:-floor}
     local header="| $1 |" rule="|---|" row v f
     for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
     echo "$header"
     echo "$rule"
-    for scene in floor $scenes; do
+    for scene in floor animated $scenes; do
         row="| $scene |"
         for c in "${columns[@]}"; do
             v=${cells["$scene|$c"]}
-            f=${cells["floor|$c"]}
-            if [ "$scene" = floor ] || [ "$v" = nan ] || [ "$f" = nan ]; then
+            f=${cells["$base|$c"]}
+            if [ "$scene" = "$base" ] || [ "$v" = nan ] || [ "$f" = nan ]; then
                 row="$row $v$2 |"
             else
                 row="$row $v$2 ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.1f", (f > 0) ? v / f : 0}')x) |"
@@ -152,6 +169,12 @@ table() {
     done
 }
 
-table "share of a core (median of $runs, ${seconds} s each)" " %" result
+table "share of a core (median of $runs, ${seconds} s each; ratio to the still floor)" " %" result
+echo
+table "share of a core (ratio to the animated floor)" " %" result animated
+echo
+table "X server's share of a core (ratio to the still floor's)" " %" xserver
+echo
+table "frames presented a second (ratio to the still floor's)" "" fps
 echo
 table "peak resident memory (MB, median of $runs)" "" peak

@@ -4,6 +4,7 @@
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_xml.h"
 #include "engine/core/engine_input.h"
+#include "engine/core/engine_scene.h"
 #include "engine/sound/engine_soundqueue.h"
 #include "game/game_panels.h"
 #include "gui/gui_controls.h"
@@ -486,7 +487,11 @@ void CRelaxDialog::UpdateTransition()
 void CRelaxDialog::StepFade()
 {
     if (!_fading) return;
-    if (!_paused && _delay > 0) --_delay;
+    if (!_paused && _delay > 0) {
+        --_delay;
+        // The picture holds still while the pause counts down in frames.
+        KeepFrameRate();
+    }
     if (_delay == 0) {
         _alpha += _step;
         if (_phase == fpRising && _alpha >= 255.0f) {

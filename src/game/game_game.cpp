@@ -80,6 +80,8 @@ CGameScene& GetGameScene()
 bool CGameScene::Init()
 {
     CLog& log = GetLog();
+    _scene_pictures.clear();
+    const CPictureCollector collect(_scene_pictures);
     log.WriteRow(CLog::lvlMessage, " ");
     log.MessageBold("Initializing GAME...");
     _user_bridge.Install();
@@ -197,6 +199,8 @@ void CGameScene::Enter()
         return;
     }
     _level_kept = false;
+    CTextureCacher::Prepare(_scene_pictures);
+    CTextureCacher::Prepare(_level_pictures);
     if (_fader1.GetSprite()) _fader1.GetSprite()->SetAlpha(255);
     if (_fader2.GetSprite()) _fader2.GetSprite()->SetAlpha(0);
     StartGameMusic();
@@ -491,6 +495,8 @@ bool CGameScene::GetBonusSlotPosition(int credit_type, float& x, float& y) const
 bool CGameScene::InitLevel()
 {
     CLog& log = GetLog();
+    _level_pictures.clear();
+    const CPictureCollector collect(_level_pictures);
     _bonus_level = g_User.Game().IsInBonusLevel();
     log.MessageBold("Initializing %s %d in episode %d...", _bonus_level ? "bonus level" : "level",
                     (_bonus_level ? g_User.GetBonusLevel() : g_User.GetLevel()) + 1, g_User.GetEpisode() + 1);

@@ -7,6 +7,7 @@
 #include "engine/base/engine_stopwatch.h"
 #include "engine/core/engine_scene.h"
 #include "engine/render/cross_fader.h"
+#include "engine/render/engine_texture.h"
 #include "field/chain/field_gamefield.h"
 #include "field/field_services.h"
 #include "game/game_bonuspanel.h"
@@ -338,6 +339,9 @@ private:
     CGameMusic _music;
     CGameUserBridge _user_bridge;
     bool _level_kept = false;
+    // The pictures the scene and its level asked for while they loaded: read and uploaded before
+    // the level starts, so that no frame of play decodes a picture file.
+    CTextureCacher::PictureSet _scene_pictures, _level_pictures;
     bool _level_starting = false;
     bool _level_loaded = false;
     bool _bonus_level = false;

@@ -132,7 +132,11 @@ void CGameScene::UpdateHintTimer()
             return;
         }
     }
-    if (_hint_countdown_active && _hint_countdown > 0) --_hint_countdown;
+    if (_hint_countdown_active && _hint_countdown > 0) {
+        --_hint_countdown;
+        // The wait is counted in frames: it lasts as long on a still screen.
+        KeepFrameRate();
+    }
     if (!_hint_countdown_active || _hint_countdown != 0) return;
     if (ShowNextPendingHint()) {
         StartCrossState(gcsHint);

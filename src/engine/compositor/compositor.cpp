@@ -429,7 +429,7 @@ bool CCompositor::EndFrame()
     if (!_frame_begun) return false;
     // A frame that shows what the shown one did is neither drawn nor presented again; one that
     // differs in a few places is drawn again only there.
-    bool presented = true;
+    bool presented = false;
     bool draw = true;
     bool partly = false;
     if (_holding) {
@@ -453,7 +453,8 @@ bool CCompositor::EndFrame()
     }
     _holding = false;
     std::swap(_frame, _last_frame);
-    _have_last_frame = presented;
+    // A frame not drawn is what the window shows still.
+    _have_last_frame = draw ? presented : true;
     _last_frame_drawable = _frame_drawable;
     _force_present = false;
     _frame_begun = false;

@@ -20,12 +20,21 @@ bool CPartialPresent::Copy(SDL_Renderer* renderer, SDL_Texture* canvas, const st
     SDL_GetRendererOutputSize(renderer, &ow, &oh);
     const bool partly = keeps_pixels && changed && !changed->empty() && ow == _shown_w && oh == _shown_h;
     const SDL_Rect to = WholeCopyRect(ow, oh);
+    _copied.clear();
+    _copied_whole = true;
     bool ok = true;
     if (partly && to.w == _screen_w && to.h == _screen_h) {
         // The screen is not scaled: the changed rectangles of the canvas are copied as they are.
-        for (const SDL_Rect& r : *changed) ok = SDL_RenderCopy(renderer, canvas, &r, &r) == 0 && ok;
-    } else if (!partly || !StretchParts(renderer, canvas, *changed, to)) {
+        for (const SDL_Rect& r : *changed) {
+            ok = SDL_RenderCopy(renderer, canvas, &r, &r) == 0 && ok;
+            _copied.push_back(SDL_Rect {to.x + r.x, to.y + r.y, r.w, r.h});
+        }
+        _copied_whole = false;
+    } else if (partly && StretchParts(renderer, canvas, *changed, to)) {
+        _copied_whole = false;
+    } else {
         // The canvas scaled to the window in one copy.
+        _copied.clear();
         ok = SDL_RenderCopy(renderer, canvas, nullptr, nullptr) == 0;
     }
     _shown_w = ok ? ow : 0;
@@ -104,7 +113,9 @@ void CPartialPresent::Stretch(const std::vector<Step>& x, const std::vector<Step
     if (x0 >= x1 || y0 >= y1) return;
     // The source columns the output columns read, each mixed down its two rows once a row.
     const int c0 = std::min(x[size_t(x0)].i0, x[size_t(x0)].i1), c1 = std::max(x[size_t(x1 - 1)].i0, x[size_t(x1 - 1)].i1) + 1;
-    std::vector<uint64_t> down(size_t(c1 - c0));
+    // Working room for a row, grown to the widest row once and kept.
+    static thread_local std::vector<uint64_t> down;
+    if (down.size() < size_t(c1 - c0)) down.resize(size_t(c1 - c0));
     constexpr uint64_t kLanes02 = 0x0000FFFF0000FFFFull;
     for (int j = y0; j < y1; ++j) {
         const Step& r = y[size_t(j)];
@@ -169,7 +180,9 @@ bool CPartialPresent::StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, 
         const int sy0 = std::min(_steps_y[size_t(y0)].i0, _steps_y[size_t(y0)].i1);
         const int sy1 = std::max(_steps_y[size_t(y1 - 1)].i0, _steps_y[size_t(y1 - 1)].i1) + 1;
         const SDL_Rect from {sx0, sy0, sx1 - sx0, sy1 - sy0};
-        _source.resize(size_t(from.w) * size_t(from.h) * 4);
+        // Room for the whole screen, made once: no piece reads more.
+        const size_t bytes = size_t(from.w) * size_t(from.h) * 4;
+        if (_source.size() < bytes) _source.resize(std::max(bytes, size_t(_screen_w) * size_t(_screen_h) * 4));
         SDL_SetRenderTarget(renderer, canvas);
         ok = SDL_RenderReadPixels(renderer, &from, format, _source.data(), from.w * 4) == 0;
         SDL_SetRenderTarget(renderer, nullptr);
@@ -177,6 +190,7 @@ bool CPartialPresent::StretchParts(SDL_Renderer* renderer, SDL_Texture* canvas, 
         uint8_t* out = static_cast<uint8_t*>(surface->pixels) + size_t(to.y + y0) * size_t(surface->pitch) +
                        size_t(to.x + x0) * 4;
         Stretch(_steps_x, _steps_y, _source.data(), from.w * 4, sx0, sy0, x0, x1, y0, y1, out, surface->pitch);
+        _copied.push_back(SDL_Rect {to.x + x0, to.y + y0, x1 - x0, y1 - y0});
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     return ok;

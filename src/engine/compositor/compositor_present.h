@@ -26,6 +26,10 @@ public:
     // screen's): only the changed rectangles where the window keeps its pixels between presents
     // (`keeps_pixels`) and still holds the last frame, else the whole canvas.
     bool Copy(SDL_Renderer* renderer, SDL_Texture* canvas, const std::vector<SDL_Rect>* changed, bool keeps_pixels);
+    // After a copy: whether it was of the whole canvas, and else the window rectangles it wrote
+    // (only they need to reach the display).
+    bool CopiedWhole() const { return _copied_whole; }
+    const std::vector<SDL_Rect>& GetCopiedRects() const { return _copied; }
     // The window's pixels are not known any more (a reset, a new canvas).
     void Forget() { _shown_w = _shown_h = 0; }
 
@@ -58,4 +62,7 @@ private:
     // The steps of the stretch at the current size, and the source pixels read for a piece.
     std::vector<Step> _steps_x, _steps_y;
     std::vector<uint8_t> _source;
+    // What the last copy wrote into the window.
+    bool _copied_whole = true;
+    std::vector<SDL_Rect> _copied;
 };

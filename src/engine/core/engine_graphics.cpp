@@ -507,7 +507,16 @@ bool CGraphics::Present(const std::vector<SDL_Rect>* changed)
     // Only the software renderer's window keeps its pixels from one present to the next.
     const bool ok = _present->Copy(_renderer, _canvas, changed, _bars_software);
     if (!ok) GetLog().Error("Error: failed to show the frame: %s", SDL_GetError());
-    SDL_RenderPresent(_renderer);
+    if (ok && !_present->CopiedWhole()) {
+        // The software renderer draws into the window's surface: only the places written go to
+        // the display, not the whole window.
+        SDL_RenderFlush(_renderer);
+        const std::vector<SDL_Rect>& rects = _present->GetCopiedRects();
+        if (!rects.empty() && SDL_UpdateWindowSurfaceRects(_window, rects.data(), int(rects.size())) != 0)
+            SDL_RenderPresent(_renderer);
+    } else {
+        SDL_RenderPresent(_renderer);
+    }
     SDL_SetRenderTarget(_renderer, _canvas);
     return ok;
 }

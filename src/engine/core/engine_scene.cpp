@@ -73,7 +73,11 @@ SceneWaitFunction SetSceneWaitFunction(SceneWaitFunction wait)
 namespace {
 SceneFrameObserver g_frame_observer;
 SceneOverlay g_overlay;
+// Something counted this frame in frames: the next one comes a period later, still or not.
+bool g_keep_frame_rate = false;
 } // namespace
+
+void KeepFrameRate() { g_keep_frame_rate = true; }
 
 void SetSceneFrameObserver(SceneFrameObserver observer) { g_frame_observer = std::move(observer); }
 void SetSceneOverlay(SceneOverlay overlay) { g_overlay = std::move(overlay); }
@@ -213,10 +217,12 @@ void AScene::RenderFrame()
 {
     if (!g_EngineCore->BeginFrame()) return;
     _frame_drawn = true;
+    g_keep_frame_rate = false;
     BeginDraw();
     Frame();
     if (g_overlay) g_overlay();
-    _unchanged_frames = g_EngineCore->EndFrame() ? 0 : _unchanged_frames + 1;
+    const bool presented = g_EngineCore->EndFrame();
+    _unchanged_frames = presented || g_keep_frame_rate ? 0 : _unchanged_frames + 1;
 }
 
 void AScene::SetFrameTime(uint32_t elapsed_ms, uint32_t period_ms)

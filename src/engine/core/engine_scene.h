@@ -25,6 +25,11 @@ constexpr int kVkEscape = 0x1B;
 
 class AScene;
 
+// Work counted in frames (a fade stepped once a frame, a countdown of frames) calls this in every
+// frame it counts: the screen then keeps the full frame rate though its picture stands still, so
+// the work takes as long in real time as it does on a moving screen.
+void KeepFrameRate();
+
 // Called on the main thread after every frame a scene draws: whole-program tests watch and drive
 // the game through it, as a player would between two frames. None by default.
 using SceneFrameObserver = std::function<void(AScene& scene)>;

@@ -504,13 +504,27 @@ CTexturePtr CTextureCacher::GetTexture(const std::string& name)
     auto it = _textures.find(key);
     if (it != _textures.end()) {
         it->second->AddUse();
+        if (_collecting) _collecting->push_back(it->second);
         return it->second;
     }
     auto texture = std::make_shared<CTexture>(key);
     texture->Load(1);
     texture->AddUse();
     _textures.emplace(key, texture);
+    if (_collecting) _collecting->push_back(texture);
     return texture;
+}
+
+size_t CTextureCacher::Prepare(const PictureSet& set)
+{
+    if (!g_EngineCore || !EngineDevice()) return 0;
+    size_t prepared = 0;
+    for (const std::weak_ptr<CTexture>& weak : set) {
+        const CTexturePtr texture = weak.lock();
+        if (!texture || !texture->IsLoaded() || texture->HasDeviceTexture()) continue;
+        if (GetD3DTexture(*texture)) ++prepared;
+    }
+    return prepared;
 }
 
 CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)

@@ -170,6 +170,18 @@ public:
     // Drops the uploaded copies of every texture and empties the cache (tests).
     void Clear();
 
+    // The pictures a scene or a level asks for while it loads: while a set is given, every texture
+    // handed out is added to it (null stops). Prepare reads and uploads those not uploaded yet, so
+    // that no frame of the scene decodes a picture file; it gives how many it prepared.
+    using PictureSet = std::vector<std::weak_ptr<CTexture>>;
+    PictureSet* CollectPictures(PictureSet* set)
+    {
+        PictureSet* was = _collecting;
+        _collecting = set;
+        return was;
+    }
+    static size_t Prepare(const PictureSet& set);
+
     ~CTextureCacher();
 
 private:
@@ -184,6 +196,7 @@ private:
         int id = 0;
     };
     std::map<std::string, CTexturePtr> _textures;
+    PictureSet* _collecting = nullptr;            // where handed-out textures are noted, if anywhere
     std::vector<std::weak_ptr<EngineLink>> _links;
     std::string _scene;                           // the scene entered last, and the frame it was entered at
     uint32_t _scene_start = 0;
@@ -192,4 +205,16 @@ private:
     // Releases the textures of at least `min_pixels` pixels whose last draw `release` picks, and
     // hands the memory back when any went.
     template <class Pick> size_t ReleaseWhere(size_t min_pixels, Pick release);
+};
+
+// Notes the textures handed out in its lifetime in the set (see CTextureCacher::CollectPictures).
+class CPictureCollector {
+public:
+    explicit CPictureCollector(CTextureCacher::PictureSet& set) : _was(CTextureCacher::Instance().CollectPictures(&set)) {}
+    ~CPictureCollector() { CTextureCacher::Instance().CollectPictures(_was); }
+    CPictureCollector(const CPictureCollector&) = delete;
+    CPictureCollector& operator=(const CPictureCollector&) = delete;
+
+private:
+    CTextureCacher::PictureSet* _was;
 };

@@ -1,5 +1,7 @@
 #include "engine/sound/engine_soundqueue.h"
 
+#include "engine/core/engine_scene.h"
+
 #include <cstdlib>
 
 CSoundQueue g_SoundQueue;
@@ -117,6 +119,8 @@ void CSoundQueue::Update()
     for (auto it = _music.begin(); it != _music.end();) {
         MusicEntry& e = it->second;
         if (e.state == msFadingDown || e.state == msFadingUp) {
+            // The volume moves a step a frame: a still screen would make the steps coarse.
+            KeepFrameRate();
             const int before = e.volume;
             const uint32_t elapsed = e.timer.GetElapsed();
             const uint32_t duration = e.timer.GetDuration();
@@ -204,6 +208,8 @@ void CSoundChannel::Update()
     case chsFadeDown:
     case chsFadeUp:
         if (_fader.active) {
+            // One step a frame: the fade lasts as long on a still screen as on a moving one.
+            KeepFrameRate();
             _fader.Step();
             if (g_SoundKeeper) g_SoundKeeper->SetSampleVolume(_handle, _fader.current);
         }

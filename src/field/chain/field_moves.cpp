@@ -10,6 +10,7 @@
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_scene.h"
 
 #include <algorithm>
 #include <array>
@@ -486,7 +487,11 @@ bool CGameField::StepMoveHints()
 void CGameField::CountDownHintTimers()
 {
     for (MoveHintTimer* t : {&_first_hint_timer, &_no_move_timer})
-        if (t->armed && t->delay > 0) --t->delay;
+        if (t->armed && t->delay > 0) {
+            --t->delay;
+            // The hint comes after its time, not after more of it on a still screen.
+            KeepFrameRate();
+        }
 }
 
 // The largest group with a move through the cell, of the field as it is now (the groups of the

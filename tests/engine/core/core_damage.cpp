@@ -138,7 +138,7 @@ void DrawScene(const Scene& s)
         }
         core.DrawQuads(v, 1, sizeof v[0]);
     }
-    ASSERT_TRUE(core.EndFrame());
+    ASSERT_TRUE(EndFrameTellsPresent(core));
 }
 
 zftest::SurfacePtr Screen()
@@ -514,7 +514,7 @@ TEST(DamagedFrames, ATextureDroppedDuringAFrameIsDrawnWhereTheFrameDrewItBefore)
             Quad(v, 500, 400, 600, 500, 0xFFFFFFFFu);
             core.DrawQuads(v, 1, sizeof v[0]);
         }
-        ASSERT_TRUE(core.EndFrame());
+        ASSERT_TRUE(EndFrameTellsPresent(core));
     };
     core.InvalidateFrame();
     frame(100, false);
@@ -584,7 +584,7 @@ TEST(DamagedFrames, APlaceUnderAnOpaquePictureStartsFromIt)
         core.SetTexture(0, nullptr);
         Quad(v, over_x, 250, over_x + 30, 280, over_colour);       // translucent, above it
         core.DrawQuads(v, 1, sizeof v[0]);
-        ASSERT_TRUE(core.EndFrame());
+        ASSERT_TRUE(EndFrameTellsPresent(core));
     };
     core.InvalidateFrame();
     frame(150, 200, 0x80E02020u);
@@ -629,7 +629,7 @@ TEST(OpaqueCovers, AFrameChangedUnderAnOpaqueInsideShowsWhatTheWholeFrameShows)
         core.SetTexture(0, framed);
         Quad(v, 100, 100, 420, 420, 0xFFFFFFFFu);                  // scaled 64 -> 320, blended
         core.DrawQuads(v, 1, sizeof v[0]);
-        ASSERT_TRUE(core.EndFrame());
+        ASSERT_TRUE(EndFrameTellsPresent(core));
     };
     core.InvalidateFrame();
     frame(200);

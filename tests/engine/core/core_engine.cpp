@@ -33,7 +33,7 @@ void Frame(uint32_t clear = 0)
     core.PumpEvents();
     ASSERT_TRUE(core.BeginFrame());
     core.Clear(clear);
-    ASSERT_TRUE(core.EndFrame());
+    ASSERT_TRUE(EndFrameTellsPresent(core));
 }
 
 // The bytes of a file.
@@ -160,6 +160,7 @@ TEST_F(EngineCore, EndFrameWithoutBeginPresentsNothing)
     const uint32_t frames = core.GetFrameCount();
     EXPECT_FALSE(core.EndFrame());
     EXPECT_EQ(core.GetFrameCount(), frames);
+    core.InvalidateFrame();                  // the next frame is shown whatever it draws
     ASSERT_TRUE(core.BeginFrame());
     ASSERT_TRUE(core.BeginFrame());          // a second begin keeps the frame open
     EXPECT_TRUE(core.EndFrame());

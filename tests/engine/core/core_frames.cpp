@@ -23,11 +23,15 @@ struct Picture {
     bool third = false;          // a grey quad at (600, 100)
 };
 
-void Draw(const Picture& p)
+// Draws the picture as one frame; true when it was presented.
+bool Draw(const Picture& p)
 {
     CEngineCore& core = Engine();
     core.PumpEvents();
-    ASSERT_TRUE(core.BeginFrame());
+    if (!core.BeginFrame()) {
+        ADD_FAILURE() << "no frame begun";
+        return false;
+    }
     core.Clear(p.clear);
     core.SetTexture(0, nullptr);
     VERTEX_2DPNT1 v[4];
@@ -41,7 +45,7 @@ void Draw(const Picture& p)
         Quad(v, 600, 100, 700, 200, kGrey);
         core.DrawQuads(v, 1, sizeof v[0]);
     }
-    ASSERT_TRUE(core.EndFrame());
+    return core.EndFrame();
 }
 
 void PushWindowEvent(SDL_WindowEventID id)
@@ -76,7 +80,8 @@ TEST(ShownFrames, OnlyAChangedFrameIsDrawnAndPresented)
         Draw(base);
         const uint32_t presents = Engine().GetPresentCount();
         if (c.before) c.before();
-        Draw(c.next);
+        // A frame neither drawn nor presented says so.
+        EXPECT_EQ(Draw(c.next), c.presented);
         EXPECT_EQ(Engine().GetPresentCount() - presents, c.presented ? 1u : 0u);
         // What the frame shows, whether drawn again or not.
         EXPECT_EQ(ReadPixel(50, 50), c.next.clear);

@@ -65,7 +65,7 @@ void DrawFrame(SDL_Texture* texture, float mover_x)
     VERTEX_2DPNT1 q[4];
     Quad(q, mover_x, 150, mover_x + 20, 170, 0xFFE02020u);
     core.DrawQuads(q, 1, sizeof q[0]);
-    ASSERT_TRUE(core.EndFrame());
+    ASSERT_TRUE(EndFrameTellsPresent(core));
 }
 
 // The same pictures drawn by SDL itself into a texture of the screen's size.

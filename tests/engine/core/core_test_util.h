@@ -33,6 +33,14 @@ inline CEngineCore& Engine()
     return core;
 }
 
+// Ends the frame; true when its result tells what happened to it: true exactly when it was
+// presented (a frame equal to the shown one is not).
+inline bool EndFrameTellsPresent(CEngineCore& core)
+{
+    const uint32_t before = core.GetPresentCount();
+    return core.EndFrame() == (core.GetPresentCount() != before);
+}
+
 inline void PushKey(SDL_Scancode sc, bool down, uint16_t mod = 0)
 {
     SDL_Event e {};

@@ -157,6 +157,38 @@ TEST_F(TextureCache, DeviceTexturesAreDroppedOnResetAndUploadedAgain)
 // A texture read from a file holds its CPU pixels only between its first need and its upload; they
 // come back from the file when a gray copy or a new upload needs them. Pixels with no file behind
 // them stay.
+// A level's pictures are read and uploaded before it starts: those handed out while a set collects
+// them (again-asked ones too), not those handed out before or after.
+TEST_F(TextureCache, PicturesCollectedWhileLoadingArePreparedBeforeTheFirstDraw)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr before = cache.GetTexture("Textures\\Square.png");
+    CTextureCacher::PictureSet set;
+    CTexturePtr keyed, again;
+    {
+        const CPictureCollector collect(set);
+        keyed = cache.GetTexture("Textures\\Keyed.png");
+        again = cache.GetTexture("Textures\\Square.png");
+    }
+    CTexturePtr after = cache.GetTexture("Textures\\Atlas.png");
+    CTexturePtr broken;
+    {
+        const CPictureCollector collect(set);
+        broken = cache.GetTexture("Textures\\Broken.png");
+    }
+    ASSERT_EQ(set.size(), 3u);
+    EXPECT_EQ(CTextureCacher::Prepare(set), 2u) << "a picture that did not load is not prepared";
+    EXPECT_TRUE(keyed->HasDeviceTexture());
+    EXPECT_TRUE(again->HasDeviceTexture());
+    EXPECT_FALSE(after->HasDeviceTexture());
+    EXPECT_EQ(CTextureCacher::Prepare(set), 0u) << "prepared pictures are not read again";
+    // A picture that went meanwhile is passed over.
+    keyed.reset();
+    cache.ReleaseUnused();
+    EXPECT_EQ(CTextureCacher::Prepare(set), 0u);
+}
+
 TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded)
 {
     DeviceRecordingEngine engine;
