@@ -300,16 +300,18 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         [&] {
             log.WriteRow(CLog::lvlMessage, "");
             log.MessageBold("Initialize engine...");
-            // The environment is written before the sound starts its thread.
+            // The environment is written first, before any of SDL's threads runs (the sound's
+            // reads it): nothing writes it later.
             SetWindowClassEnvironment(kWindowClass);
-            g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore = &ProgramEngineCore();
             SetDisplayLostHandler(&OnDisplayLost);
-            // Without a window and renderer nothing later can work: stop here, not in a later crash.
+            // Without a window and renderer nothing later can work: stop here, not in a later crash,
+            // and before the sound opens (a start without a display says only that).
             SetKnownRenderer(StoredRendererVerdict(), g_Settings.EnsureLoaded().renderer_probe);
             if (!g_EngineCore->Init(kWindowClass, "Zerafine", g_Settings.EnsureLoaded().windowed))
                 THROW_ERROR("\"Failed to initialize engine!\"");
             StoreRendererVerdict();
+            g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore->SetCallback(cbAfterToggle, &OnDisplayModeChanged);
             AttachCursorToMouse();
             InitPyro(kParticleFile);
