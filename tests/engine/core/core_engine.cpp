@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "support/recording_sound_keeper.h"
 #include "engine/core/engine_input.h"
+#include "engine/core/engine_notice.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 
@@ -119,6 +120,23 @@ TEST(NoDisplay, NamesTheDisplaysThatCouldNotBeOpened)
         const std::string reason = NoDisplayReason("offscreen", nullptr, c.x11, c.wayland);
         EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
     }
+}
+
+// The game's own note breaks its text at spaces to its column, keeps the text's own line breaks,
+// and gives a word wider than the column a line of its own.
+TEST(Notice, LaysTheTextIntoTheColumn)
+{
+    int advance[256];
+    for (int& a : advance) a = 10;
+    advance[static_cast<unsigned char>('W')] = 30;
+    struct Case { const char* text; int width; std::vector<std::string> lines; } cases[] = {
+        {"one two three", 70, {"one two", "three"}},
+        {"one two three", 130, {"one two three"}},
+        {"WWW x", 40, {"WWW", "x"}},
+        {"first\n\nsecond part", 200, {"first", "", "second part"}},
+        {"a  b", 200, {"a b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LayNoticeLines(c.text, c.width, advance), c.lines) << c.text;
 }
 
 TEST(ColorRGBA, ConvertsFromAndToArgb)
