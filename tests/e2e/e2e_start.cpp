@@ -1,5 +1,6 @@
 // How a start that cannot go on says so: the display that could not be opened is named, before
 // anything else (the sound) had a word, and a second start for the same user is shown to the player.
+#include "e2e_menu_driver.h"
 #include "e2e_util.h"
 
 #include "engine/base/engine_userfolder.h"
@@ -87,6 +88,83 @@ TEST_F(Program, ASecondStartShowsItsRefusalOnTheDisplay)
         ::testing::ExitedWithCode(1), "Zerafine is already running for this user");
     EXPECT_TRUE(held);
     EXPECT_NE(ReadTextFile(seen).find("note "), std::string::npos) << "no window showed the refusal";
+}
+
+// A player's first clicks on the menu's name button: the first as soon as the button shows after the
+// start, the next as soon as it shows again after Back closed the options. Each must open the
+// players' dialog. Reports "click <when> <frames until the players' dialog, -1: never>".
+class FirstClicks {
+public:
+    explicit FirstClicks(std::string report) : _report(std::move(report)) {}
+
+    void operator()(AScene& scene)
+    {
+        if (_done || scene.GetAlias() != "Menu") return;
+        CMenuScene& menu = GetMenuScene();
+        if (_hand.Step()) return;
+        ++_frames;
+        switch (_step) {
+        case 0:   // the name button shows while the menu comes in: clicked at once
+        case 3:   // and again as the options go
+            if (!menu.GetMainDialog().IsVisible() || (_step == 3 && menu.GetState() == msOptions)) return;
+            _hand.ClickOn(menu.GetMainDialog(), "ID_SELECT_PROFILE");
+            _frames = 0;
+            ++_step;
+            return;
+        case 1:
+        case 4:   // did it open the players' dialog?
+            if (menu.GetState() != msProfiles && _frames < 180) return;
+            WriteText(_report, ReadTextFile(_report) + "click " + std::to_string(_step) + " " +
+                                   std::to_string(menu.GetState() == msProfiles ? _frames : -1) + "\n");
+            if (_step == 4) {
+                _done = true;
+                PushQuit();
+                return;
+            }
+            if (menu.GetState() == msProfiles) PushKey(SDL_SCANCODE_ESCAPE);
+            ++_step;
+            return;
+        case 2:   // the options, then Back
+            if (menu.GetState() == msDefault && !_options) {
+                _hand.ClickOn(menu.GetMainDialog(), "ID_OPTIONS");
+                _options = true;
+            } else if (menu.GetState() == msOptions) {
+                _hand.ClickOn(menu.GetOptionsDialog(), "ID_BACK");
+                ++_step;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    std::string _report;
+    MouseHand _hand;
+    int _step = 0;
+    int _frames = 0;
+    bool _options = false;
+    bool _done = false;
+};
+
+TEST_F(Program, AFirstClickOnTheNameButtonCounts)
+{
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("Profiles.xml"), "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\"/></Profiles>");
+    const std::string report = home() + "/clicks.txt";
+    std::filesystem::remove(report);
+    EXPECT_EXIT(
+        {
+            auto player = std::make_shared<FirstClicks>(report);
+            SetSceneFrameObserver([player](AScene& scene) { (*player)(scene); });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto r = ReadReport(report);
+    ASSERT_EQ(r["click"].size(), 2u) << ReadTextFile(report) << Log();
+    EXPECT_EQ(r["click"][0][0], 1);
+    EXPECT_GE(r["click"][0][1], 0) << "the first click after the start did nothing";
+    EXPECT_GE(r["click"][1][1], 0) << "the first click after closing the options did nothing";
 }
 
 } // namespace
