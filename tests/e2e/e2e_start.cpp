@@ -1,5 +1,6 @@
-// How a start that cannot go on says so: the display that could not be opened is named, before
-// anything else (the sound) had a word, and a second start for the same user is shown to the player.
+// The first moments of a start: a start that cannot go on names the display that could not be opened
+// before anything else (the sound) has a word, a second start for the same user is shown to the
+// player, and the first clicks on the menu count.
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
 
