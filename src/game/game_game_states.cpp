@@ -319,6 +319,14 @@ void CGameScene::CrsPauseToMenu(bool start)
             return;
         }
         LogCrossState("crsPauseToMenu");
+        // The level left is kept as an exit keeps it, before the menu: a run that ends there
+        // without an exit (killed, a lost display) loses nothing. It is kept now, while the paused
+        // level still shows, so that the screen is black no longer than its fade: the files take
+        // their time on a busy disk. A test start has no player and saves nothing.
+        if (!GetGlobalVars().GetBool("test_mode")) {
+            SaveLevelProgress();
+            SaveUserProgress();
+        }
         _fader2.FadeOutTo(255);
         _pause_dialog.Hide();
         stage = 1;
@@ -327,13 +335,7 @@ void CGameScene::CrsPauseToMenu(bool start)
     if (stage != 1 || _fader2.IsRunning()) return;
     _pause_dialog.HideImmediately();
     stage = 0;
-    // The level left is kept as an exit keeps it, before the menu: a run that ends there without
-    // an exit (killed, a lost display) loses nothing. A test start has no player and saves nothing.
     const bool test_mode = GetGlobalVars().GetBool("test_mode");
-    if (!test_mode) {
-        SaveLevelProgress();
-        SaveUserProgress();
-    }
     EndCrossState();
     SetNextScene("Menu");
     SetResult(srNextScene);

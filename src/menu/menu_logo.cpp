@@ -13,6 +13,8 @@
 #include "settings/main_userfiles.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <exception>
 
 const char* const kSplashScreenFile = "Settings\\SplashScreen.xml";
@@ -20,6 +22,11 @@ const char* const kSplashScreenFile = "Settings\\SplashScreen.xml";
 namespace {
 
 constexpr uint32_t kOpaqueBlack = 0xFF000000;
+// The first picture's fade-in before the loading: at most this many frames of this length, and
+// at most this long (a slow machine shows it less faded in, but as soon).
+constexpr int kFirstFadeFrames = 60;
+constexpr int kFrameMs = 16;
+constexpr auto kFirstFadeLimit = std::chrono::milliseconds(1000);
 
 int ClampAlpha(int alpha) { return std::clamp(alpha, 0, 255); }
 
@@ -224,7 +231,14 @@ void CLogoScene::ShowFirstFrame()
     SetResult(srRunning);
     Enter();
     _first_frame_shown = true;
-    if (_running) RenderFrame();
+    // The rest of the game loads behind the first picture, which takes seconds on a loaded
+    // machine: the picture fades in first, so that the wait shows it and not its empty background.
+    const auto until = std::chrono::steady_clock::now() + kFirstFadeLimit;
+    for (int frame = 0; _running && frame < kFirstFadeFrames; ++frame) {
+        RenderFrame();
+        if (!_splash || _splash->IsShown() || std::chrono::steady_clock::now() >= until) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
+    }
 }
 
 void CLogoScene::Enter()

@@ -13,6 +13,8 @@
 #include "settings/main_settings.h"
 #include "settings/main_userfiles.h"
 
+#include <utility>
+
 namespace {
 
 // Windows virtual-key codes of the keys the menu answers besides Return and Escape.
@@ -147,6 +149,7 @@ void CMenuScene::Enter()
     SetTransition(0);
     _upper_fader.SetStep(kFaderStep);
     SetState(msDefault);
+    _main_pending = 0;
     StartCrossState(mcsStart);
 }
 
@@ -248,7 +251,12 @@ void CMenuScene::Frame()
     _view.Draw();
     _view.UpdateConstructions();
 
-    switch (TakeResult(_main)) {
+    // The main menu takes clicks as soon as it stands in place (a player clicks what is shown),
+    // also while the rest of its coming in (the fade, a dialog going) still runs: what was clicked
+    // then is done when it ends.
+    if (const int clicked = TakeResult(_main)) _main_pending = clicked;
+    const int result = GetCrossState() == 0 ? std::exchange(_main_pending, 0) : 0;
+    switch (result) {
     case mdrProfile: StartCrossState(mcsToProfiles); break;
     case mdrOptions: StartCrossState(mcsToOptions); break;
     case mdrStart: StartGame(); break;
@@ -391,7 +399,9 @@ void CMenuScene::CrsStart(bool start)
         stage = 1;
         return;
     }
-    if (stage != 1 || _lower_fader.IsRunning() || !_main.IsShown()) return;
+    if (stage != 1) return;
+    if (!g_User.GetName().empty() && _main.AreAllPartsShown()) _main.SetModal(true);
+    if (_lower_fader.IsRunning() || !_main.IsShown()) return;
     stage = 0;
     _main.SetModal(true);
     _view.SetHoverEnabled(true);
@@ -412,7 +422,9 @@ void CMenuScene::CrsToDefault(bool start)
         stage = 1;
         return;
     }
-    if (stage != 1 || !SubDialogsGone() || !_main.AreAllPartsShown()) return;
+    if (stage != 1 || !_main.AreAllPartsShown()) return;
+    _main.SetModal(true);
+    if (!SubDialogsGone()) return;
     stage = 0;
     _relax.HideImmediately();
     _main.SetModal(true);

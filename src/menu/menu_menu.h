@@ -112,6 +112,8 @@ private:
     CUserTitleHelpDialog _title_help;
     CCityView& _view;
     int _scroll_step = 0;
+    // A button of the main menu clicked while the menu was still coming in: done once it is in.
+    int _main_pending = 0;
     CCrossFader _lower_fader;
     CCrossFader _upper_fader;
     MusicTrack _music;

@@ -6,6 +6,7 @@
 #include "settings/main_userfiles.h"
 
 #include "engine/core/engine_core.h"
+#include "engine/core/engine_notice.h"
 #include "engine/text/engine_cursor.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_log.h"
@@ -35,11 +36,19 @@ const char* const kParticleFile = "Textures\\Pyro\\PyroDemo2.pyro";
 // The desktop's class of the game's windows, as the launcher's StartupWMClass names it.
 const char* const kWindowClass = "Zerafine";
 const char* const kStatsPath = "/stats/zerafine.html";
+// How long a note of the program's own waits for the player before it goes by itself.
+constexpr uint32_t kNoticeShownMs = 120000;
+
+// The game folder: ZERAFINE_DATA, or the one fixed at build time.
+std::string GameFolderOf(const std::string& data_dir)
+{
+    const char* env = std::getenv("ZERAFINE_DATA");
+    return (env && *env) ? std::string(env) : data_dir;
+}
 
 void ChangeToGameFolder(const std::string& data_dir)
 {
-    const char* env = std::getenv("ZERAFINE_DATA");
-    const std::string folder = (env && *env) ? std::string(env) : data_dir;
+    const std::string folder = GameFolderOf(data_dir);
     if (folder.empty() || ::chdir(folder.c_str()) != 0) {
         GetLog().Error("Error: cannot enter the game folder '%s'.", folder.c_str());
         THROW_ERROR("\"Game folder not found!\"");
@@ -270,7 +279,14 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     // One game at a time on a user folder, taken before the log moves the last one aside.
     CUserFolderHold folder_hold;
     if (!folder_hold.Take(GetUserDataFolder())) {
-        ReportFailureLine(AlreadyRunningText(GetUserDataFolder()));
+        // Said where the player looks too: a start from the desktop's menu has no terminal. The
+        // game's own note needs no more of the desktop than the display; SDL's box is the fallback.
+        const std::string text = AlreadyRunningText(GetUserDataFolder());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        std::fflush(stderr);
+        SetWindowClassEnvironment(kWindowClass);
+        if (!ShowNoticeWindow("Zerafine", text, GameFolderOf(options.data_dir), kNoticeShownMs))
+            ShowErrorMessage("Zerafine", text.c_str());
         return ecAlreadyRunning;
     }
     KeepLargeBlocksApart();
@@ -300,16 +316,18 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         [&] {
             log.WriteRow(CLog::lvlMessage, "");
             log.MessageBold("Initialize engine...");
-            // The environment is written before the sound starts its thread.
+            // The environment is written first, before any of SDL's threads runs (the sound's
+            // reads it): nothing writes it later.
             SetWindowClassEnvironment(kWindowClass);
-            g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore = &ProgramEngineCore();
             SetDisplayLostHandler(&OnDisplayLost);
-            // Without a window and renderer nothing later can work: stop here, not in a later crash.
+            // Without a window and renderer nothing later can work: stop here, not in a later crash,
+            // and before the sound opens (a start without a display says only that).
             SetKnownRenderer(StoredRendererVerdict(), g_Settings.EnsureLoaded().renderer_probe);
             if (!g_EngineCore->Init(kWindowClass, "Zerafine", g_Settings.EnsureLoaded().windowed))
                 THROW_ERROR("\"Failed to initialize engine!\"");
             StoreRendererVerdict();
+            g_SoundKeeper = &ProgramSoundKeeper();
             g_EngineCore->SetCallback(cbAfterToggle, &OnDisplayModeChanged);
             AttachCursorToMouse();
             InitPyro(kParticleFile);

@@ -61,13 +61,13 @@ public:
         return true;
     }
 
-    void ClickOn(CBaseDialog& dialog, const char* id)
+    void ClickOn(CBaseDialog& dialog, const char* id) { ClickOn(*dialog.GetControl(id), id); }
+    void ClickOn(const CBaseControl& c, const std::string& name)
     {
-        const CBaseControlPtr c = dialog.GetControl(id);
-        const int x = int(c->GetX() + c->GetWidth() / 2), y = int(c->GetY() + c->GetHeight() / 2);
+        const int x = int(c.GetX() + c.GetWidth() / 2), y = int(c.GetY() + c.GetHeight() / 2);
         MoveTo(x, y);
-        Shot(std::to_string(++_clicks) + "-" + id);
-        _queue.push_back({"xdotool mousedown 1 sleep 0.1 mouseup 1", std::string("click-") + id, x, y});
+        Shot(std::to_string(++_clicks) + "-" + name);
+        _queue.push_back({"xdotool mousedown 1 sleep 0.1 mouseup 1", "click-" + name, x, y});
     }
     void Type(const std::string& text) { _queue.push_back({"xdotool type --delay 60 '" + text + "'", "", 0, 0}); }
     void PressReturn() { _queue.push_back({"xdotool key Return", "", 0, 0}); }
@@ -213,7 +213,109 @@ private:
     bool _done = false;
 };
 
+// Opens the options, clicks the right arrow of the mouse speed, then Back, with the outside hand;
+// reports the speed before and after and whether Back closed the dialog, then closes the program.
+class OptionsPlayer {
+public:
+    OptionsPlayer(const std::string& report, const std::string& shots) { _menu.GetHand().SetReport(report, shots); }
+
+    void operator()(AScene& scene)
+    {
+        XdoHand& hand = _menu.GetHand();
+        if (_done || scene.GetAlias() != "Menu") return;
+        CMenuScene& menu = GetMenuScene();
+        if (hand.Step()) return;
+        if (_wait > 0) {
+            --_wait;
+            return;
+        }
+        _wait = 30;   // a player looks before each click
+        switch (_step) {
+        case 0:   // the name, then the options
+            if (menu.GetState() == msFirstUser) {
+                hand.Type("Ann");
+                hand.PressReturn();
+            } else if (menu.GetState() == msDefault) {
+                hand.ClickOn(menu.GetMainDialog(), "ID_OPTIONS");
+                ++_step;
+            }
+            return;
+        case 1:   // one click on the speed's right arrow
+            if (menu.GetState() != msOptions) return;
+            _speed = g_Mouse->GetSensitivity();
+            hand.ClickOn(*Bar(menu).GetButton(1), "ID_MOUSE-more");
+            ++_step;
+            return;
+        case 2:   // then Back
+            hand.Write("speed " + std::to_string(_speed) + " " + std::to_string(g_Mouse->GetSensitivity()));
+            hand.ClickOn(menu.GetOptionsDialog(), "ID_BACK");
+            ++_step;
+            return;
+        default:  // closed, or still open after a good look
+            if (menu.GetState() != msDefault && ++_looks < 10) return;
+            hand.Write("closed " + std::to_string(menu.GetState() == msDefault));
+            _done = true;
+            PushQuit();
+        }
+    }
+
+private:
+    static CMenuTrackBar& Bar(CMenuScene& menu)
+    {
+        return dynamic_cast<CMenuTrackBar&>(*menu.GetOptionsDialog().GetControl("ID_MOUSE"));
+    }
+
+    MenuHandOf<XdoHand> _menu;
+    int _step = 0;
+    int _wait = 30;
+    int _looks = 0;
+    int _speed = -1;
+    bool _done = false;
+};
+
 } // namespace
+
+// A settings file without a mouse speed reads the options' 13: the mouse's movement is the game's
+// own in full screen. A pointer that says where it points still reaches every button: the options,
+// the speed's arrow (one step faster) and Back, which closes the dialog.
+TEST_F(Program, AbsolutePointerStillPointsAfterASpeedChangeInFullScreen)
+{
+    const char* video = std::getenv("ZF_E2E_VIDEO");
+    if (!video || std::string(video) != "x11" || !OnPath("xdotool"))
+        GTEST_SKIP() << "needs a virtual X display and xdotool (ctest e2e_pointer_xvfb)";
+    setenv("SDL_VIDEODRIVER", video, 1);
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\"/></Config>");
+    const std::string report = home() + "/options.txt";
+    const std::string shots = home() + "/";
+    std::filesystem::remove(report);
+    EXPECT_EXIT(
+        {
+            auto player = std::make_shared<OptionsPlayer>(report, shots);
+            SetSceneFrameObserver([player](AScene& scene) { (*player)(scene); });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto r = ReadReport(report);
+    ASSERT_EQ(r["speed"].size(), 1u) << ReadTextFile(report) << Log();
+    EXPECT_EQ(r["speed"][0], (std::vector<int>{13, 14}));
+    ASSERT_EQ(r["closed"].size(), 1u) << ReadTextFile(report);
+    EXPECT_EQ(r["closed"][0], std::vector<int>{1}) << "Back did not close the options";
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("pointer ", 0) != 0) continue;
+        std::istringstream words(line.substr(8));
+        std::string name;
+        int dx = 99, dy = 99;
+        words >> name >> dx >> dy;
+        EXPECT_LE(std::abs(dx), 1) << line;
+        EXPECT_LE(std::abs(dy), 1) << line;
+    }
+    if (const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS"))
+        for (const auto& entry : std::filesystem::directory_iterator(home()))
+            if (entry.path().extension() == ".png")
+                std::filesystem::copy_file(entry.path(), std::string(keep) + "/options-" + entry.path().filename().string(),
+                                           std::filesystem::copy_options::overwrite_existing);
+}
 
 TEST_F(Program, AbsolutePointerMovesAndClicksReachTheirButtonsInFullScreen)
 {

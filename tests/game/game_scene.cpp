@@ -4,6 +4,7 @@
 #include "game_scene_fixture.h"
 
 #include "game/game_hints.h"
+#include "player/player_profiles.h"
 
 #include <algorithm>
 
@@ -111,6 +112,31 @@ TEST_F(GameScene, ThePauseIsLeftForTheMenuThroughTheConfirmation)
     ASSERT_TRUE(RunUntil([this] { return scene->GetResult() == srNextScene; }, 600));
     EXPECT_EQ(scene->GetNextScene(), "Menu");
     EXPECT_EQ(scene->GetTransition(), gtGameLeft);
+}
+
+// Leaving for the menu keeps the level while the paused level still shows, not after the screen
+// went black: the black that follows is the fade's alone, however long the files take.
+TEST_F(GameScene, LeavingForTheMenuKeepsTheLevelBeforeTheScreenFades)
+{
+    ASSERT_TRUE(initialized);
+    ASSERT_TRUE(g_Profiles.AddProfile("Ann"));
+    g_User.LoadFromProfile(g_Profiles.GetProfile("Ann"), kCurrentGameSlot);
+    g_User.NewGame();
+    g_User.Settings().not_show_hints = true;
+    g_User.Settings().pass_smart_test = true;
+    EnterLevel(0);
+    ASSERT_TRUE(Playing());
+    Key(kVkEscape);
+    ASSERT_TRUE(RunUntil([this] { return scene->GetState() == gssPaused; }));
+    Click(scene->GetPauseDialog(), "ID_MENU");
+    ASSERT_TRUE(RunUntil([this] { return scene->GetPauseDialog().GetLeaveDialog().IsShown(); }, 300));
+    zftest::LogWatch logs;
+    Click(scene->GetPauseDialog().GetLeaveDialog(), "ID_LEAVE");
+    ASSERT_TRUE(RunUntil([this] { return scene->GetCrossState() == gcsPauseToMenu; }, 10));
+    EXPECT_EQ(logs.Count("Saving profiles..."), 1u) << "kept as the fade begins\n" << logs.Text();
+    ASSERT_TRUE(RunUntil([this] { return scene->GetResult() == srNextScene; }, 600));
+    EXPECT_EQ(logs.Count("Saving profiles..."), 1u) << "and only then";
+    g_Profiles.DeleteProfile("Ann");
 }
 
 } // namespace

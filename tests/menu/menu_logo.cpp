@@ -259,17 +259,35 @@ TEST_F(LogoScene, TheFirstFrameIsShownAheadAndTheRunGoesOnFromIt)
         scene->ShowFirstFrame();
         EXPECT_EQ(scene->IsRunning(), !no_logo);
         if (!no_logo) {
-            EXPECT_EQ(Splashes().GetAlpha(), 5) << "one frame drawn";
+            // The first picture fades in before the rest loads: the wait shows it, not its background.
+            EXPECT_EQ(Splashes().GetAlpha(), 255) << "faded in ahead";
         }
         Enter();   // as the scene's run does
         EXPECT_EQ(scene->GetResult(), no_logo ? srNextScene : srRunning);
         if (!no_logo) {
-            EXPECT_EQ(Splashes().GetAlpha(), 5) << "not started again";
+            EXPECT_EQ(Splashes().GetAlpha(), 255) << "not started again";
             Frame();
-            EXPECT_EQ(Splashes().GetAlpha(), 10);
+            EXPECT_EQ(Splashes().GetAlpha(), 255) << "shown for its time";
         }
         EXPECT_EQ(log.Count("Start Logo..."), no_logo ? 0u : 1u) << log.Text();
     }
+}
+
+// A fade-in too slow for the time before the loading is cut short there (at its sixtieth frame, or
+// sooner after a second): the loading never waits long for it, and the run goes on fading it in.
+TEST_F(LogoScene, TheFadeInAheadOfTheLoadingIsCutShort)
+{
+    ASSERT_TRUE(ready);
+    UseSettings(false);
+    Build(Splash("max_alpha=\"255\" fade_in_speed=\"1\" fade_out_speed=\"5\" ttl=\"500\""));
+    ASSERT_TRUE(initialized);
+    scene->ShowFirstFrame();
+    const int ahead = Splashes().GetAlpha();
+    EXPECT_GE(ahead, 1);
+    EXPECT_LE(ahead, 60);
+    Enter();
+    Frame();
+    EXPECT_EQ(Splashes().GetAlpha(), ahead + 1);
 }
 
 // ---- Skipping

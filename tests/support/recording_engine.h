@@ -95,6 +95,8 @@ public:
     bool toggle_result = true;
     bool relative_allowed = true;            // false: the platform refuses relative mouse movement
     bool relative = false;                   // the mouse takes movements, not the pointer's place
+    bool system_pointer_seen = true;         // false: the platform cannot say where its pointer is
+    int system_x = 0, system_y = 0;          // the system pointer (logical), moved by warps
     ISoundKeeper* sound_keeper = nullptr;
 
     // Current state.
@@ -241,7 +243,19 @@ public:
     void InvalidateFrame() override {}
 
     // IPointerScreen (screen size and mode as above)
-    void WarpPointer(int x, int y) override { warps.emplace_back(x, y); }
+    void WarpPointer(int x, int y) override
+    {
+        warps.emplace_back(x, y);
+        system_x = x;
+        system_y = y;
+    }
+    bool GetSystemPointer(int& x, int& y) override
+    {
+        if (!system_pointer_seen) return false;
+        x = system_x;
+        y = system_y;
+        return true;
+    }
     bool SetRelativePointer(bool on) override
     {
         if (on && !relative_allowed) return false;

@@ -359,6 +359,13 @@ void CEngineCore::WarpPointer(int x, int y)
     if (!window || !PointerMayBeMoved(SDL_GetCurrentVideoDriver())) return;
     int wx = x, wy = y;
     if (_device) _graphics->LogicalToWindow(float(x), float(y), wx, wy);
+    if (SDL_GetRelativeMouseMode()) {
+        // While the mouse's movement is taken, only a warp on the desktop moves the system pointer.
+        int left = 0, top = 0;
+        SDL_GetWindowPosition(window, &left, &top);
+        SDL_WarpMouseGlobal(left + wx, top + wy);
+        return;
+    }
     SDL_WarpMouseInWindow(window, wx, wy);
 }
 

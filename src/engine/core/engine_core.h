@@ -184,7 +184,11 @@ bool GetIgnoreFocus();
 // (`probed_with`: the video driver and SDL version, GetRendererProbeKey() of that start).
 enum ERendererVerdict { rvUnknown = 0, rvAccelerated = 1, rvSoftware = 2 };
 void SetKnownRenderer(ERendererVerdict verdict, const std::string& probed_with);
-// The verdict of the last start of the engine (rvUnknown before any), and what it was found with.
+// How long the probe may take (5 s unless set); a probe still busy then leaves this start on the
+// software renderer without a verdict.
+void SetRendererProbeTimeout(int timeout_ms);
+// The verdict of the last start of the engine, and what it was found with: rvUnknown before any
+// start, and after one whose probe gave no answer in time (there is nothing found to keep).
 ERendererVerdict GetRendererVerdict();
 const std::string& GetRendererProbeKey();
 

@@ -116,6 +116,7 @@ public:
     // IPointerScreen (the rest is shared with IEngineCore)
     void WarpPointer(int x, int y) override;
     bool SetRelativePointer(bool relative) override;
+    bool GetSystemPointer(int& x, int& y) override;
 
     // Takes every waiting event and hands it to HandleEvent (for loops that run outside a scene:
     // loading screens, tests). Returns the number of events taken; a quit event is put back.

@@ -45,6 +45,8 @@ bool IsSoftwareRasteriser(const std::string& name)
 namespace {
 ERendererVerdict g_KnownRenderer = rvUnknown;
 std::string g_KnownRendererKey;         // what the known verdict was found with
+bool g_KnownRendererFound = true;       // false: a stand-in for a probe that gave no answer in time
+int g_RendererProbeTimeoutMs = 5000;
 ERendererVerdict g_RendererVerdict = rvUnknown;
 std::string g_RendererKey;
 
@@ -69,6 +71,12 @@ void SetKnownRenderer(ERendererVerdict verdict, const std::string& probed_with)
 {
     g_KnownRenderer = verdict;
     g_KnownRendererKey = probed_with;
+    g_KnownRendererFound = true;
+}
+
+void SetRendererProbeTimeout(int timeout_ms)
+{
+    g_RendererProbeTimeoutMs = timeout_ms;
 }
 
 ERendererVerdict GetRendererVerdict()
@@ -89,12 +97,20 @@ std::string RendererProbeKey(const char* video_driver)
            std::to_string(v.minor) + "." + std::to_string(v.patch);
 }
 
-std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver)
+std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver, const char* x11_display,
+                            const char* wayland_display)
 {
     if ((asked_driver && *asked_driver) || !chosen_driver) return "";
     if (std::strcmp(chosen_driver, "offscreen") != 0 && std::strcmp(chosen_driver, "dummy") != 0) return "";
-    return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER "
-           "chooses another video driver)";
+    const bool x11 = x11_display && *x11_display, wayland = wayland_display && *wayland_display;
+    if (!x11 && !wayland)
+        return "no display to show the game on: neither DISPLAY nor WAYLAND_DISPLAY is set (SDL_VIDEODRIVER "
+               "chooses another video driver)";
+    std::string named;
+    if (x11) named = std::string("the X display '") + x11_display + "' (DISPLAY)";
+    if (wayland) named += std::string(x11 ? " nor " : "") + "the Wayland display '" + wayland_display + "' (WAYLAND_DISPLAY)";
+    return "no display to show the game on: " + named + " could not be opened (is its server running, and may "
+           "this user reach it?)";
 }
 
 SDL_Rect WindowedPlace(const SDL_Rect& usable)
@@ -178,12 +194,13 @@ bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
         }
     }
     if (g_KnownRenderer == rvUnknown && !named_renderer) {
-        g_KnownRenderer = ProbeRendererOutOfProcess();
+        g_KnownRenderer = ProbeRendererOutOfProcess(g_RendererProbeTimeoutMs, &g_KnownRendererFound);
         _display_opened = true;  // by the probing process, which has just left it
     }
     if (!StartVideo()) return false;
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if (const std::string none = NoDisplayReason(SDL_GetCurrentVideoDriver(), asked ? asked : SDL_getenv("SDL_VIDEODRIVER"));
+    if (const std::string none = NoDisplayReason(SDL_GetCurrentVideoDriver(), asked ? asked : SDL_getenv("SDL_VIDEODRIVER"),
+                                                    SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"));
         !none.empty()) {
         GetLog().Error("Error: %s.", none.c_str());
         Release();
@@ -260,7 +277,10 @@ bool CGraphics::Create(const char* class_name, const char* title, bool windowed)
 
     SDL_RendererInfo info {};
     _bars_software = SDL_GetRendererInfo(_renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    // A software renderer taken only because the probe had no time to answer says nothing about
+    // the display: there is no verdict to keep, and the next start probes again.
     g_RendererVerdict = _bars_software ? rvSoftware : rvAccelerated;
+    if (_bars_software && !g_KnownRendererFound && !named) g_RendererVerdict = rvUnknown;
     _bars_w = _bars_h = 0;
     _present->Forget();
     _gamma_level = 0;
@@ -527,6 +547,18 @@ bool CGraphics::LogicalToWindow(float x, float y, int& wx, int& wy)
     if (_canvas) SDL_SetRenderTarget(_renderer, nullptr);
     SDL_RenderLogicalToWindow(_renderer, x, y, &wx, &wy);
     if (_canvas) SDL_SetRenderTarget(_renderer, _canvas);
+    return true;
+}
+
+bool CGraphics::WindowToLogical(int wx, int wy, int& x, int& y)
+{
+    if (!_renderer) return false;
+    if (_canvas) SDL_SetRenderTarget(_renderer, nullptr);
+    float lx = 0, ly = 0;
+    SDL_RenderWindowToLogical(_renderer, wx, wy, &lx, &ly);
+    if (_canvas) SDL_SetRenderTarget(_renderer, _canvas);
+    x = int(std::floor(lx));
+    y = int(std::floor(ly));
     return true;
 }
 

@@ -38,9 +38,11 @@ SDL_Rect WindowedPlace(const SDL_Rect& usable);
 std::string RendererProbeKey(const char* video_driver);
 
 // Why no game window can be made with the video driver SDL chose: "" when it shows on a display,
-// or when a driver was asked for (SDL_VIDEODRIVER); otherwise a sentence for the player. Without a
-// display SDL falls back to drivers that show nothing.
-std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver);
+// or when a driver was asked for (SDL_VIDEODRIVER); otherwise a sentence for the player that names
+// the displays the environment gave (DISPLAY, WAYLAND_DISPLAY) and that could not be opened, or says
+// that none was given. Without a display SDL falls back to drivers that show nothing.
+std::string NoDisplayReason(const char* chosen_driver, const char* asked_driver, const char* x11_display = nullptr,
+                            const char* wayland_display = nullptr);
 
 class CGraphics : public ICompositorOutput {
 public:
@@ -118,6 +120,7 @@ public:
     bool Present(const std::vector<SDL_Rect>* changed = nullptr) override;
     // A point of the screen in window pixels (where the letterboxed screen shows it).
     bool LogicalToWindow(float x, float y, int& wx, int& wy);
+    bool WindowToLogical(int wx, int wy, int& x, int& y);
 
     SDL_Window* GetWindow() const { return _window; }
     SDL_Renderer* GetDevice() const { return _renderer; }

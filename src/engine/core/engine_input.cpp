@@ -222,10 +222,12 @@ void CMouse::Update()
 
     const int old_x = _x, old_y = _y;
     if (_relative) {
-        // Relative movement scaled by the sensitivity.
+        // The mouse's movement scaled by the speed; without it, the system pointer may have been
+        // put somewhere by a pointer that says where it points.
         const int dx = _sensitivity * ms.dx / 10;
         const int dy = _sensitivity * ms.dy / 10;
         if (dx != 0 || dy != 0) SetPosition(_x + dx, _y + dy);
+        else if (ms.dx == 0 && ms.dy == 0) FollowSystemPointer();
         if (!_inside) SetInside(true);
     } else if (ms.abs_valid) {
         // The position is the system pointer's (any pointing device: mice, tablets, touch screens,
@@ -268,10 +270,36 @@ void CMouse::SetPosition(int x, int y)
 
     const bool inside = _relative || (x >= 0 && y >= 0 && x <= w && y <= h);
 
-    // Move the system pointer along while the game follows it (moving relatively it is hidden).
-    if (!_relative && inside && _screen) _screen->WarpPointer(x, y);
+    // The system pointer goes along: in a window it is the game's pointer; moving relatively it is
+    // hidden, and kept under the game's pointer so that a move of it by itself tells.
+    if (_relative && _screen) {
+        _screen->WarpPointer(std::clamp(_x, 0, w), std::clamp(_y, 0, h));
+        NoteSystemPointer();
+    } else if (inside && _screen) {
+        _screen->WarpPointer(x, y);
+    }
     if (_cursor) _cursor->SetSpritePosition(float(_x), float(_y));
     SetInside(inside);
+}
+
+void CMouse::NoteSystemPointer()
+{
+    if (!_screen || !_screen->GetSystemPointer(_system_x, _system_y)) _system_x = _x, _system_y = _y;
+}
+
+void CMouse::FollowSystemPointer()
+{
+    int x = 0, y = 0;
+    if (!_screen || !_screen->GetSystemPointer(x, y) || (x == _system_x && y == _system_y)) return;
+    // The mouse's own movement moves the system pointer too: when its report is still on the way,
+    // it is taken with the next frame, not taken for a pointer that moved by itself.
+    SDL_PumpEvents();
+    if (SDL_HasEvent(SDL_MOUSEMOTION)) return;
+    _system_x = x;
+    _system_y = y;
+    _x = std::clamp(x, -_margin, ScreenWidth() + _margin);
+    _y = std::clamp(y, -_margin, ScreenHeight() + _margin);
+    if (_cursor) _cursor->SetSpritePosition(float(_x), float(_y));
 }
 
 void CMouse::SetInside(bool inside)
@@ -301,12 +329,15 @@ void CMouse::SetScreen(IPointerScreen* screen)
 
 void CMouse::UpdatePointerMode()
 {
-    const bool want = Fullscreen() && _sensitivity != kSystemMouseSpeed;
+    // The mouse's movement is taken only where the system pointer can still be seen: a pointer that
+    // says where it points must keep pointing there, whatever the speed.
+    int x = 0, y = 0;
+    const bool want = Fullscreen() && _sensitivity != kSystemMouseSpeed && _screen && _screen->GetSystemPointer(x, y);
     if (want == _relative || !_screen) return;
     if (!_screen->SetRelativePointer(want) && want) return;   // refused: the system pointer it stays
     _relative = want;
-    // The system pointer comes back where the game's pointer is.
-    if (!_relative) SetPosition(_x, _y);
+    // The system pointer comes back where the game's pointer is (moving relatively, it is kept there).
+    SetPosition(_x, _y);
 }
 
 void CMouse::ResetButtons()

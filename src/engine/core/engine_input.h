@@ -73,10 +73,20 @@ public:
     // Takes the mouse's movement instead of the system pointer's place (true: the system pointer is
     // hidden and held in the window) or gives it back; true when the platform did as asked.
     virtual bool SetRelativePointer(bool relative) { return !relative; }
+    // Where the system pointer is now, in logical pixels of the screen, asked of the display server
+    // (it is there while the mouse's movement is taken too); false where it cannot be asked.
+    virtual bool GetSystemPointer(int& x, int& y)
+    {
+        (void)x;
+        (void)y;
+        return false;
+    }
 };
 
 // The mouse speed at which the game's pointer is the system pointer: the settings' own. At any
-// other speed, in full screen, the game moves its pointer by the mouse's movement times speed / 10.
+// other speed, in full screen, the game moves its pointer by the mouse's movement times speed / 10,
+// and still follows the system pointer wherever something else puts it (a tablet, a touch screen,
+// a remote desktop: pointers that say where they point).
 inline constexpr int kSystemMouseSpeed = 15;
 
 class IMouse {
@@ -224,8 +234,9 @@ public:
     // screen is 800 x 600 in a window and the system pointer is not moved.
     void SetScreen(IPointerScreen* screen);
     // Follows the system pointer's place, as in a window, unless the game is full screen and the
-    // speed differs from the system's: then it takes the mouse's movement, where the platform
-    // allows it. Called when the screen's mode changed.
+    // speed differs from the system's: then it takes the mouse's movement times the speed, where the
+    // platform allows it and lets the system pointer be seen meanwhile, and follows the system
+    // pointer whenever it moves by itself. Called when the screen's mode changed.
     void UpdatePointerMode();
     // Whether the pointer moves by the mouse's movement (relative), not with the system pointer.
     bool IsRelative() const { return _relative; }
@@ -242,6 +253,10 @@ private:
     CMouse();
     int MapButton(int button) const;
     void SetInside(bool inside);
+    // Moving by the mouse's movement: takes the system pointer's place when it moved by itself.
+    void FollowSystemPointer();
+    // Notes where the system pointer is now (after the game moved it).
+    void NoteSystemPointer();
     int ScreenWidth() const { return _screen ? _screen->GetScreenWidth() : 800; }
     int ScreenHeight() const { return _screen ? _screen->GetScreenHeight() : 600; }
     bool Fullscreen() const { return _screen && _screen->IsFullscreen(); }
@@ -256,6 +271,7 @@ private:
     bool _moved = false;
     int _sensitivity = kSystemMouseSpeed;
     bool _relative = false;
+    int _system_x = 0, _system_y = 0;   // where the system pointer was last seen or put, moving relatively
     int _wheel_factor = 10;
     ICursor* _cursor = nullptr;
     IPointerScreen* _screen = nullptr;

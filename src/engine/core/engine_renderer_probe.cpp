@@ -42,8 +42,9 @@ const char* VerdictName(ERendererVerdict verdict)
 
 } // namespace
 
-ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>& probe, int timeout_ms)
+ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>& probe, int timeout_ms, bool* answered_out)
 {
+    if (answered_out) *answered_out = false;
     int fds[2];
     if (::pipe(fds) != 0) {
         GetLog().Message("Renderer probe: no pipe (%s); probing here.", std::strerror(errno));
@@ -64,12 +65,14 @@ ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>
 
     unsigned char answer = 0;
     bool answered = false;
+    bool timed_out = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p {fds[0], POLLIN, 0};
         const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
         if (ready < 0 && errno == EINTR) continue;
+        timed_out = ready <= 0;   // nothing came in time (or the wait itself failed)
         if (ready > 0) {
             ssize_t got;
             do {
@@ -87,7 +90,11 @@ ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>
 
     ERendererVerdict verdict = rvSoftware;
     if (answered && (answer == rvAccelerated || answer == rvSoftware)) verdict = ERendererVerdict(answer);
-    if (!answered)
+    if (answered_out) *answered_out = !timed_out;
+    if (timed_out)
+        GetLog().Message("Renderer probe: no answer within %d ms: using the software renderer for this start; "
+                         "the next start probes again.", timeout_ms);
+    else if (!answered)
         GetLog().Message("Renderer probe: no answer from the probing process (%s): using the software renderer.",
                          WIFSIGNALED(status) ? "it was stopped by a signal" : "it ended without one");
     else
@@ -113,8 +120,9 @@ ERendererVerdict ProbeAcceleratedRenderer()
     return verdict;
 }
 
-ERendererVerdict ProbeRendererOutOfProcess(int timeout_ms)
+ERendererVerdict ProbeRendererOutOfProcess(int timeout_ms, bool* answered)
 {
+    if (answered) *answered = false;
     if (SDL_WasInit(SDL_INIT_VIDEO)) return rvUnknown;
-    return RunRendererProbeInChild(ProbeAcceleratedRenderer, timeout_ms);
+    return RunRendererProbeInChild(ProbeAcceleratedRenderer, timeout_ms, answered);
 }

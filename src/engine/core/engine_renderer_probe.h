@@ -12,9 +12,13 @@
 // Runs `probe` in a forked child and gives its answer. A child that cannot be started gives
 // rvUnknown (the caller then finds out itself); one that dies, answers nothing or is still busy
 // after `timeout_ms` (it is then killed) gives rvSoftware: a display whose OpenGL crashes or hangs
-// is drawn by the software renderer. Call it only while the process has no display connection of
-// its own (before SDL's video is started): the child must not share one.
-ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>& probe, int timeout_ms);
+// is drawn by the software renderer. `answered` (may be null) says whether the child gave an answer
+// or died trying (a finding about the display, worth keeping); false when it was still busy at the
+// timeout (a loaded machine, nothing learnt about the display) or could not be started. Call it only
+// while the process has no display connection of its own (before SDL's video is started): the child
+// must not share one.
+ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>& probe, int timeout_ms,
+                                         bool* answered = nullptr);
 
 // Opens a hidden OpenGL window on the display SDL's environment names and says whether it is drawn
 // by a real graphics driver (rvAccelerated) or not at all or in software (rvSoftware). Starts and
@@ -22,5 +26,5 @@ ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>
 ERendererVerdict ProbeAcceleratedRenderer();
 
 // Both together, as the start of the graphics uses them: rvUnknown when SDL's video is running
-// already (the probe then stays in this process).
-ERendererVerdict ProbeRendererOutOfProcess(int timeout_ms = 5000);
+// already (the probe then stays in this process). `answered` as above.
+ERendererVerdict ProbeRendererOutOfProcess(int timeout_ms = 5000, bool* answered = nullptr);

@@ -14,6 +14,7 @@
 #include "support/test_support.h"
 #include "support/recording_sound_keeper.h"
 #include "engine/core/engine_input.h"
+#include "engine/core/engine_notice.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 
@@ -103,6 +104,39 @@ TEST(NoDisplay, OnlyDriversThatShowNothingUnasked)
     }
     EXPECT_FALSE(PointerMayBeMoved("wayland"));
     EXPECT_TRUE(PointerMayBeMoved("x11"));
+}
+
+// A display the environment names but that could not be opened is named, not said to be unset.
+TEST(NoDisplay, NamesTheDisplaysThatCouldNotBeOpened)
+{
+    struct Case { const char* x11; const char* wayland; const char* says; } cases[] = {
+        {nullptr, nullptr, "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {"", "", "neither DISPLAY nor WAYLAND_DISPLAY is set"},
+        {":177", nullptr, "the X display ':177' (DISPLAY) could not be opened"},
+        {nullptr, "wayland-9", "the Wayland display 'wayland-9' (WAYLAND_DISPLAY) could not be opened"},
+        {":3", "wayland-0", "the X display ':3' (DISPLAY) nor the Wayland display 'wayland-0' (WAYLAND_DISPLAY) could not"},
+    };
+    for (const Case& c : cases) {
+        const std::string reason = NoDisplayReason("offscreen", nullptr, c.x11, c.wayland);
+        EXPECT_NE(reason.find(c.says), std::string::npos) << reason;
+    }
+}
+
+// The game's own note breaks its text at spaces to its column, keeps the text's own line breaks,
+// and gives a word wider than the column a line of its own.
+TEST(Notice, LaysTheTextIntoTheColumn)
+{
+    int advance[256];
+    for (int& a : advance) a = 10;
+    advance[static_cast<unsigned char>('W')] = 30;
+    struct Case { const char* text; int width; std::vector<std::string> lines; } cases[] = {
+        {"one two three", 70, {"one two", "three"}},
+        {"one two three", 130, {"one two three"}},
+        {"WWW x", 40, {"WWW", "x"}},
+        {"first\n\nsecond part", 200, {"first", "", "second part"}},
+        {"a  b", 200, {"a b"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LayNoticeLines(c.text, c.width, advance), c.lines) << c.text;
 }
 
 TEST(ColorRGBA, ConvertsFromAndToArgb)
@@ -543,6 +577,27 @@ TEST(EngineCoreRenderer, AKnownVerdictSkipsTheProbe)
             ::testing::ExitedWithCode(0), "")
             << "known verdict " << c.known << " found with '" << c.probed_with << "'";
     }
+}
+
+// A probe that gives no answer in time (a loaded machine) leaves that start on the software
+// renderer, but it found nothing about the display: no verdict comes out to be kept, and the log
+// says the next start probes again.
+TEST(EngineCoreRenderer, AProbeThatTimedOutGivesNoVerdictToKeep)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            UseHeadlessEnvironment();
+            unsetenv("SDL_RENDER_DRIVER");
+            SetRendererProbeTimeout(0);
+            CEngineCore& core = CEngineCore::Instance();
+            g_EngineCore = &core;
+            const bool init = core.Init("Zerafine", "Zerafine", true);
+            const std::string log = zftest::ReadLog();
+            const bool said = log.find("Renderer probe: no answer within 0 ms") != std::string::npos;
+            std::exit(init && GetRendererVerdict() == rvUnknown && said ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // Once the window class names are set, the first start of the engine in a process writes nothing

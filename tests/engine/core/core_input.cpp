@@ -379,6 +379,46 @@ TEST_F(Input, FullScreenFollowsTheSystemPointerAtTheSystemSpeed)
     mouse.SetSensitivity(kSystemMouseSpeed);
 }
 
+// At any speed a pointer that says where it points (a tablet, a touch screen, a remote desktop)
+// is followed in full screen: while the mouse's movement is taken, a system pointer that moved by
+// itself is where the game's pointer goes; the mouse's own movement keeps its speed. Where the
+// platform cannot say where its pointer is, the mouse's movement is never taken.
+TEST_F(Input, FullScreenFollowsAPointerThatMovedByItselfAtAnySpeed)
+{
+    FakeCursor cursor;
+    mouse.SetCursorService(&cursor);
+    mouse.SetSensitivity(13);   // what a settings file without a speed reads
+    ASSERT_TRUE(mouse.IsRelative());
+    mouse.SetPosition(400, 300);
+    Motion(0, 0, 10, 10);
+    Update();
+    EXPECT_EQ(mouse.GetX(), 413);
+    EXPECT_EQ(mouse.GetY(), 313);
+    EXPECT_EQ(engine.system_x, 413) << "the system pointer is kept under the game's pointer";
+    // Put somewhere by itself: followed, to the pixel, and drawn there.
+    for (const auto& [x, y] : {std::pair{700, 80}, std::pair{12, 590}}) {
+        engine.system_x = x;
+        engine.system_y = y;
+        Update();
+        EXPECT_EQ(mouse.GetX(), x);
+        EXPECT_EQ(mouse.GetY(), y);
+        EXPECT_EQ(cursor.x, float(x));
+    }
+    // The mouse again: its movement at the speed, from there.
+    Motion(0, 0, -10, -10);
+    Update();
+    EXPECT_EQ(mouse.GetX(), 0);   // held at the edge
+    EXPECT_EQ(mouse.GetY(), 577);
+    mouse.SetSensitivity(kSystemMouseSpeed);
+
+    engine.system_pointer_seen = false;
+    mouse.SetSensitivity(13);
+    EXPECT_FALSE(mouse.IsRelative()) << "a pointer that could not be followed would be lost";
+    EXPECT_FALSE(engine.relative);
+    mouse.SetSensitivity(kSystemMouseSpeed);
+    engine.system_pointer_seen = true;
+}
+
 TEST_F(Input, PositionIsClampedToTheScreenWidenedByTheMargin)
 {
     struct Case { int margin; int dx, dy; int x, y; } cases[] = {

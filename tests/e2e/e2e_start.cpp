@@ -1,0 +1,171 @@
+// The first moments of a start: a start that cannot go on names the display that could not be opened
+// before anything else (the sound) has a word, a second start for the same user is shown to the
+// player, and the first clicks on the menu count.
+#include "e2e_menu_driver.h"
+#include "e2e_util.h"
+
+#include "engine/base/engine_userfolder.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+using namespace e2e;
+
+// A display number that no X server holds here (no socket, no lock file).
+int FreeDisplayNumber()
+{
+    for (int n = 900; n < 1000; ++n) {
+        const std::string at = std::to_string(n);
+        if (!std::filesystem::exists("/tmp/.X11-unix/X" + at) && !std::filesystem::exists("/tmp/.X" + at + "-lock"))
+            return n;
+    }
+    return -1;
+}
+
+TEST_F(Program, ADisplayThatCannotBeOpenedIsNamedAndTheSoundStaysShut)
+{
+    const int display = FreeDisplayNumber();
+    if (display < 0) GTEST_SKIP() << "no free display number";
+    const std::string audio = home() + "/audio.raw";
+    std::filesystem::remove(audio);
+    EXPECT_EXIT(
+        {
+            unsetenv("SDL_VIDEODRIVER");
+            unsetenv("WAYLAND_DISPLAY");
+            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            // The sound, were it opened, would write its output here.
+            setenv("SDL_AUDIODRIVER", "disk", 1);
+            setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(2),
+        "Zerafine stopped: stage 2 \\(engine start\\) failed: .*no display to show the game on: the X display ':" +
+            std::to_string(display) + "' \\(DISPLAY\\) could not be opened");
+    EXPECT_FALSE(std::filesystem::exists(audio)) << "the sound was opened before the display failed";
+    EXPECT_EQ(Log().find("neither DISPLAY nor WAYLAND_DISPLAY"), std::string::npos);
+}
+
+// On a desktop a second start is seen: beside its line on standard error it shows the refusal in a
+// note of its own, in the game's letters, which a click closes. Under a virtual display of its own
+// (skipped without Xvfb and xdotool).
+TEST_F(Program, ASecondStartShowsItsRefusalOnTheDisplay)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    // (The death test's child runs this body again: its own hold is refused, the test's is met.)
+    CUserFolderHold running;
+    const bool held = running.Take(UserFile(""));
+    const std::string seen = home() + "/note.txt";
+    std::filesystem::remove(seen);
+    EXPECT_EXIT(
+        {
+            pid_t server = -1;
+            const int display = StartVirtualDisplay(server, "1920x1080x24");
+            if (display < 0) std::_Exit(77);
+            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            // A player who sees the note clicks it away.
+            std::thread([seen] {
+                for (int i = 0; i < 100; ++i) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                    FILE* found = ::popen("xdotool search --name '^Zerafine$' 2>/dev/null", "r");
+                    char id[64] = {};
+                    const bool any = found && std::fgets(id, sizeof id, found);
+                    if (found) ::pclose(found);
+                    if (!any) continue;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                    const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS");
+                    if (keep) std::system(("import -window root '" + std::string(keep) + "/second-start.png'").c_str());
+                    WriteText(seen, "note " + std::to_string(std::atol(id)));
+                    std::system(("xdotool mousemove --window " + std::to_string(std::atol(id)) + " 40 40 click 1").c_str());
+                    return;
+                }
+            }).detach();
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(1), "Zerafine is already running for this user");
+    EXPECT_TRUE(held);
+    EXPECT_NE(ReadTextFile(seen).find("note "), std::string::npos) << "no window showed the refusal";
+}
+
+// A player's first clicks on the menu's name button: the first as soon as the button shows after the
+// start, the next as soon as it shows again after Back closed the options. Each must open the
+// players' dialog. Reports "click <when> <frames until the players' dialog, -1: never>".
+class FirstClicks {
+public:
+    explicit FirstClicks(std::string report) : _report(std::move(report)) {}
+
+    void operator()(AScene& scene)
+    {
+        if (_done || scene.GetAlias() != "Menu") return;
+        CMenuScene& menu = GetMenuScene();
+        if (_hand.Step()) return;
+        ++_frames;
+        switch (_step) {
+        case 0:   // the name button shows while the menu comes in: clicked at once
+        case 3:   // and again as the options go
+            if (!menu.GetMainDialog().IsVisible() || (_step == 3 && menu.GetState() == msOptions)) return;
+            _hand.ClickOn(menu.GetMainDialog(), "ID_SELECT_PROFILE");
+            _frames = 0;
+            ++_step;
+            return;
+        case 1:
+        case 4:   // did it open the players' dialog?
+            if (menu.GetState() != msProfiles && _frames < 180) return;
+            WriteText(_report, ReadTextFile(_report) + "click " + std::to_string(_step) + " " +
+                                   std::to_string(menu.GetState() == msProfiles ? _frames : -1) + "\n");
+            if (_step == 4) {
+                _done = true;
+                PushQuit();
+                return;
+            }
+            if (menu.GetState() == msProfiles) PushKey(SDL_SCANCODE_ESCAPE);
+            ++_step;
+            return;
+        case 2:   // the options, then Back
+            if (menu.GetState() == msDefault && !_options) {
+                _hand.ClickOn(menu.GetMainDialog(), "ID_OPTIONS");
+                _options = true;
+            } else if (menu.GetState() == msOptions) {
+                _hand.ClickOn(menu.GetOptionsDialog(), "ID_BACK");
+                ++_step;
+            }
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    std::string _report;
+    MouseHand _hand;
+    int _step = 0;
+    int _frames = 0;
+    bool _options = false;
+    bool _done = false;
+};
+
+TEST_F(Program, AFirstClickOnTheNameButtonCounts)
+{
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("Profiles.xml"), "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\"/></Profiles>");
+    const std::string report = home() + "/clicks.txt";
+    std::filesystem::remove(report);
+    EXPECT_EXIT(
+        {
+            auto player = std::make_shared<FirstClicks>(report);
+            SetSceneFrameObserver([player](AScene& scene) { (*player)(scene); });
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto r = ReadReport(report);
+    ASSERT_EQ(r["click"].size(), 2u) << ReadTextFile(report) << Log();
+    EXPECT_EQ(r["click"][0][0], 1);
+    EXPECT_GE(r["click"][0][1], 0) << "the first click after the start did nothing";
+    EXPECT_GE(r["click"][1][1], 0) << "the first click after closing the options did nothing";
+}
+
+} // namespace
