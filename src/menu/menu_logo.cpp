@@ -26,7 +26,7 @@ constexpr uint32_t kOpaqueBlack = 0xFF000000;
 // at most this long (a slow machine shows it less faded in, but as soon).
 constexpr int kFirstFadeFrames = 60;
 constexpr int kFrameMs = 16;
-constexpr auto kFirstFadeLimit = std::chrono::milliseconds(1000);
+constexpr uint32_t kFirstFadeLimitMs = 1000;
 
 int ClampAlpha(int alpha) { return std::clamp(alpha, 0, 255); }
 
@@ -233,10 +233,10 @@ void CLogoScene::ShowFirstFrame()
     _first_frame_shown = true;
     // The rest of the game loads behind the first picture, which takes seconds on a loaded
     // machine: the picture fades in first, so that the wait shows it and not its empty background.
-    const auto until = std::chrono::steady_clock::now() + kFirstFadeLimit;
+    const uint32_t start = zf::ClockNow();
     for (int frame = 0; _running && frame < kFirstFadeFrames; ++frame) {
         RenderFrame();
-        if (!_splash || _splash->IsShown() || std::chrono::steady_clock::now() >= until) break;
+        if (!_splash || _splash->IsShown() || zf::ClockNow() - start >= kFirstFadeLimitMs) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(kFrameMs));
     }
 }
