@@ -13,6 +13,12 @@
 //                             the level checker's)
 //   ZF_PLAYTHROUGH_MINUTES    how long the run may take in real time (default 20)
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
+//   ZF_PLAYTHROUGH_RECORD     where a copy of the run's record goes (for the report of several paces)
+//   ZF_PLAYTHROUGH_CLOCKS     the per-level clock table the levels outside their range are judged
+//                             against (default: the tree's content/playthrough/clocks.md)
+//   ZF_PLAYTHROUGH_RECORDS    "PACE=RECORD ..." (records of whole games at those paces): the test
+//                             PlaythroughPaces.ReportAndCheckTheRecordedPaces writes their report
+//                             together to ZF_PLAYTHROUGH_REPORT and checks them (tools/playthrough)
 //   ZF_PLAYTHROUGH_DRAW=1     let the renderer fill its pixels on every frame
 //   ZF_PLAYTHROUGH_SHOTS      a folder for screenshots: each episode's fifth level in play, each epoch built
 //   ZF_E2E_DATA               a game folder to play instead of the tree's data/ (a balance being tried)
@@ -31,9 +37,11 @@
 //
 // It fails when a level cannot be won (the lives run out), when an epoch's constructions cannot be
 // bought by the end of its episode, or when the game does not end won. Over the whole game it also
-// fails when an epoch is built outside the last third of its own episode or a level ends with its
-// clock outside the casual player's range (playthrough_report.h); over the first episode alone (the
-// suite's run) those vary with the fields dealt and are only reported.
+// fails when an epoch is built outside its window at the pace (the last third of its own episode at the
+// fitted pace; elsewhere from the middle of its episode to the first level of the next), or, at the
+// fitted pace, when more levels end with their clock outside the casual player's range than the clock
+// table predicts plus its margin (playthrough_report.h); over the first episode alone (the suite's run)
+// those vary with the fields dealt and are only reported.
 #include "e2e_game_driver.h"
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
@@ -67,7 +75,9 @@
 #include <initializer_list>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
+#include <tuple>
 
 // Whether the renderer fills pixels. Set by the automatic player; read by the wrapped calls.
 bool g_rasterise = true;
@@ -159,7 +169,14 @@ void LogMemory(const char* when)
 constexpr int kEpochs = 7;
 // A casual player's pause before each chain, once the field is at rest: the level checker's, so that
 // both play at one pace.
-constexpr int kThinkMs = 2500;
+constexpr int kThinkMs = playthrough::kFittedThinkMs;
+
+// The per-level clock table the run's levels are judged against.
+std::string ClockTablePath()
+{
+    const char* path = std::getenv("ZF_PLAYTHROUGH_CLOCKS");
+    return path && *path ? path : std::string(ZF_GAME_DATA_DIR) + "/../content/playthrough/clocks.md";
+}
 
 class AutoPlayer {
 public:
@@ -542,52 +559,71 @@ private:
     long _score_at_start = 0;
 };
 
-// The run's checks on a made-up game of two episodes (twelve levels, then ten): where an epoch was
-// built against its episode's last third, and which levels left their clock outside its range.
-TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheLastThirdOfTheirEpisodeAndClocksOutsideTheirRange)
+// A made-up game of two episodes (twelve levels, then ten), every level won with the clock share
+// given, and the epochs built after the given numbers of levels played (a bonus level played after the
+// first epoch's level when asked).
+playthrough::Run MadeUpGame(std::vector<int> built_after, bool bonus_after = false)
 {
-    const auto game = [](int built_after_level, bool bonus_after) {
-        playthrough::Run run;
-        run.episode_levels = {12, 10};
-        for (int e = 0; e < 2; ++e)
-            for (int l = 0; l < run.episode_levels[size_t(e)]; ++l) {
-                playthrough::LevelRow r;
-                r.episode = e;
-                r.level = l;
-                r.clock = 100;
-                r.time_left = e == 0 ? 50 : 30;
-                run.levels.push_back(r);
-                if (bonus_after && int(run.levels.size()) == built_after_level) {
-                    playthrough::LevelRow b = r;
-                    b.bonus = true;
-                    run.levels.push_back(b);
-                    ++built_after_level;
-                }
+    playthrough::Run run;
+    run.episode_levels = {12, 10};
+    for (int e = 0; e < 2; ++e)
+        for (int l = 0; l < run.episode_levels[size_t(e)]; ++l) {
+            playthrough::LevelRow r;
+            r.episode = e;
+            r.level = l;
+            r.clock = 100;
+            r.time_left = e == 0 ? 50 : 30;
+            run.levels.push_back(r);
+            if (bonus_after && int(run.levels.size()) == built_after[0]) {
+                playthrough::LevelRow b = r;
+                b.bonus = true;
+                run.levels.push_back(b);
+                ++built_after[0];
             }
-        run.epochs.push_back({0, built_after_level, {}});
-        return run;
-    };
+        }
+    for (size_t epoch = 0; epoch < built_after.size(); ++epoch) run.epochs.push_back({int(epoch), built_after[epoch], {}});
+    return run;
+}
+
+// The run's checks on a made-up game: where an epoch was built against its window at the pace (the last
+// third of its own episode at the fitted pace, the last epoch before the last level; from the middle of
+// its episode to the first level of the next at another pace), and which levels left their clock outside
+// its range, judged against the clock table at the fitted pace only.
+TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheirWindowAtThePaceAndTooManyClocksOutsideTheirRange)
+{
     struct Case {
-        int built_after;   // levels played when the epoch was built
+        int think_ms;
+        int built_after;   // levels played when the first epoch was built
         bool bonus_after;  // a bonus level was played between the level and the city
         bool early, late;
-    } const cases[] = {{6, false, true, false}, {8, false, true, false}, {9, false, false, false},
-                       {12, true, false, false}, {13, false, false, true}};
+    } const cases[] = {{2500, 6, false, true, false},  {2500, 8, false, true, false},  {2500, 9, false, false, false},
+                       {2500, 12, true, false, false}, {2500, 13, false, false, true}, {3000, 5, false, true, false},
+                       {3000, 6, false, false, false}, {2000, 13, false, false, false}, {3000, 14, false, false, true}};
     for (const Case& c : cases) {
-        const playthrough::Run run = game(c.built_after, c.bonus_after);
-        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(run);
+        const playthrough::Run run = MadeUpGame({c.built_after}, c.bonus_after);
+        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(run, c.think_ms);
         ASSERT_EQ(places.size(), 1u);
-        EXPECT_EQ(places[0].early, c.early) << "built after " << c.built_after;
-        EXPECT_EQ(places[0].late, c.late) << "built after " << c.built_after;
-        EXPECT_EQ(playthrough::MisplacedEpochs(run).size(), c.early || c.late ? 1u : 0u);
-        EXPECT_NE(playthrough::FormatReport(run, 3000).find(c.early || c.late ? "FAILED: epoch 1" : "result: passed"),
+        EXPECT_EQ(places[0].early, c.early) << c.think_ms << " ms, built after " << c.built_after;
+        EXPECT_EQ(places[0].late, c.late) << c.think_ms << " ms, built after " << c.built_after;
+        EXPECT_EQ(playthrough::MisplacedEpochs(run, c.think_ms).size(), c.early || c.late ? 1u : 0u);
+        EXPECT_NE(playthrough::FormatReport(run, c.think_ms).find(c.early || c.late ? "FAILED: epoch 1" : "result: passed"),
                   std::string::npos);
     }
-    // The last third of an episode of ten levels starts at its seventh.
+    // The last third of an episode of ten levels starts at its seventh, its second half at its fifth.
     EXPECT_EQ(playthrough::LastThirdStart(10), 6);
     EXPECT_EQ(playthrough::LastThirdStart(12), 8);
+    EXPECT_EQ(playthrough::MiddleStart(10), 4);
+    EXPECT_EQ(playthrough::MiddleStart(12), 5);
+    // The last epoch: before the game's last level at the fitted pace, by the game's end at another.
+    for (const auto& [think_ms, built_after, late] : {std::tuple{2500, 21, false}, std::tuple{2500, 22, true},
+                                                      std::tuple{3000, 22, false}}) {
+        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(MadeUpGame({10, built_after}), think_ms);
+        ASSERT_EQ(places.size(), 2u);
+        EXPECT_EQ(places[1].late, late) << think_ms << " ms, built after " << built_after;
+        EXPECT_FALSE(places[1].early);
+    }
 
-    playthrough::Run run = game(10, false);
+    playthrough::Run run = MadeUpGame({10});
     run.levels[0].time_left = 80;    // first episode: more than 70 % left
     run.levels[1].time_left = 20;    // first episode: less than a quarter left
     run.levels[2].time_left = 70;    // at the edge: within
@@ -600,7 +636,71 @@ TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheLastThirdOfTheirEpisodeAndCl
     EXPECT_EQ(out[1], "episode 1 level 2: 20 % of the clock left, 25 to 70 % wanted");
     EXPECT_EQ(out[2], "episode 2 level 1: 61 % of the clock left, 10 to 60 % wanted");
     EXPECT_EQ(out[3], "episode 2 level 2: 9 % of the clock left, 10 to 60 % wanted");
-    EXPECT_NE(playthrough::FormatReport(run, 3000).find("FAILED: 4 levels outside their clock range"), std::string::npos);
+    // Four outside: too many where the table predicts one (a margin of one), not where it predicts three,
+    // and never at a pace the table was not made at.
+    struct Table {
+        double outside;
+        int think_ms;
+        const char* result;
+    } const tables[] = {{1.0, 2500, "result: FAILED: 4 levels outside their clock range; the clock table predicts 1.0 of 22, "
+                                    "at most 2 allowed at 2500 ms (a margin of 1)"},
+                        {3.0, 2500, "result: passed"},
+                        {1.0, 3000, "result: passed"}};
+    for (const Table& t : tables) {
+        run.clocks = {true, 22, t.outside, 0.5};
+        EXPECT_EQ(playthrough::TooManyOutside(run, t.think_ms), t.outside < 2.0 && t.think_ms == 2500);
+        EXPECT_NE(playthrough::FormatReport(run, t.think_ms).find(t.result), std::string::npos) << t.result;
+    }
+}
+
+// The clock table's prediction: each level's share of runs outside its range, summed, and the
+// standard deviation of that count.
+TEST(PlaythroughReport, ReadsWhatTheClockTablePredicts)
+{
+    const std::string path = ::testing::TempDir() + "/clocks.md";
+    std::ofstream(path) << "# The casual player's runs\n\n| level | clock (s) | runs in the casual range |\n|---|---|---|\n"
+                           "| Levels\\E01\\L01.xml | 250 | 150 of 200 |\n| Levels\\E01\\L02.xml | 250 | 200 of 200 |\n"
+                           "| Levels\\E01\\L03.xml | 440 | 100 of 200 |\n\n300 of 600 runs end in their range.\n";
+    const playthrough::ClockTable t = playthrough::ReadClockTable(path);
+    EXPECT_TRUE(t.read);
+    EXPECT_EQ(t.levels, 3);
+    EXPECT_DOUBLE_EQ(t.outside, 0.75);
+    EXPECT_DOUBLE_EQ(t.deviation, std::sqrt(0.25 * 0.75 + 0.5 * 0.5));
+    EXPECT_EQ(playthrough::OutsideMargin(t), 2);
+    EXPECT_FALSE(playthrough::ReadClockTable(path + ".missing").read);
+}
+
+// The report of three paces fails on any pace whose game ends with the city unfinished or builds an
+// epoch outside its window, and shows each pace's epochs and what was left at the end.
+TEST(PlaythroughReport, ThreePacesFailWhenAnyLeavesTheCityUnfinishedOrAnEpochOutsideItsWindow)
+{
+    const auto won = [](std::vector<int> built_after) {
+        playthrough::Run run = MadeUpGame(std::move(built_after));
+        run.games_won = 1;
+        run.epochs.back().left[1] = 1234;
+        return run;
+    };
+    std::vector<playthrough::PaceRun> paces = {{2000, won({7, 18})}, {2500, won({10, 20})}, {3000, won({13, 22})}};
+    EXPECT_TRUE(playthrough::PacesFailures(paces).empty());
+    std::string report = playthrough::FormatPaces(paces);
+    EXPECT_NE(report.find("- result: passed"), std::string::npos);
+    EXPECT_NE(report.find("| 3000 ms | yes | E2 L1 / E2 L10 | 1234/0/0 |"), std::string::npos) << report;
+    EXPECT_NE(report.find("## Epochs at 2000 ms"), std::string::npos);
+    EXPECT_NE(report.find("## The run at 2500 ms in full"), std::string::npos);
+
+    // The slow pace plays its last level with the city unfinished; the fast one builds its first epoch too early.
+    paces[2].run = MadeUpGame({13});
+    paces[2].run.failure = "the last level was played with the city unfinished (epoch 2)";
+    paces[0].run = won({5, 18});
+    const std::vector<std::string> failures = playthrough::PacesFailures(paces);
+    ASSERT_EQ(failures.size(), 4u);
+    EXPECT_EQ(failures[0], "2000 ms: epoch 1 built after episode 1 level 5, before its window (episode 1 level 6 to episode 2 level 1)");
+    EXPECT_EQ(failures[1], "3000 ms: the last level was played with the city unfinished (epoch 2)");
+    EXPECT_EQ(failures[2], "3000 ms: epoch 2 not built");
+    EXPECT_EQ(failures[3], "3000 ms: the game was not won");
+    report = playthrough::FormatPaces(paces);
+    EXPECT_NE(report.find("- result: FAILED: 2000 ms: epoch 1 built"), std::string::npos);
+    EXPECT_NE(report.find("| 3000 ms | no | E2 L1 / not built |"), std::string::npos) << report;
 }
 
 // The report's memory section opens with what its figures were measured on, as the record says.
@@ -663,9 +763,11 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
             RunProgram({}, {}, std::chrono::minutes(minutes));
         },
         ::testing::ExitedWithCode(0), "");
-    const playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), GameDataDir());
-    if (const char* path = std::getenv("ZF_PLAYTHROUGH_REPORT"))
-        WriteText(path, playthrough::FormatReport(run, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
+    const int think_ms = EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs);
+    playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), GameDataDir());
+    run.clocks = playthrough::ReadClockTable(ClockTablePath());
+    if (const char* path = std::getenv("ZF_PLAYTHROUGH_RECORD")) WriteText(path, ReadTextFile(raw));
+    if (const char* path = std::getenv("ZF_PLAYTHROUGH_REPORT")) WriteText(path, playthrough::FormatReport(run, think_ms));
     if (const char* folder = std::getenv("ZF_PLAYTHROUGH_SHOTS")) {
         // The program numbers its shots in the order they were taken, as the record names them.
         std::vector<std::string> shots;
@@ -713,16 +815,15 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
         int first_episode_lives_lost = 0;
         for (const playthrough::LevelRow& r : run.levels)
             if (r.episode == 0 && !r.bonus) first_episode_lives_lost += r.deaths;
-        for (const std::string& shortfall : playthrough::PaceShortfalls(run)) {
-            if (whole_game) ADD_FAILURE() << shortfall;
-            else std::printf("note: %s\n", shortfall.c_str());
-        }
-        if (!whole_game) {
+        for (const std::string& shortfall : playthrough::PaceShortfalls(run)) std::printf("note: %s\n", shortfall.c_str());
+        if (whole_game) {
+            EXPECT_FALSE(playthrough::TooManyOutside(run, think_ms)) << playthrough::OutsideText(run);
+        } else {
             EXPECT_LE(first_episode_lives_lost, 1) << "the first episode cost more than one life";
         }
-        // Each epoch is built by the end of its episode; over the whole game, in its last third.
+        // Each epoch is built by the end of its episode; over the whole game, within its window at the pace.
         if (whole_game) {
-            for (const std::string& misplaced : playthrough::MisplacedEpochs(run)) ADD_FAILURE() << misplaced;
+            for (const std::string& misplaced : playthrough::MisplacedEpochs(run, think_ms)) ADD_FAILURE() << misplaced;
         } else {
             for (const int epoch : playthrough::LateEpochs(run)) ADD_FAILURE() << "epoch " << epoch + 1 << " was built after its episode";
             for (const std::string& misplaced : playthrough::MisplacedEpochs(run)) std::printf("note: %s\n", misplaced.c_str());
@@ -737,6 +838,29 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
                 << "resident memory grew from " << memory.settled_kib << " KiB to " << memory.last_kib << " KiB";
         }
     }
+}
+
+// The report of whole games played at several paces (tools/playthrough): their records, given as
+// ZF_PLAYTHROUGH_RECORDS="PACE=RECORD ...", made into one report (ZF_PLAYTHROUGH_REPORT) and checked.
+TEST(PlaythroughPaces, ReportAndCheckTheRecordedPaces)
+{
+    const char* records = std::getenv("ZF_PLAYTHROUGH_RECORDS");
+    if (!records || !*records) GTEST_SKIP() << "no records of paces given (ZF_PLAYTHROUGH_RECORDS)";
+    std::vector<playthrough::PaceRun> paces;
+    std::istringstream words(records);
+    std::string word;
+    const playthrough::ClockTable clocks = playthrough::ReadClockTable(ClockTablePath());
+    while (words >> word) {
+        const size_t eq = word.find('=');
+        ASSERT_NE(eq, std::string::npos) << "not PACE=RECORD: " << word;
+        playthrough::PaceRun pace;
+        pace.think_ms = std::atoi(word.substr(0, eq).c_str());
+        pace.run = playthrough::ReadRun(ReadTextFile(word.substr(eq + 1)), GameDataDir());
+        pace.run.clocks = clocks;
+        paces.push_back(std::move(pace));
+    }
+    if (const char* path = std::getenv("ZF_PLAYTHROUGH_REPORT")) WriteText(path, playthrough::FormatPaces(paces));
+    for (const std::string& failure : playthrough::PacesFailures(paces)) ADD_FAILURE() << failure;
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 // The automatic player's record of a run, line by line as it played ("level", "bonus" with its "gain",
 // "buy", "epoch", "shot", "won", "fail"), and the report made of it: the levels with their time left, the
 // epochs' prices against what the episodes paid, where the income came from, the promotions and the
-// memory of the process; and the run's checks: each epoch built in the last third of its own episode,
-// each level's clock left within the casual player's range.
+// memory of the process; and the run's checks: each epoch built within its window at the run's pace,
+// the levels whose clock left falls outside the casual player's range counted against what the per-level
+// clock table predicts. Runs at several paces make one report together (FormatPaces).
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -42,6 +44,41 @@ struct DisplayRow {
     int width = 0, height = 0, window_width = 0, window_height = 0;
     bool full = false;
 };
+// What the per-level clock table (content/playthrough/clocks.md, the level checker's two hundred casual
+// runs of each ordinary level) predicts for one whole game: the number of levels expected to end outside
+// their clock range, and that number's standard deviation (each level in or out on its own).
+struct ClockTable {
+    bool read = false;
+    int levels = 0;
+    double outside = 0.0, deviation = 0.0;
+};
+// A whole game at the fitted pace may leave this many levels outside beyond the table's expectation:
+// two standard deviations, rounded up (about 7 of 72 levels).
+inline int OutsideMargin(const ClockTable& t) { return int(std::ceil(2.0 * t.deviation)); }
+inline ClockTable ReadClockTable(const std::string& path)
+{
+    ClockTable t;
+    std::ifstream in(path);
+    std::string line;
+    double variance = 0.0;
+    while (std::getline(in, line)) {
+        if (line.rfind("| Levels", 0) != 0) continue;
+        // The last cell: "N of M" runs in the casual range.
+        const size_t end = line.find_last_of('|');
+        const size_t start = end == std::string::npos || end == 0 ? std::string::npos : line.find_last_of('|', end - 1);
+        if (start == std::string::npos) continue;
+        long in_range = 0, runs = 0;
+        if (std::sscanf(line.c_str() + start + 1, " %ld of %ld", &in_range, &runs) != 2 || runs <= 0) continue;
+        const double out = 1.0 - double(in_range) / double(runs);
+        t.outside += out;
+        variance += out * (1.0 - out);
+        ++t.levels;
+    }
+    t.read = t.levels > 0;
+    t.deviation = std::sqrt(variance);
+    return t;
+}
+
 struct Run {
     DisplayRow display;   // driver empty: not in the record
     std::vector<LevelRow> levels;
@@ -54,6 +91,7 @@ struct Run {
     int bonuses_fired = 0;
     std::string failure;
     std::vector<int> episode_levels;   // the ordinary levels of each episode, from the episode list
+    ClockTable clocks;                 // what the per-level clock table predicts (ReadClockTable)
 };
 
 // The seconds an ordinary level's clock starts with, from its file (0 when it cannot be read).
@@ -124,19 +162,33 @@ inline std::vector<std::string> PaceShortfalls(const Run& run)
     return out;
 }
 
+// The pace the clocks and prices are fitted at: the level checker's pause before each chain.
+constexpr int kFittedThinkMs = 2500;
+
 // Where an epoch was built against its own episode: the ordinary level after which it was built (the
-// last one won before it; a bonus level played after it does not move it), and the first level of the
-// episode's last third (its last ceil(n/3) levels).
+// last one won before it; a bonus level played after it does not move it), and its window at the run's
+// pace. At the fitted pace an epoch is built in the last third of its own episode (its last ceil(n/3)
+// levels), the last epoch before the game's last level; at any other casual pace no earlier than the
+// middle of its own episode and no later than the first level of the next (the last epoch: by the
+// game's end).
 struct EpochPlace {
     int epoch = 0;
     int episode = -1, level = -1;   // where it was built, counted from 0 (-1: before any level)
-    int window_first = 0;           // the first level of its own episode's last third, counted from 0
+    int window_first = 0;           // the first level of its own episode after which it may be built, from 0
+    int window_last_episode = 0;    // the last level after which it may be built, from 0
+    int window_last = 0;
     int episode_levels = 0;
     bool early = false, late = false;
 };
 inline int LastThirdStart(int levels) { return levels - (levels + 2) / 3; }
-inline std::vector<EpochPlace> PlaceEpochs(const Run& run)
+inline int MiddleStart(int levels) { return (levels - 1) / 2; }
+inline std::vector<EpochPlace> PlaceEpochs(const Run& run, int think_ms = kFittedThinkMs)
 {
+    const bool fitted = think_ms == kFittedThinkMs;
+    const int epochs = int(run.episode_levels.size());
+    const auto levels_of = [&run](int episode) {
+        return episode >= 0 && episode < int(run.episode_levels.size()) ? run.episode_levels[size_t(episode)] : 0;
+    };
     std::vector<EpochPlace> out;
     for (const EpochRow& e : run.epochs) {
         if (e.played > int(run.levels.size())) continue;
@@ -148,13 +200,31 @@ inline std::vector<EpochPlace> PlaceEpochs(const Run& run)
                 p.level = run.levels[size_t(i)].level;
                 break;
             }
-        p.episode_levels = e.epoch < int(run.episode_levels.size()) ? run.episode_levels[size_t(e.epoch)] : 0;
-        p.window_first = LastThirdStart(p.episode_levels);
-        p.late = p.episode > e.epoch;
+        p.episode_levels = levels_of(e.epoch);
+        p.window_first = fitted ? LastThirdStart(p.episode_levels) : MiddleStart(p.episode_levels);
+        const bool last_epoch = e.epoch + 1 >= epochs;
+        if (last_epoch) {
+            p.window_last_episode = e.epoch;
+            p.window_last = p.episode_levels - (fitted ? 2 : 1);
+        } else if (fitted) {
+            p.window_last_episode = e.epoch;
+            p.window_last = p.episode_levels - 1;
+        } else {
+            p.window_last_episode = e.epoch + 1;
+            p.window_last = 0;
+        }
+        p.late = p.episode > p.window_last_episode || (p.episode == p.window_last_episode && p.level > p.window_last);
         p.early = p.episode < e.epoch || (p.episode == e.epoch && p.level < p.window_first);
         out.push_back(p);
     }
     return out;
+}
+
+// An epoch's window, in words: "episode 1 level 9 to episode 1 level 12".
+inline std::string WindowText(const EpochPlace& p)
+{
+    return "episode " + std::to_string(p.epoch + 1) + " level " + std::to_string(p.window_first + 1) + " to episode " +
+           std::to_string(p.window_last_episode + 1) + " level " + std::to_string(p.window_last + 1);
 }
 
 // The epochs of a single game built after the end of their episode.
@@ -162,22 +232,68 @@ inline std::vector<int> LateEpochs(const Run& run)
 {
     std::vector<int> late;
     for (const EpochPlace& p : PlaceEpochs(run))
-        if (p.late) late.push_back(p.epoch);
+        if (p.episode > p.epoch) late.push_back(p.epoch);
     return late;
 }
 
-// The epochs of a single game built outside the last third of their own episode, each with the reason.
-inline std::vector<std::string> MisplacedEpochs(const Run& run)
+// The epochs of a single game built outside their window at the pace, each with the reason.
+inline std::vector<std::string> MisplacedEpochs(const Run& run, int think_ms = kFittedThinkMs)
 {
     std::vector<std::string> out;
-    for (const EpochPlace& p : PlaceEpochs(run)) {
+    for (const EpochPlace& p : PlaceEpochs(run, think_ms)) {
         if (!p.early && !p.late) continue;
-        char text[200];
-        std::snprintf(text, sizeof(text), "epoch %d built after episode %d level %d, %s its episode's last third "
-                      "(episode %d levels %d to %d)", p.epoch + 1, p.episode + 1, p.level + 1,
-                      p.early ? "before" : "after", p.epoch + 1, p.window_first + 1, p.episode_levels);
+        char text[240];
+        std::snprintf(text, sizeof(text), "epoch %d built after episode %d level %d, %s its window (%s)", p.epoch + 1,
+                      p.episode + 1, p.level + 1, p.early ? "before" : "after", WindowText(p).c_str());
         out.push_back(text);
     }
+    return out;
+}
+
+// The epochs of a game that were never built (a run that ended with the city unfinished).
+inline std::vector<std::string> UnbuiltEpochs(const Run& run)
+{
+    std::vector<std::string> out;
+    for (int epoch = 0; epoch < int(run.episode_levels.size()); ++epoch)
+        if (std::none_of(run.epochs.begin(), run.epochs.end(), [epoch](const EpochRow& e) { return e.epoch == epoch; }))
+            out.push_back("epoch " + std::to_string(epoch + 1) + " not built");
+    return out;
+}
+
+// Whether the levels outside their clock range are more than the clock table predicts plus its margin:
+// judged at the fitted pace only, which the table was made at.
+inline bool TooManyOutside(const Run& run, int think_ms)
+{
+    return think_ms == kFittedThinkMs && run.clocks.read &&
+           double(PaceShortfalls(run).size()) > run.clocks.outside + OutsideMargin(run.clocks);
+}
+
+// The count of levels outside against the table, in words.
+inline std::string OutsideText(const Run& run)
+{
+    char text[200];
+    if (!run.clocks.read) {
+        std::snprintf(text, sizeof(text), "%zu levels outside their clock range (no clock table to judge against)",
+                      PaceShortfalls(run).size());
+    } else {
+        std::snprintf(text, sizeof(text), "%zu levels outside their clock range; the clock table predicts %.1f of %d, "
+                      "at most %.0f allowed at %d ms (a margin of %d)", PaceShortfalls(run).size(), run.clocks.outside,
+                      run.clocks.levels, std::floor(run.clocks.outside + OutsideMargin(run.clocks)), kFittedThinkMs,
+                      OutsideMargin(run.clocks));
+    }
+    return text;
+}
+
+// Everything that fails a whole game at the pace: its own failure, an epoch outside its window or never
+// built, too many levels outside their clock range.
+inline std::vector<std::string> GameFailures(const Run& run, int think_ms)
+{
+    std::vector<std::string> out;
+    if (!run.failure.empty()) out.push_back(run.failure);
+    for (const std::string& m : MisplacedEpochs(run, think_ms)) out.push_back(m);
+    for (const std::string& m : UnbuiltEpochs(run)) out.push_back(m);
+    if (run.games_won < 1) out.push_back("the game was not won");
+    if (TooManyOutside(run, think_ms)) out.push_back(OutsideText(run));
     return out;
 }
 
@@ -284,6 +400,90 @@ inline std::string MeasuredOn(const DisplayRow& d)
            d.renderer + " renderer.";
 }
 
+// What the player earned, episode by episode: each episode's first and last row of the run, and what it
+// paid by resource type (the resources held at its end, those spent before and its last level's clock
+// bonus, which is credited after the level's dialogs, less the same at its start).
+struct Earnings {
+    std::map<int, std::pair<size_t, size_t>> rows_of;
+    std::map<int, std::array<long, 4>> paid;
+};
+inline Earnings EarningsOf(const Run& run)
+{
+    Earnings out;
+    // What the player had earned by each level's end: the resources held, those spent before, and the
+    // level's clock bonus, which is credited after its dialogs.
+    std::vector<std::array<long, 4>> spent_before(run.levels.size() + 2, std::array<long, 4>{});
+    for (const BuyRow& b : run.buys)
+        for (size_t k = size_t(b.played) + 1; k < spent_before.size(); ++k)
+            for (int t = 1; t <= 3; ++t) spent_before[k][size_t(t)] += b.price[t];
+    const auto earned_by = [&](size_t i) {   // through level i (0-based); before the first at i == size_t(-1)
+        std::array<long, 4> e{};
+        if (i == size_t(-1)) return e;
+        const LevelRow& r = run.levels[i];
+        for (int t = 1; t <= 3; ++t)
+            e[size_t(t)] = r.resources[t] + spent_before[i + 1][size_t(t)] + (r.clock_type == t ? r.clock_bonus : 0);
+        return e;
+    };
+    // Each episode's first and last row.
+    std::map<int, std::pair<size_t, size_t>>& rows_of = out.rows_of;
+    for (size_t i = 0; i < run.levels.size(); ++i) {
+        auto [it, fresh] = rows_of.emplace(run.levels[i].episode, std::make_pair(i, i));
+        if (!fresh) it->second.second = i;
+    }
+    const auto paid_in = [&](int episode) {
+        std::array<long, 4> paid{};
+        const auto it = rows_of.find(episode);
+        if (it == rows_of.end()) return paid;
+        const std::array<long, 4> to = earned_by(it->second.second), from = earned_by(it->second.first - 1);
+        for (int t = 1; t <= 3; ++t) paid[size_t(t)] = to[size_t(t)] - from[size_t(t)];
+        return paid;
+    };
+    for (const auto& [episode, span] : rows_of) out.paid[episode] = paid_in(episode);
+    return out;
+}
+
+// The epochs' table: each epoch's price against what its episode paid, where it was built against its
+// window at the pace, and what was left over.
+inline std::string FormatEpochs(const Run& run, int think_ms, const Earnings& earnings)
+{
+    std::ostringstream out;
+    char row[320];
+    out << "## Epochs: prices against what the levels paid\n\n";
+    if (think_ms == kFittedThinkMs)
+        out << "At this pace each epoch is to be built in the last third of its own episode (first episode: after "
+               "level 9 to 12; the others: after level 7 to 10), the last one before the game's last level.\n\n";
+    else
+        out << "At this pace each epoch is to be built no earlier than the middle of its own episode and no later "
+               "than the first level of the next; the last one by the game's end.\n\n";
+    out << "| epoch | price money/staff/food | its episode paid | built after | its window (built after) | "
+           "verdict | left over |\n|---|---|---|---|---|---|---|\n";
+    std::map<int, std::array<long, 4>> price;
+    for (const BuyRow& b : run.buys)
+        for (int t = 1; t <= 3; ++t) price[b.epoch][size_t(t)] += b.price[t];
+    const std::vector<EpochPlace> places = PlaceEpochs(run, think_ms);
+    for (const auto& [epoch, p] : price) {
+        const auto found = earnings.paid.find(epoch);
+        const std::array<long, 4> paid = found == earnings.paid.end() ? std::array<long, 4>{} : found->second;
+        std::string built = "not built", left, window, verdict = "not built";
+        for (const EpochRow& e : run.epochs)
+            if (e.epoch == epoch) {
+                std::snprintf(row, sizeof(row), "%ld/%ld/%ld", e.left[1], e.left[2], e.left[3]);
+                left = row;
+            }
+        for (const EpochPlace& place : places)
+            if (place.epoch == epoch) {
+                std::snprintf(row, sizeof(row), "episode %d level %d", place.episode + 1, place.level + 1);
+                built = row;
+                verdict = place.early ? "EARLY" : place.late ? "LATE" : "in its window";
+                window = WindowText(place);
+            }
+        std::snprintf(row, sizeof(row), "| %d | %ld/%ld/%ld | %ld/%ld/%ld | %s | %s | %s | %s |\n", epoch + 1, p[1], p[2],
+                      p[3], paid[1], paid[2], paid[3], built.c_str(), window.c_str(), verdict.c_str(), left.c_str());
+        out << row;
+    }
+    return out.str();
+}
+
 inline std::string FormatReport(const Run& run, int think_ms)
 {
     std::ostringstream out;
@@ -305,80 +505,26 @@ inline std::string FormatReport(const Run& run, int think_ms)
     out << row;
     std::string result = run.failure;
     const std::vector<std::string> shortfalls = PaceShortfalls(run);
-    if (run.games_won <= 1) {   // one game: its epochs against its episodes
-        for (const std::string& m : MisplacedEpochs(run)) result += (result.empty() ? "" : "; ") + m;
-        if (!shortfalls.empty())
-            result += (result.empty() ? "" : "; ") + std::to_string(shortfalls.size()) + " levels outside their clock range";
+    if (run.games_won <= 1) {   // one game: its epochs against its episodes, its clocks against the table
+        for (const std::string& m : MisplacedEpochs(run, think_ms)) result += (result.empty() ? "" : "; ") + m;
+        if (TooManyOutside(run, think_ms)) result += (result.empty() ? "" : "; ") + OutsideText(run);
     }
     out << "- result: " << (result.empty() ? "passed" : "FAILED: " + result) << "\n";
     std::string pace = "every level ended within its clock range (first episode: 25 to 70 % of the clock left, "
                        "on the first life; later: 10 to 60 %)";
     if (!shortfalls.empty()) {
-        pace = "outside the clock ranges (first episode 25 to 70 %, later 10 to 60 %):";
+        pace = OutsideText(run) + "; outside the clock ranges (first episode 25 to 70 %, later 10 to 60 %):";
         for (const std::string& s : shortfalls) pace += " " + s + ";";
     }
     out << "- pace: " << pace << "\n\n";
 
-    // What the player had earned by each level's end: the resources held, those spent before, and the
-    // level's clock bonus, which is credited after its dialogs.
-    std::vector<std::array<long, 4>> spent_before(run.levels.size() + 2, std::array<long, 4>{});
-    for (const BuyRow& b : run.buys)
-        for (size_t k = size_t(b.played) + 1; k < spent_before.size(); ++k)
-            for (int t = 1; t <= 3; ++t) spent_before[k][size_t(t)] += b.price[t];
-    const auto earned_by = [&](size_t i) {   // through level i (0-based); before the first at i == size_t(-1)
-        std::array<long, 4> e{};
-        if (i == size_t(-1)) return e;
-        const LevelRow& r = run.levels[i];
-        for (int t = 1; t <= 3; ++t)
-            e[size_t(t)] = r.resources[t] + spent_before[i + 1][size_t(t)] + (r.clock_type == t ? r.clock_bonus : 0);
-        return e;
+    const Earnings earnings = EarningsOf(run);
+    const auto& rows_of = earnings.rows_of;
+    const auto paid_in = [&earnings](int episode) {
+        const auto it = earnings.paid.find(episode);
+        return it == earnings.paid.end() ? std::array<long, 4>{} : it->second;
     };
-    // Each episode's first and last row.
-    std::map<int, std::pair<size_t, size_t>> rows_of;
-    for (size_t i = 0; i < run.levels.size(); ++i) {
-        auto [it, fresh] = rows_of.emplace(run.levels[i].episode, std::make_pair(i, i));
-        if (!fresh) it->second.second = i;
-    }
-    const auto paid_in = [&](int episode) {
-        std::array<long, 4> paid{};
-        const auto it = rows_of.find(episode);
-        if (it == rows_of.end()) return paid;
-        const std::array<long, 4> to = earned_by(it->second.second), from = earned_by(it->second.first - 1);
-        for (int t = 1; t <= 3; ++t) paid[size_t(t)] = to[size_t(t)] - from[size_t(t)];
-        return paid;
-    };
-
-    out << "## Epochs: prices against what the levels paid\n\n";
-    out << "Each epoch is to be built in the last third of its own episode (first episode: levels 9 to 12; the "
-           "others: levels 7 to 10).\n\n";
-    out << "| epoch | price money/staff/food | its episode paid | built after | its episode's last third | "
-           "verdict | left over |\n|---|---|---|---|---|---|---|\n";
-    std::map<int, std::array<long, 4>> price;
-    for (const BuyRow& b : run.buys)
-        for (int t = 1; t <= 3; ++t) price[b.epoch][size_t(t)] += b.price[t];
-    const std::vector<EpochPlace> places = PlaceEpochs(run);
-    for (const auto& [epoch, p] : price) {
-        const std::array<long, 4> paid = paid_in(epoch);
-        std::string built = "not built", left, window, verdict = "not built";
-        for (const EpochRow& e : run.epochs)
-            if (e.epoch == epoch) {
-                std::snprintf(row, sizeof(row), "%ld/%ld/%ld", e.left[1], e.left[2], e.left[3]);
-                left = row;
-            }
-        for (const EpochPlace& place : places)
-            if (place.epoch == epoch) {
-                std::snprintf(row, sizeof(row), "episode %d level %d", place.episode + 1, place.level + 1);
-                built = row;
-                verdict = place.early ? "EARLY" : place.late ? "LATE" : "in its last third";
-            }
-        const int levels = epoch < int(run.episode_levels.size()) ? run.episode_levels[size_t(epoch)] : 0;
-        std::snprintf(row, sizeof(row), "levels %d to %d", LastThirdStart(levels) + 1, levels);
-        window = row;
-        std::snprintf(row, sizeof(row), "| %d | %ld/%ld/%ld | %ld/%ld/%ld | %s | %s | %s | %s |\n", epoch + 1, p[1], p[2],
-                      p[3], paid[1], paid[2], paid[3], built.c_str(), window.c_str(), verdict.c_str(), left.c_str());
-        out << row;
-    }
-
+    out << FormatEpochs(run, think_ms, earnings);
     out << "\n## Income: chains, level rewards and the clock bonus\n\n";
     out << "What each episode paid (money, staff and food together): the chains' resources, the level rewards (the\n"
            "citizens' gifts each level, the promotions' resources, a bonus level's moves) and the clock bonus (the\n"
@@ -477,6 +623,105 @@ inline std::string FormatReport(const Run& run, int think_ms)
                           MeanResidentKiB(run, from, from + 50));
             out << row;
         }
+    }
+    return out.str();
+}
+
+// What the player held at the game's end: left over after the last epoch's purchase, or, with the city
+// unfinished, after the last level and its clock bonus. By resource type.
+inline std::array<long, 4> LeftAtEnd(const Run& run)
+{
+    std::array<long, 4> left{};
+    const int last_epoch = int(run.episode_levels.size()) - 1;
+    for (const EpochRow& e : run.epochs)
+        if (e.epoch == last_epoch) {
+            for (int t = 1; t <= 3; ++t) left[size_t(t)] = e.left[t];
+            return left;
+        }
+    if (run.levels.empty()) return left;
+    const LevelRow& r = run.levels.back();
+    for (int t = 1; t <= 3; ++t) left[size_t(t)] = r.resources[t] + (r.clock_type == t ? r.clock_bonus : 0);
+    return left;
+}
+
+// One whole game at one pace (the player's pause before each chain).
+struct PaceRun {
+    int think_ms = 0;
+    Run run;
+};
+
+// The paces' failures together, each named with its pace.
+inline std::vector<std::string> PacesFailures(const std::vector<PaceRun>& paces)
+{
+    std::vector<std::string> out;
+    for (const PaceRun& p : paces)
+        for (const std::string& f : GameFailures(p.run, p.think_ms)) out.push_back(std::to_string(p.think_ms) + " ms: " + f);
+    return out;
+}
+
+// The report of whole games at several paces: per pace, when each epoch was built, what was left at the
+// end, the game won or not and the levels outside their clock range against the clock table; each
+// pace's epoch table; then the run at the fitted pace in full.
+inline std::string FormatPaces(const std::vector<PaceRun>& paces)
+{
+    std::ostringstream out;
+    char row[400];
+    out << "# The automatic player's runs at three paces\n\n";
+    out << "Made by `tools/playthrough`: the whole program from a new player's first start to the game's end, once at\n"
+           "each casual pace (the pause once the field is at rest before each chain), the chain picked at random among\n"
+           "those the field's move analysis finds that work on the tiles left, a bonus fired once it is fully charged,\n"
+           "the bonus level taken that a promotion offers, everything the shop offers bought as soon as it can be\n"
+           "paid. At every pace each epoch is to be built no earlier than the middle of its own episode and no later\n"
+           "than the first level of the next, and the city finished; at " << kFittedThinkMs
+        << " ms, the pace the clocks and prices are\n"
+           "fitted at, each in the last third of its own episode and the last one before the game's last level, and\n"
+           "no more levels outside their clock range than the clock table (`clocks.md`) predicts plus two standard\n"
+           "deviations.\n\n";
+    const std::vector<std::string> failures = PacesFailures(paces);
+    std::string result = failures.empty() ? "passed" : "FAILED:";
+    for (const std::string& f : failures) result += " " + f + ";";
+    out << "- result: " << result << "\n\n";
+    out << "| pace | game won | built after: epoch 1 / 2 / 3 / 4 / 5 / 6 / 7 | left at the end money/staff/food | "
+           "levels outside their clock range | the clock table predicts |\n|---|---|---|---|---|---|\n";
+    for (const PaceRun& p : paces) {
+        std::string built;
+        const std::vector<EpochPlace> places = PlaceEpochs(p.run, p.think_ms);
+        for (int epoch = 0; epoch < int(p.run.episode_levels.size()); ++epoch) {
+            std::string at = "not built";
+            for (const EpochPlace& place : places)
+                if (place.epoch == epoch)
+                    at = "E" + std::to_string(place.episode + 1) + " L" + std::to_string(place.level + 1) +
+                         (place.early ? " EARLY" : place.late ? " LATE" : "");
+            built += (built.empty() ? "" : " / ") + at;
+        }
+        const std::array<long, 4> left = LeftAtEnd(p.run);
+        std::string predicted = "no table";
+        if (p.run.clocks.read) {
+            std::snprintf(row, sizeof(row), "%.1f", p.run.clocks.outside);
+            predicted = row;
+            if (p.think_ms == kFittedThinkMs) {
+                std::snprintf(row, sizeof(row), " (at most %.0f allowed)",
+                              std::floor(p.run.clocks.outside + OutsideMargin(p.run.clocks)));
+                predicted += row;
+            }
+        }
+        std::snprintf(row, sizeof(row), "| %d ms | %s | %s | %ld/%ld/%ld | %zu | %s |\n", p.think_ms,
+                      p.run.games_won > 0 ? "yes" : "no", built.c_str(), left[1], left[2], left[3],
+                      PaceShortfalls(p.run).size(), predicted.c_str());
+        out << row;
+    }
+    for (const PaceRun& p : paces) {
+        std::string epochs = FormatEpochs(p.run, p.think_ms, EarningsOf(p.run));
+        epochs.replace(0, epochs.find('\n'), "## Epochs at " + std::to_string(p.think_ms) + " ms");
+        out << "\n" << epochs;
+    }
+    for (const PaceRun& p : paces) {
+        if (p.think_ms != kFittedThinkMs) continue;
+        // Its own report, one heading level down.
+        std::string full = FormatReport(p.run, p.think_ms);
+        for (size_t at = full.find("\n## "); at != std::string::npos; at = full.find("\n## ", at + 4)) full.insert(at + 1, "#");
+        full.replace(0, full.find('\n'), "## The run at " + std::to_string(p.think_ms) + " ms in full");
+        out << "\n" << full;
     }
     return out.str();
 }
