@@ -294,6 +294,8 @@ private:
     // A won level is left with the next play state: the title reached, the gains credited, the
     // game stored.
     void CloseFinishedLevel(int play_state);
+    // ... as the screen starts to go black, while the finish still shows.
+    void FadeOutClosingLevel(int play_state);
     void CrsPauseToMenu(bool start);
     void CrsGameToRelax(bool start);
     void OnCrossStateStart(int id) override;

@@ -89,8 +89,8 @@ void CGameScene::CrsFinishLevel(bool start)
             g_SoundQueue.QueueSound("promotion");
             stage = 5;
         } else {
-            _fader1.FadeOutTo(255);
-            stage = 7;
+            FadeOutClosingLevel(upsToShop);
+            stage = 8;
         }
         return;
     case 5: {
@@ -102,10 +102,10 @@ void CGameScene::CrsFinishLevel(bool start)
         const int result = _promotion_dialog.GetResult();
         _promotion_dialog.SetResult(0);
         if (result == 1) {
-            _fader1.FadeOutTo(255);
+            FadeOutClosingLevel(upsToShop);
             stage = 8;
         } else if (result == 4) {
-            _fader1.FadeOutTo(255);
+            FadeOutClosingLevel(upsNextBonus);
             stage = 6;
         } else if (result == 5) {
             _fader1.FadeOutTo(kDimAlpha);
@@ -119,7 +119,6 @@ void CGameScene::CrsFinishLevel(bool start)
     }
     case 6:
         if (_fader1.IsRunning()) return;
-        CloseFinishedLevel(upsNextBonus);
         stage = 0;
         EndCrossState();
         SetNextScene("Game");
@@ -129,12 +128,11 @@ void CGameScene::CrsFinishLevel(bool start)
     case 7:
         if (_resources_dialog.IsVisible()) return;
         // Leaving the prize, the screen goes black before the city.
-        _fader1.FadeOutTo(255);
+        FadeOutClosingLevel(upsToShop);
         stage = 8;
         return;
     case 8:
         if (_fader1.IsRunning()) return;
-        CloseFinishedLevel(upsToShop);
         stage = 0;
         HandOver(gcsFinishToShop);
         return;
@@ -168,12 +166,13 @@ void CGameScene::CrsFinishBonusLevel(bool start)
     case 2:
         if (_bonus_complete_dialog.IsVisible()) return;
         _bonus_complete_dialog.SetResult(0);
+        // Kept while the result still shows, not on the black that follows.
+        StoreFinishedGame();
         _fader1.FadeOutTo(255);
         stage = 3;
         return;
     case 3:
         if (_fader1.IsRunning()) return;
-        StoreFinishedGame();
         stage = 0;
         HandOver(gcsFinishToShop);
         return;
@@ -219,6 +218,14 @@ void CGameScene::CloseFinishedLevel(int play_state)
     g_User.RecordTitle();
     CreditLevelGains();
     StoreFinishedGame();
+}
+
+// The level is closed and kept as the screen starts to go black, while the finish still shows: the
+// files take their time on a busy disk, and the black lasts only as long as its fade.
+void CGameScene::FadeOutClosingLevel(int play_state)
+{
+    CloseFinishedLevel(play_state);
+    _fader1.FadeOutTo(255);
 }
 
 void CGameScene::StoreFinishedGame()

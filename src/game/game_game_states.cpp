@@ -259,13 +259,8 @@ void CGameScene::CrsLivesOut(bool start)
         const int result = _game_over_dialog.GetResult();
         _game_over_dialog.SetResult(0);
         if (result != rdOk) return;
-        _fader1.FadeOutTo(255);
-        stage = 3;
-        return;
-    }
-    case 3: {
-        if (_fader1.IsRunning()) return;
-        _game_over_dialog.HideImmediately();
+        // The game the player goes on with is kept as the screen starts to go black, while the
+        // dialog still shows: the black lasts only as long as its fade, however slow the disk.
         const int epoch = g_User.GetEpoch();
         g_User.StartGame(epoch);
         if (epoch > 0) {
@@ -274,8 +269,15 @@ void CGameScene::CrsLivesOut(bool start)
             GetGlobalVars().SetString("city_caller_scene", "Game");
             GetGlobalVars().SetInt("city_start_state", 4);
         }
-        SyncScenesWithUser(g_User);
         SaveUserProgress();
+        _fader1.FadeOutTo(255);
+        stage = 3;
+        return;
+    }
+    case 3: {
+        if (_fader1.IsRunning()) return;
+        _game_over_dialog.HideImmediately();
+        SyncScenesWithUser(g_User);
         stage = 0;
         EndCrossState();
         if (_selector) _selector->PrepareFromGame();

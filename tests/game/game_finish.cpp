@@ -275,3 +275,69 @@ TEST_F(GameFinish, TheGameOverIsOnDiskWhileItsDialogShows)
 }
 
 } // namespace
+
+namespace {
+
+using namespace gamescene;
+
+// The ways from a finish to black and the next scene: the profiles are written before the fade to
+// black begins (while the finish still shows), never on the black after it, so that the black lasts
+// only as long as its fade however slow the disk.
+enum FinishWay { kToCity, kToBonusLevel, kAfterGameOver };
+
+class FinishToBlack : public GameFinish, public ::testing::WithParamInterface<FinishWay> {
+protected:
+    void CloseStatistics()
+    {
+        Click(scene->GetStatisticsDialog(), "ID_OK");
+        if (scene->GetStatisticsDialog().IsShown()) Click(scene->GetStatisticsDialog(), "ID_OK");
+    }
+};
+
+TEST_P(FinishToBlack, TheGameIsKeptBeforeTheScreenGoesBlack)
+{
+    ASSERT_TRUE(initialized);
+    zftest::LogWatch logs;
+    // The cross-state and its stage that waits for the fade to black.
+    int cross = gcsLevelFinish;
+    int fade_stage = 8;
+    if (GetParam() == kToCity) {
+        ASSERT_TRUE(FinishFirstLevel());
+        CloseStatistics();
+    } else if (GetParam() == kToBonusLevel) {
+        g_User.Game().score = GetPromotions().Record(1).score;
+        ASSERT_TRUE(FinishFirstLevel());
+        ASSERT_TRUE(GetResCredits().Has(11));
+        GetResCredits().SetAvailable(11, true);
+        CloseStatistics();
+        ASSERT_TRUE(RunUntil([this] { return scene->GetPromotionDialog().IsShown(); }));
+        Click(scene->GetPromotionDialog(), "ID_BONUS");
+        fade_stage = 6;
+    } else {
+        g_User.SetLives(1);
+        EnterLevel(0);
+        ASSERT_TRUE(Playing());
+        for (int i = 0; i < 1000 && !scene->GetGameOverDialog().IsShown(); ++i) {
+            clock.Advance(1000 - kFrameMs);
+            Frame();
+        }
+        ASSERT_TRUE(scene->GetGameOverDialog().IsShown());
+        Click(scene->GetGameOverDialog(), "ID_OK");
+        cross = gcsLivesOut;
+        fade_stage = 3;
+    }
+    int at_fade = -1;
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            if (at_fade < 0 && scene->Stage(cross) == fade_stage) at_fade = int(logs.Count("Saving profiles..."));
+            return scene->GetResult() == srNextScene;
+        },
+        1200))
+        << logs.Text();
+    EXPECT_GE(at_fade, 1) << "the fade to black was seen, the game kept before it";
+    EXPECT_EQ(int(logs.Count("Saving profiles...")), at_fade) << "written on the black\n" << logs.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, FinishToBlack, ::testing::Values(kToCity, kToBonusLevel, kAfterGameOver));
+
+} // namespace
