@@ -1,7 +1,8 @@
 // The window rectangles a partial present sends to the display, made few: each rectangle is a
-// request of its own to the display server, and one request costs the server about as much as
-// copying tens of thousands of pixels, so rectangles that overlap, touch or lie close are sent as
-// their union, and scattered ones as their bounding box once they cover most of it.
+// request of its own to the display server, and the server's cost of one is mostly the pixels it
+// copies, plus a little for the request itself. So rectangles that overlap (their shared pixels
+// would be copied twice), touch or nearly touch are sent as their union, and at most a few are
+// sent; pixels between far-apart rectangles are not sent for nothing.
 // Engine-internal: nothing above the engine includes this header.
 #pragma once
 
@@ -12,10 +13,11 @@
 
 struct DisplayRectsRule {
     // The most rectangles sent for one frame.
-    size_t most = 4;
+    size_t most = 8;
     // What one rectangle more costs the display server, in pixels copied: two rectangles whose
-    // union adds fewer pixels than this are sent as the union.
-    double request_pixels = 16384.0;
+    // union adds fewer pixels than this are sent as the union. (Under a virtual X server at
+    // 3840x2160, joining with a cost of 16384 sent more pixels and took the server more time.)
+    double request_pixels = 1024.0;
 };
 
 // Joins `rects` in place into at most `rule.most` rectangles that together hold every pixel of

@@ -13,8 +13,9 @@ namespace {
 struct JoinCase {
     std::string name;
     std::vector<SDL_Rect> in;
-    // The rectangles expected out, in any order.
+    // The rectangles expected out, in any order; or, where `to_most`, only as many as the most.
     std::vector<SDL_Rect> out;
+    bool to_most = false;
 };
 
 bool Holds(const SDL_Rect& outer, const SDL_Rect& inner)
@@ -52,15 +53,21 @@ TEST(DisplayRects, AFramesWrittenRectanglesAreSentAsAFewThatHoldThemAll)
         {"nothing", {}, {}},
         {"empty ones are dropped", {{5, 5, 0, 9}, {7, 7, 9, -1}}, {}},
         {"one stays as it is", {{100, 200, 30, 40}}, {{100, 200, 30, 40}}},
-        {"overlapping ones are one", {{0, 0, 100, 100}, {50, 50, 100, 100}}, {{0, 0, 150, 150}}},
+        {"overlapping ones are one", {{0, 0, 100, 100}, {0, 50, 100, 100}}, {{0, 0, 100, 150}}},
+        // Their union would add more pixels than the corner they share.
+        {"ones sharing a corner stay apart",
+         {{0, 0, 100, 100}, {50, 50, 100, 100}},
+         {{0, 0, 100, 100}, {50, 50, 100, 100}}},
         {"one inside another is dropped", {{0, 0, 400, 400}, {10, 10, 20, 20}}, {{0, 0, 400, 400}}},
         {"side by side ones are one", {{0, 0, 300, 200}, {300, 0, 300, 200}}, {{0, 0, 600, 200}}},
-        // Thin rows a few pixels apart: one request, not twenty.
-        {"close thin rows are one", Rows(20, 1000, 500, 600, 3, 8), {{1000, 500, 600, 155}}},
+        // Thin rows a pixel apart: one request, not twenty.
+        {"close thin rows are one", Rows(20, 1000, 500, 600, 3, 4), {{1000, 500, 600, 79}}},
+        // Rows with wide gaps between them: the gaps are not sent, but no more than the most.
+        {"rows far apart are joined only down to the most", Rows(12, 0, 0, 600, 3, 40), {}, true},
         {"small ones far apart stay apart",
          {{0, 0, 40, 40}, {3000, 2000, 40, 40}},
          {{0, 0, 40, 40}, {3000, 2000, 40, 40}}},
-        // Ten far apart along a diagonal: joined down to four, neighbours first.
+        // Ten far apart along a diagonal: joined down to the most, neighbours first.
         {"too many far apart are joined to the most",
          {{0, 0, 10, 10},
           {400, 400, 10, 10},
@@ -72,10 +79,11 @@ TEST(DisplayRects, AFramesWrittenRectanglesAreSentAsAFewThatHoldThemAll)
           {2800, 2800, 10, 10},
           {3200, 3200, 10, 10},
           {3600, 3600, 10, 10}},
-         {}},
+         {},
+         true},
         // A ring around a small hole: no two of its sides are worth joining, all four are.
         {"a ring around a small hole is its bounds",
-         {{0, 0, 1000, 400}, {0, 600, 1000, 400}, {0, 400, 400, 200}, {600, 400, 400, 200}},
+         {{0, 0, 1000, 475}, {0, 525, 1000, 475}, {0, 475, 475, 50}, {525, 475, 475, 50}},
          {{0, 0, 1000, 1000}}},
     };
     for (const JoinCase& c : cases) {
@@ -91,7 +99,7 @@ TEST(DisplayRects, AFramesWrittenRectanglesAreSentAsAFewThatHoldThemAll)
             for (const SDL_Rect& r : rects) held = held || Holds(r, in);
             EXPECT_TRUE(held) << seen << " loses " << Text({in});
         }
-        if (c.name == "too many far apart are joined to the most") {
+        if (c.to_most) {
             EXPECT_EQ(rects.size(), DisplayRectsRule {}.most) << seen;
             continue;
         }
