@@ -44,7 +44,12 @@ int RunStillPicture(const char* picture, bool windowed, bool every_frame, bool a
         return 1;
     }
     const Uint32 flags = SDL_WINDOW_RESIZABLE | (windowed ? 0u : Uint32(SDL_WINDOW_FULLSCREEN_DESKTOP));
-    SDL_Window* window = SDL_CreateWindow("still", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, flags);
+    // Full screen, the window is made the display's size, as the game makes its own: without a
+    // window manager (a virtual display) nothing else would grow it from 800 x 600.
+    SDL_Rect place {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600};
+    if (!windowed && SDL_GetDisplayBounds(0, &place) != 0)
+        place = SDL_Rect {SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600};
+    SDL_Window* window = SDL_CreateWindow("still", place.x, place.y, place.w, place.h, flags);
     SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     // The picture in the window's own format (when it holds a pixel in 4 bytes), copied without
     // blending, as the game's canvas is: its stretch into the window converts nothing.

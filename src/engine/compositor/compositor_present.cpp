@@ -1,5 +1,7 @@
 #include "engine/compositor/compositor_present.h"
 
+#include "engine/compositor/compositor_display_rects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -37,6 +39,8 @@ bool CPartialPresent::Copy(SDL_Renderer* renderer, SDL_Texture* canvas, const st
         _copied.clear();
         ok = SDL_RenderCopy(renderer, canvas, nullptr, nullptr) == 0;
     }
+    _display = _copied;
+    JoinDisplayRects(_display);
     _shown_w = ok ? ow : 0;
     _shown_h = ok ? oh : 0;
     return ok;

@@ -30,6 +30,8 @@ public:
     // (only they need to reach the display).
     bool CopiedWhole() const { return _copied_whole; }
     const std::vector<SDL_Rect>& GetCopiedRects() const { return _copied; }
+    // The window rectangles to send to the display for those: few, holding them all.
+    const std::vector<SDL_Rect>& GetDisplayRects() const { return _display; }
     // The window's pixels are not known any more (a reset, a new canvas).
     void Forget() { _shown_w = _shown_h = 0; }
 
@@ -64,5 +66,5 @@ private:
     std::vector<uint8_t> _source;
     // What the last copy wrote into the window.
     bool _copied_whole = true;
-    std::vector<SDL_Rect> _copied;
+    std::vector<SDL_Rect> _copied, _display;
 };

@@ -529,9 +529,9 @@ bool CGraphics::Present(const std::vector<SDL_Rect>* changed)
     if (!ok) GetLog().Error("Error: failed to show the frame: %s", SDL_GetError());
     if (ok && !_present->CopiedWhole()) {
         // The software renderer draws into the window's surface: only the places written go to
-        // the display, not the whole window.
+        // the display, not the whole window, joined into a few rectangles.
         SDL_RenderFlush(_renderer);
-        const std::vector<SDL_Rect>& rects = _present->GetCopiedRects();
+        const std::vector<SDL_Rect>& rects = _present->GetDisplayRects();
         if (!rects.empty() && SDL_UpdateWindowSurfaceRects(_window, rects.data(), int(rects.size())) != 0)
             SDL_RenderPresent(_renderer);
     } else {
