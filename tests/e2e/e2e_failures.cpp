@@ -26,6 +26,19 @@ namespace {
 
 using namespace e2e;
 
+// In a death test's child: a virtual display of the child's own, 800x600, that the test may take
+// away; the game is pointed at it. A child that cannot start one ends with 77.
+pid_t UseOwnVirtualDisplay()
+{
+    pid_t server = -1;
+    const int display = StartVirtualDisplay(server, "800x600x24");
+    if (display < 0) std::_Exit(77);
+    setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("ZF_IGNORE_FOCUS", "1", 1);
+    return server;
+}
+
 // Ann at the start of a level of the first episode, written as a player would have it from an
 // older version (plain, not scrambled), so that a save shows in the file.
 const char* const kAnn =
@@ -91,12 +104,7 @@ TEST_F(Program, ALostDisplaySavesThePlayerAndEndsAtOnce)
     WriteText(UserFile("Profiles.xml"), kAnn);
     EXPECT_EXIT(
         {
-            pid_t server = -1;
-            const int display = StartVirtualDisplay(server, "800x600x24");
-            if (display < 0) std::_Exit(77);
-            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("ZF_IGNORE_FOCUS", "1", 1);
+            const pid_t server = UseOwnVirtualDisplay();
             RunProgram({}, {{"Entering MENU loop...", 1, [server] {
                                  ::kill(server, SIGKILL);
                                  ::waitpid(server, nullptr, 0);
@@ -204,12 +212,7 @@ TEST_F(LevelEnds, ALostDisplaySavesTheLevelInPlay)
     if (!std::filesystem::exists(played)) WriteAnn();
     EXPECT_EXIT(
         {
-            pid_t server = -1;
-            const int display = StartVirtualDisplay(server, "800x600x24");
-            if (display < 0) std::_Exit(77);
-            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
-            setenv("SDL_VIDEODRIVER", "x11", 1);
-            setenv("ZF_IGNORE_FOCUS", "1", 1);
+            const pid_t server = UseOwnVirtualDisplay();
             UseVirtualClock();
             SetSceneFrameObserver(LevelClockRecorder(played, 360, [server] {
                 ::kill(server, SIGKILL);

@@ -273,6 +273,33 @@ private:
     bool _done = false;
 };
 
+// Every "pointer NAME DX DY" line of a report: the game's pointer stood within a pixel of where the
+// hand pointed.
+void ExpectThePointerWhereTheHandPointed(const std::string& report)
+{
+    std::ifstream lines(report);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("pointer ", 0) != 0) continue;
+        std::istringstream words(line.substr(8));
+        std::string name;
+        int dx = 99, dy = 99;
+        words >> name >> dx >> dy;
+        EXPECT_LE(std::abs(dx), 1) << line;
+        EXPECT_LE(std::abs(dy), 1) << line;
+    }
+}
+
+// With ZF_E2E_KEEP_SHOTS=<folder>, the run's pictures (and the one named file) are kept there.
+void KeepShots(const std::string& from, const std::string& prefix, const std::string& also)
+{
+    const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS");
+    if (!keep) return;
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        if (entry.path().extension() == ".png" || (!also.empty() && entry.path().filename() == also))
+            std::filesystem::copy_file(entry.path(), std::string(keep) + "/" + prefix + entry.path().filename().string(),
+                                       std::filesystem::copy_options::overwrite_existing);
+}
+
 } // namespace
 
 // A settings file without a mouse speed reads the options' 13: the mouse's movement is the game's
@@ -300,21 +327,8 @@ TEST_F(Program, AbsolutePointerStillPointsAfterASpeedChangeInFullScreen)
     EXPECT_EQ(r["speed"][0], (std::vector<int>{13, 14}));
     ASSERT_EQ(r["closed"].size(), 1u) << ReadTextFile(report);
     EXPECT_EQ(r["closed"][0], std::vector<int>{1}) << "Back did not close the options";
-    std::ifstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("pointer ", 0) != 0) continue;
-        std::istringstream words(line.substr(8));
-        std::string name;
-        int dx = 99, dy = 99;
-        words >> name >> dx >> dy;
-        EXPECT_LE(std::abs(dx), 1) << line;
-        EXPECT_LE(std::abs(dy), 1) << line;
-    }
-    if (const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS"))
-        for (const auto& entry : std::filesystem::directory_iterator(home()))
-            if (entry.path().extension() == ".png")
-                std::filesystem::copy_file(entry.path(), std::string(keep) + "/options-" + entry.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
+    ExpectThePointerWhereTheHandPointed(report);
+    KeepShots(home(), "options-", "");
 }
 
 TEST_F(Program, AbsolutePointerMovesAndClicksReachTheirButtonsInFullScreen)
@@ -340,16 +354,7 @@ TEST_F(Program, AbsolutePointerMovesAndClicksReachTheirButtonsInFullScreen)
     // The game's pointer was where the hand pointed, to the pixel of the game's screen, at every
     // button and along the chain.
     for (const char* at : {"pointer"}) ASSERT_GE(r[at].size(), 5u) << ReadTextFile(report) << log;
-    std::ifstream lines(report);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("pointer ", 0) != 0) continue;
-        std::istringstream words(line.substr(8));
-        std::string name;
-        int dx = 99, dy = 99;
-        words >> name >> dx >> dy;
-        EXPECT_LE(std::abs(dx), 1) << line;
-        EXPECT_LE(std::abs(dy), 1) << line;
-    }
+    ExpectThePointerWhereTheHandPointed(report);
     // The clicks did what their buttons do: the name was taken, Play led to the selector and the
     // selector to the first level; the chain scored.
     EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Start cross-state: crsToFirstUser", "Initializing level 1 in episode 1...",
@@ -361,9 +366,5 @@ TEST_F(Program, AbsolutePointerMovesAndClicksReachTheirButtonsInFullScreen)
     ASSERT_EQ(r["window"].size(), 1u);
     EXPECT_EQ(r["window"][0], (std::vector<int>{0, 0, 1920, 1080, 1}));
     EXPECT_FALSE(ReadTextFile(shots + "wmclass.txt").empty()) << "no window of class Zerafine";
-    if (const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS"))
-        for (const auto& entry : std::filesystem::directory_iterator(home()))
-            if (entry.path().extension() == ".png" || entry.path().filename() == "pointer.txt")
-                std::filesystem::copy_file(entry.path(), std::string(keep) + "/pointer-" + entry.path().filename().string(),
-                                           std::filesystem::copy_options::overwrite_existing);
+    KeepShots(home(), "pointer-", "pointer.txt");
 }
