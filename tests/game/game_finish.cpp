@@ -59,6 +59,17 @@ protected:
         if (!shown) ADD_FAILURE() << "end step " << scene->GetField().GetEndStep() << " stage " << scene->Stage(gcsLevelFinish);
         return shown;
     }
+    // Plays the first level until its clock runs out and, with the last life lost, the game over shows.
+    bool LoseTheFirstLevel()
+    {
+        EnterLevel(0);
+        if (!Playing()) return false;
+        for (int i = 0; i < 1000 && !scene->GetGameOverDialog().IsShown(); ++i) {
+            clock.Advance(1000 - kFrameMs);
+            Frame();
+        }
+        return scene->GetGameOverDialog().IsShown();
+    }
     // The player's current game as the profiles file on disk holds it.
     static CGameSlot GameOnDisk()
     {
@@ -259,13 +270,7 @@ TEST_F(GameFinish, TheGameOverIsOnDiskWhileItsDialogShows)
     g_User.SetLives(1);
     g_User.Game().score = 1234;
     SaveUserProgress();
-    EnterLevel(0);
-    ASSERT_TRUE(Playing());
-    for (int i = 0; i < 1000 && !scene->GetGameOverDialog().IsShown(); ++i) {
-        clock.Advance(1000 - kFrameMs);
-        Frame();
-    }
-    ASSERT_TRUE(scene->GetGameOverDialog().IsShown());
+    ASSERT_TRUE(LoseTheFirstLevel());
     // The dialog shows the game that ended; the file already holds the new game that follows.
     EXPECT_EQ(g_User.Game().score, 1234);
     const CGameSlot stored = GameOnDisk();
@@ -315,13 +320,7 @@ TEST_P(FinishToBlack, TheGameIsKeptBeforeTheScreenGoesBlack)
         fade_stage = 6;
     } else {
         g_User.SetLives(1);
-        EnterLevel(0);
-        ASSERT_TRUE(Playing());
-        for (int i = 0; i < 1000 && !scene->GetGameOverDialog().IsShown(); ++i) {
-            clock.Advance(1000 - kFrameMs);
-            Frame();
-        }
-        ASSERT_TRUE(scene->GetGameOverDialog().IsShown());
+        ASSERT_TRUE(LoseTheFirstLevel());
         Click(scene->GetGameOverDialog(), "ID_OK");
         cross = gcsLivesOut;
         fade_stage = 3;
