@@ -9,6 +9,10 @@
 #include <cstdio>
 #include <filesystem>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using namespace e2e;
@@ -32,6 +36,11 @@ TEST_F(Program, ADisplayThatCannotBeOpenedIsNamedAndTheSoundStaysShut)
     std::filesystem::remove(audio);
     EXPECT_EXIT(
         {
+#if defined(__SANITIZE_ADDRESS__)
+            // The video library's try at the desktop's message bus keeps a buffer it never frees;
+            // that is not the game's to answer for, and the leak report would change the exit code.
+            __lsan_disable();
+#endif
             unsetenv("SDL_VIDEODRIVER");
             unsetenv("WAYLAND_DISPLAY");
             setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
