@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -17,6 +18,13 @@
 #include <vector>
 
 namespace playthrough {
+
+// The per-level clock table a run's levels are judged against (ZF_PLAYTHROUGH_CLOCKS, else the tree's).
+inline std::string ClockTablePath()
+{
+    const char* path = std::getenv("ZF_PLAYTHROUGH_CLOCKS");
+    return path && *path ? path : std::string(ZF_GAME_DATA_DIR) + "/../content/playthrough/clocks.md";
+}
 
 struct LevelRow {
     bool bonus = false;
