@@ -146,6 +146,7 @@ private:
     std::vector<SDL_Vertex> _culled;     // of a batch drawn again in part
     std::vector<SDL_Vertex> _run;        // of a batch drawn partly from scaled copies
     std::vector<SDL_Rect> _covers;       // of a batch, before they are noted
+    std::vector<SDL_Rect> _parts;        // of a quad drawn again where it shows anything
     std::unique_ptr<CScaledCopies> _scaled;  // pictures the software renderer would scale at every draw
     std::unique_ptr<CStillLayers> _stills;   // the draws under places drawn again frame after frame
     std::unique_ptr<FrameRecord> _frame, _last_frame;
