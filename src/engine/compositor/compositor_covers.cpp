@@ -39,8 +39,8 @@ bool FullAlpha(const SDL_Vertex* q)
     return q[0].color.a == 255 && q[1].color.a == 255 && q[2].color.a == 255 && q[3].color.a == 255;
 }
 
-// The number of blocks in [x0, x1) x [y0, y1) that show anything; the texels past the last whole
-// block of a side (a picture not a multiple of the block wide) count as showing.
+// The number of blocks in [x0, x1) x [y0, y1) that show anything (one more when the range
+// reaches past the picture: what is not known counts as showing).
 int ShownBlocks(const DeviceTextureTraits& t, int x0, int y0, int x1, int y1)
 {
     const int past = (x1 > t.shown_w || y1 > t.shown_h) ? 1 : 0;
@@ -110,16 +110,19 @@ void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w,
 {
     traits.shown_w = traits.shown_h = 0;
     traits.shown_blocks.clear();
-    const int bw = w / kBlock, bh = h / kBlock;
-    if (!pixels || traits.opaque || bw <= 0 || bh <= 0 || int64_t(bw) * bh >= 0xFFFF) return;
+    // The last block of a row or column may be cut short by the picture's edge: it shows what
+    // its texels show.
+    const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
+    if (!pixels || traits.opaque || w <= 0 || h <= 0 || int64_t(bw) * bh >= 0xFFFF) return;
     std::vector<uint8_t> shown(size_t(bw) * size_t(bh), 0);
     bool any_empty = false;
     for (int by = 0; by < bh; ++by)
         for (int bx = 0; bx < bw; ++bx) {
             bool empty = true;
-            for (int y = by * kBlock; y < (by + 1) * kBlock && empty; ++y) {
-                const uint32_t* p = pixels + size_t(y) * size_t(w) + size_t(bx) * kBlock;
-                for (int x = 0; x < kBlock; ++x) empty = empty && p[x] < 0x01000000u;
+            const int x_end = std::min((bx + 1) * kBlock, w);
+            for (int y = by * kBlock; y < std::min((by + 1) * kBlock, h) && empty; ++y) {
+                const uint32_t* p = pixels + size_t(y) * size_t(w);
+                for (int x = bx * kBlock; x < x_end; ++x) empty = empty && p[x] < 0x01000000u;
             }
             shown[size_t(by) * bw + bx] = empty ? 0 : 1;
             any_empty = any_empty || empty;
