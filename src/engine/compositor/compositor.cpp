@@ -201,8 +201,10 @@ bool CCompositor::Quads(SDL_Texture* texture, std::vector<SDL_Vertex>& out, bool
     FrameCall call;
     call.texture = flat ? nullptr : texture;
     call.blend = additive ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // In software a picture copied at its own size leaves the pixels under its clear texels as they
+    // are, texel for pixel: it changes, and is drawn again, only where it shows anything.
     if (call.texture && traits && call.blend != SDL_BLENDMODE_NONE && !traits->shown_blocks.empty() &&
-        SDL_QueryTexture(texture, nullptr, nullptr, &call.tex_w, &call.tex_h) == 0)
+        _output.IsSoftware() && SDL_QueryTexture(texture, nullptr, nullptr, &call.tex_w, &call.tex_h) == 0)
         call.shown = traits;
     const bool ok = Submit(call, out.data(), out.size());
     // What the draw hides wholly: a change under it does not show.
@@ -349,9 +351,8 @@ void CCompositor::DrawClipped(const SDL_Rect& r, size_t first, size_t last)
             continue;
         }
         if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
-        // In software, a picture copied at its own size is drawn only where it shows anything
-        // inside the rectangle: blending its clear texels leaves the pixels as they are.
-        const DeviceTextureTraits* shown = _output.IsSoftware() ? call.shown : nullptr;
+        // A picture that knows where it shows anything is drawn only there inside the rectangle.
+        const DeviceTextureTraits* shown = call.shown;
         if (call.count <= 4 && !shown) {
             Execute(*_frame, call);
             continue;

@@ -4,10 +4,12 @@
 // frame, the draws are held back until the frame ends and the two records are compared: a frame
 // equal to the shown one is neither drawn nor presented, one that differs in a few places is drawn
 // again only inside those rectangles (the damage), and only they are presented. What an opaque
-// draw hides wholly does not count as a change (compositor_covers.h); the draws that stand still
-// under a place drawn again frame after frame are kept composed (compositor_still_layers.h);
-// pictures drawn at another size than their own are scaled once (compositor_scaled_copies.h); the
-// changed rectangles are scaled into the window by compositor_present.h.
+// draw hides wholly does not count as a change, and a picture copied at its own size changes and
+// is drawn again only where its texels are not wholly clear (compositor_covers.h); the draws that
+// stand still under a place drawn again frame after frame are kept composed
+// (compositor_still_layers.h); pictures drawn at another size than their own are scaled once
+// (compositor_scaled_copies.h); the changed rectangles are scaled into the window by
+// compositor_present.h.
 //
 // The rule all of this rests on: a draw is known by its texture's identity (its address), its
 // vertices and its blend. A texture's pixels never change after they were uploaded. A picture
