@@ -45,6 +45,7 @@ SDL_Texture* UploadPicture(SDL_Renderer* renderer, const std::string& name, int 
     traits.uniform = w > 0 && h > 0 && std::all_of(pixels, end, [&](uint32_t p) { return p == pixels[0]; });
     traits.colour = traits.uniform ? pixels[0] : 0;
     FindOpaqueBlocks(traits, pixels, w, h);
+    FindShownBlocks(traits, pixels, w, h);
     SDL_SetTextureUserData(tex, &traits);
     return tex;
 }
@@ -200,6 +201,11 @@ bool CCompositor::Quads(SDL_Texture* texture, std::vector<SDL_Vertex>& out, bool
     FrameCall call;
     call.texture = flat ? nullptr : texture;
     call.blend = additive ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    // In software a picture copied at its own size leaves the pixels under its clear texels as they
+    // are, texel for pixel: it changes, and is drawn again, only where it shows anything.
+    if (call.texture && traits && call.blend != SDL_BLENDMODE_NONE && !traits->shown_blocks.empty() &&
+        _output.IsSoftware() && SDL_QueryTexture(texture, nullptr, nullptr, &call.tex_w, &call.tex_h) == 0)
+        call.shown = traits;
     const bool ok = Submit(call, out.data(), out.size());
     // What the draw hides wholly: a change under it does not show.
     const size_t index = _frame->calls.size() - 1;
@@ -271,7 +277,6 @@ bool CCompositor::CutChangesInside(const FrameCall& call, const SDL_Vertex* q)
 
 void CCompositor::Widen(SDL_Rect& r, size_t last)
 {
-    const SDL_Rect screen {0, 0, kScreenWidth, kScreenHeight};
     for (bool grown = true; grown;) {
         grown = false;
         const float x0 = float(r.x) - 1.0f, y0 = float(r.y) - 1.0f;
@@ -283,14 +288,17 @@ void CCompositor::Widen(SDL_Rect& r, size_t last)
                 continue;
             const SDL_Vertex* v = _frame->vertices.data() + call.first;
             for (size_t q = 0; q + 4 <= call.count && !grown; q += 4, v += 4) {
-                // The pixels the quad may fill, within the screen.
+                // The pixels the quad may fill, within the screen; only a quad that reaches into
+                // the rectangle and out of it is cut by its edge.
                 const float l = std::min(v[0].position.x, v[3].position.x), t = std::min(v[0].position.y, v[3].position.y);
                 const float rr = std::max(v[0].position.x, v[3].position.x), bb = std::max(v[0].position.y, v[3].position.y);
-                SDL_Rect quad {int(std::floor(l)), int(std::floor(t)), int(std::ceil(rr)) - int(std::floor(l)),
-                               int(std::ceil(bb)) - int(std::floor(t))};
-                if (!SDL_IntersectRect(&quad, &screen, &quad) || !SDL_HasIntersection(&quad, &r)) continue;
-                SDL_Rect both;
-                SDL_UnionRect(&quad, &r, &both);
+                if (rr <= float(r.x) || l >= float(r.x + r.w) || bb <= float(r.y) || t >= float(r.y + r.h)) continue;
+                const int qx0 = std::max(int(std::floor(l)), 0), qy0 = std::max(int(std::floor(t)), 0);
+                const int qx1 = std::min(int(std::ceil(rr)), kScreenWidth), qy1 = std::min(int(std::ceil(bb)), kScreenHeight);
+                if (qx1 <= qx0 || qy1 <= qy0 || qx1 <= r.x || qx0 >= r.x + r.w || qy1 <= r.y || qy0 >= r.y + r.h) continue;
+                const int ux0 = std::min(qx0, r.x), uy0 = std::min(qy0, r.y);
+                const int ux1 = std::max(qx1, r.x + r.w), uy1 = std::max(qy1, r.y + r.h);
+                const SDL_Rect both {ux0, uy0, ux1 - ux0, uy1 - uy0};
                 if (SDL_RectEquals(&both, &r) || !CutChangesInside(call, v)) continue;
                 r = both;
                 grown = true;
@@ -338,12 +346,17 @@ void CCompositor::DrawClipped(const SDL_Rect& r, size_t first, size_t last)
     const auto outside = [&](float l, float t, float rr, float b) { return rr < x0 || l > x1 || b < y0 || t > y1; };
     for (size_t i = first; i < last && i < _frame->calls.size(); ++i) {
         const FrameCall& call = _frame->calls[i];
-        if (call.kind != FrameCall::kQuads || call.count <= 4) {
-            const DrawBounds& b = call.bounds;
-            if (call.kind != FrameCall::kQuads || !outside(b.x0, b.y0, b.x1, b.y1)) Execute(*_frame, call);
+        if (call.kind != FrameCall::kQuads) {
+            Execute(*_frame, call);
             continue;
         }
         if (outside(call.bounds.x0, call.bounds.y0, call.bounds.x1, call.bounds.y1)) continue;
+        // A picture that knows where it shows anything is drawn only there inside the rectangle.
+        const DeviceTextureTraits* shown = call.shown;
+        if (call.count <= 4 && !shown) {
+            Execute(*_frame, call);
+            continue;
+        }
         // Of a batch only the quads that reach into the rectangle: the software renderer
         // spends as much on a quad it clips away as on a small one it draws.
         kept.clear();
@@ -353,7 +366,8 @@ void CCompositor::DrawClipped(const SDL_Rect& r, size_t first, size_t last)
             const float rr = std::max(std::max(v[0].position.x, v[1].position.x), std::max(v[2].position.x, v[3].position.x));
             const float t = std::min(std::min(v[0].position.y, v[1].position.y), std::min(v[2].position.y, v[3].position.y));
             const float b = std::max(std::max(v[0].position.y, v[1].position.y), std::max(v[2].position.y, v[3].position.y));
-            if (!outside(l, t, rr, b)) kept.insert(kept.end(), v, v + 4);
+            if (outside(l, t, rr, b)) continue;
+            if (!shown || !CutToShown(*shown, call.tex_w, call.tex_h, v, r, _parts, kept)) kept.insert(kept.end(), v, v + 4);
         }
         if (!kept.empty()) DrawVertices(call, kept.data(), kept.size());
     }

@@ -4,10 +4,12 @@
 // frame, the draws are held back until the frame ends and the two records are compared: a frame
 // equal to the shown one is neither drawn nor presented, one that differs in a few places is drawn
 // again only inside those rectangles (the damage), and only they are presented. What an opaque
-// draw hides wholly does not count as a change (compositor_covers.h); the draws that stand still
-// under a place drawn again frame after frame are kept composed (compositor_still_layers.h);
-// pictures drawn at another size than their own are scaled once (compositor_scaled_copies.h); the
-// changed rectangles are scaled into the window by compositor_present.h.
+// draw hides wholly does not count as a change, and a picture copied at its own size changes and
+// is drawn again only where its texels are not wholly clear (compositor_covers.h); the draws that
+// stand still under a place drawn again frame after frame are kept composed
+// (compositor_still_layers.h); pictures drawn at another size than their own are scaled once
+// (compositor_scaled_copies.h); the changed rectangles are scaled into the window by
+// compositor_present.h.
 //
 // The rule all of this rests on: a draw is known by its texture's identity (its address), its
 // vertices and its blend. A texture's pixels never change after they were uploaded. A picture
@@ -146,6 +148,7 @@ private:
     std::vector<SDL_Vertex> _culled;     // of a batch drawn again in part
     std::vector<SDL_Vertex> _run;        // of a batch drawn partly from scaled copies
     std::vector<SDL_Rect> _covers;       // of a batch, before they are noted
+    std::vector<SDL_Rect> _parts;        // of a quad drawn again where it shows anything
     std::unique_ptr<CScaledCopies> _scaled;  // pictures the software renderer would scale at every draw
     std::unique_ptr<CStillLayers> _stills;   // the draws under places drawn again frame after frame
     std::unique_ptr<FrameRecord> _frame, _last_frame;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "engine/compositor/compositor_scaled_copies.h"
 
 #include "engine/compositor/compositor_frame_record.h"
 
@@ -33,6 +37,28 @@ bool Upright(const SDL_Vertex* q)
 bool FullAlpha(const SDL_Vertex* q)
 {
     return q[0].color.a == 255 && q[1].color.a == 255 && q[2].color.a == 255 && q[3].color.a == 255;
+}
+
+// The number of blocks in [x0, x1) x [y0, y1) that show anything (one more when the range
+// reaches past the picture: what is not known counts as showing).
+int ShownBlocks(const DeviceTextureTraits& t, int x0, int y0, int x1, int y1)
+{
+    const int past = (x1 > t.shown_w || y1 > t.shown_h) ? 1 : 0;
+    x1 = std::min(x1, t.shown_w);
+    y1 = std::min(y1, t.shown_h);
+    if (x1 <= x0 || y1 <= y0) return past;
+    const size_t row = size_t(t.shown_w) + 1;
+    const auto at = [&](int x, int y) { return t.shown_blocks[size_t(y) * row + size_t(x)]; };
+    return uint16_t(at(x1, y1) - at(x0, y1) - at(x1, y0) + at(x0, y0)) + past;
+}
+
+// The value as a whole number when it is one within float noise.
+bool WholeNumber(double v, int& out)
+{
+    const double r = std::round(v);
+    if (std::fabs(v - r) > 1e-3 || std::fabs(r) > 1e6) return false;
+    out = int(r);
+    return true;
 }
 
 // The whole pixels inside [x0, x1) x [y0, y1) less `mx`, `my` on each side.
@@ -78,6 +104,144 @@ void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w
             traits.clear_blocks[(y + 1) * row + x + 1] =
                 uint16_t(clear[size_t(y) * bw + x] + traits.clear_blocks[(y + 1) * row + x] +
                          traits.clear_blocks[y * row + x + 1] - traits.clear_blocks[y * row + x]);
+}
+
+void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h)
+{
+    traits.shown_w = traits.shown_h = 0;
+    traits.shown_blocks.clear();
+    // The last block of a row or column may be cut short by the picture's edge: it shows what
+    // its texels show.
+    const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
+    if (!pixels || traits.opaque || w <= 0 || h <= 0 || int64_t(bw) * bh >= 0xFFFF) return;
+    std::vector<uint8_t> shown(size_t(bw) * size_t(bh), 0);
+    bool any_empty = false;
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            bool empty = true;
+            const int x_end = std::min((bx + 1) * kBlock, w);
+            for (int y = by * kBlock; y < std::min((by + 1) * kBlock, h) && empty; ++y) {
+                const uint32_t* p = pixels + size_t(y) * size_t(w);
+                for (int x = bx * kBlock; x < x_end; ++x) empty = empty && p[x] < 0x01000000u;
+            }
+            shown[size_t(by) * bw + bx] = empty ? 0 : 1;
+            any_empty = any_empty || empty;
+        }
+    if (!any_empty) return;
+    traits.shown_w = bw;
+    traits.shown_h = bh;
+    const size_t row = size_t(bw) + 1;
+    traits.shown_blocks.assign(row * (size_t(bh) + 1), 0);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            traits.shown_blocks[(y + 1) * row + x + 1] =
+                uint16_t(shown[size_t(y) * bw + x] + traits.shown_blocks[(y + 1) * row + x] +
+                         traits.shown_blocks[y * row + x + 1] - traits.shown_blocks[y * row + x]);
+}
+
+namespace {
+
+// An upright, unmirrored quad of one colour that copies the texels [u0, u1) x [v0, v1) at their own
+// size onto the whole pixels from (x0, y0): the renderer copies it texel for pixel, unfiltered, so
+// any part of it drawn alone shows there what the whole quad shows.
+struct PlainCopy {
+    int u0 = 0, v0 = 0, u1 = 0, v1 = 0, x0 = 0, y0 = 0;
+};
+
+bool FindPlainCopy(int tex_w, int tex_h, const SDL_Vertex* q, PlainCopy& m)
+{
+    if (!Upright(q)) return false;
+    if (q[0].tex_coord.x != q[2].tex_coord.x || q[1].tex_coord.x != q[3].tex_coord.x ||
+        q[0].tex_coord.y != q[1].tex_coord.y || q[2].tex_coord.y != q[3].tex_coord.y)
+        return false;
+    if (std::memcmp(&q[0].color, &q[1].color, sizeof q[0].color) != 0 ||
+        std::memcmp(&q[0].color, &q[2].color, sizeof q[0].color) != 0 ||
+        std::memcmp(&q[0].color, &q[3].color, sizeof q[0].color) != 0)
+        return false;
+    int x1, y1;
+    if (!WholeNumber(double(q[0].tex_coord.x) * tex_w, m.u0) || !WholeNumber(double(q[1].tex_coord.x) * tex_w, m.u1) ||
+        !WholeNumber(double(q[0].tex_coord.y) * tex_h, m.v0) || !WholeNumber(double(q[2].tex_coord.y) * tex_h, m.v1) ||
+        !WholeNumber(q[0].position.x, m.x0) || !WholeNumber(q[1].position.x, x1) ||
+        !WholeNumber(q[0].position.y, m.y0) || !WholeNumber(q[2].position.y, y1))
+        return false;
+    return m.u0 >= 0 && m.v0 >= 0 && m.u1 <= tex_w && m.v1 <= tex_h && m.u1 > m.u0 && m.v1 > m.v0 &&
+           x1 - m.x0 == m.u1 - m.u0 && y1 - m.y0 == m.v1 - m.v0;
+}
+
+// The texel rectangles of [u0, u1) x [v0, v1) outside which every texel is wholly transparent:
+// a few runs of block columns that show anything (gaps narrower than `gap` blocks bridged, and
+// widened until the runs are few), each without the rows of blocks above and below it that show
+// nothing. They do not overlap.
+void ShownRects(const DeviceTextureTraits& traits, int u0, int v0, int u1, int v1, std::vector<SDL_Rect>& out)
+{
+    const int bl = u0 / kBlock, br = (u1 + kBlock - 1) / kBlock;
+    const int bt = v0 / kBlock, bb = (v1 + kBlock - 1) / kBlock;
+    constexpr size_t kMostParts = 4;
+    std::pair<int, int> runs[kMostParts];
+    size_t count = 0;
+    for (int gap = 2;; gap *= 2) {
+        count = 0;
+        bool few = true;
+        for (int bx = bl; bx < br && few; ++bx) {
+            if (ShownBlocks(traits, bx, bt, bx + 1, bb) == 0) continue;
+            if (count && bx - runs[count - 1].second < gap)
+                runs[count - 1].second = bx + 1;
+            else if (count < kMostParts)
+                runs[count++] = {bx, bx + 1};
+            else
+                few = false;
+        }
+        if (few) break;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const auto [c0, c1] = runs[i];
+        int t = bt, b = bb;
+        while (t < b && ShownBlocks(traits, c0, t, c1, t + 1) == 0) ++t;
+        while (b > t && ShownBlocks(traits, c0, b - 1, c1, b) == 0) --b;
+        const int l = std::max(c0 * kBlock, u0), r = std::min(c1 * kBlock, u1);
+        const int top = std::max(t * kBlock, v0), bottom = std::min(b * kBlock, v1);
+        if (r > l && bottom > top) out.push_back(SDL_Rect {l, top, r - l, bottom - top});
+    }
+}
+
+} // namespace
+
+bool FindShownParts(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* q,
+                    std::vector<SDL_Rect>& out)
+{
+    PlainCopy m;
+    if (traits.shown_blocks.empty() || !FindPlainCopy(tex_w, tex_h, q, m)) return false;
+    const size_t first = out.size();
+    ShownRects(traits, m.u0, m.v0, m.u1, m.v1, out);
+    for (size_t i = first; i < out.size(); ++i) {
+        out[i].x += m.x0 - m.u0;
+        out[i].y += m.y0 - m.v0;
+    }
+    return true;
+}
+
+bool CutToShown(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* q, const SDL_Rect& clip,
+                std::vector<SDL_Rect>& scratch, std::vector<SDL_Vertex>& out)
+{
+    PlainCopy m;
+    if (traits.shown_blocks.empty() || !FindPlainCopy(tex_w, tex_h, q, m)) return false;
+    // The texels that land inside the rectangle.
+    const int dx = m.x0 - m.u0, dy = m.y0 - m.v0;
+    const int u0 = std::max(m.u0, clip.x - dx), u1 = std::min(m.u1, clip.x + clip.w - dx);
+    const int v0 = std::max(m.v0, clip.y - dy), v1 = std::min(m.v1, clip.y + clip.h - dy);
+    if (u1 <= u0 || v1 <= v0) return true;
+    scratch.clear();
+    ShownRects(traits, u0, v0, u1, v1, scratch);
+    for (const SDL_Rect& r : scratch) {
+        SDL_Vertex part[4] = {q[0], q[1], q[2], q[3]};
+        for (int i = 0; i < 4; ++i) {
+            const int u = (i & 1) ? r.x + r.w : r.x, v = (i & 2) ? r.y + r.h : r.y;
+            part[i].position = SDL_FPoint {float(u + dx), float(v + dy)};
+            part[i].tex_coord = SDL_FPoint {TexelEdge(u, tex_w), TexelEdge(v, tex_h)};
+        }
+        out.insert(out.end(), part, part + 4);
+    }
+    return true;
 }
 
 bool FindCover(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* q, SDL_Rect& cover)

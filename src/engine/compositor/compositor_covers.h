@@ -24,6 +24,21 @@ bool JoinCover(SDL_Rect& into, const SDL_Rect& next);
 // Whether a cover is large enough to be kept (small ones cost more to cut around than they save).
 bool WorthNoting(const SDL_Rect& cover);
 
+// The screen rectangles outside which one quad of a `tex_w` x `tex_h` texture blended over the
+// screen changes nothing (its texels there are wholly transparent), a few at most, appended to
+// `out`: the quad must be an upright, unmirrored copy of whole texels at their own size on whole
+// pixels in one colour, and the texture's shown blocks known. None appended when it shows nothing at all. False
+// when that is not known: then any pixel of the quad may change.
+bool FindShownParts(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* quad,
+                    std::vector<SDL_Rect>& out);
+
+// Appends to `out` the quads (four corners each) that draw of one such quad what it shows inside
+// the rectangle `clip` of the screen: its parts there that hold texels not wholly transparent,
+// each copied at its own size as the whole quad copies it. False (nothing appended) when the quad
+// is not such a copy. `scratch` is working space.
+bool CutToShown(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* quad, const SDL_Rect& clip,
+                std::vector<SDL_Rect>& scratch, std::vector<SDL_Vertex>& out);
+
 // The same for a quad filled with one colour (a picture of one colour drawn as coloured quads).
 bool FindFillCover(const SDL_Vertex* quad, SDL_Rect& cover);
 

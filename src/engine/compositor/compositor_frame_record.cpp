@@ -85,6 +85,7 @@ struct Screen {
     int width = 0, height = 0;
     std::vector<SDL_Rect> covers;
     std::vector<SDL_Rect> uncovered;     // scratch
+    std::vector<SDL_Rect> parts;         // scratch
 };
 
 void AddPiece(Piece p, std::vector<Piece>& damage, bool split = true);
@@ -157,12 +158,27 @@ DrawBounds QuadBounds(const SDL_Vertex* v)
     return b;
 }
 
+// The damage of one quad of a draw: only the parts of its picture that show anything where they
+// are known (a band of clouds moving damages the clouds, not the clear sky between them), else
+// its whole area.
+void AddQuadDamage(const FrameCall& call, const SDL_Vertex* quad, size_t index, Screen& screen,
+                   std::vector<Piece>& damage)
+{
+    screen.parts.clear();
+    if (call.shown && FindShownParts(*call.shown, call.tex_w, call.tex_h, quad, screen.parts)) {
+        for (const SDL_Rect& r : screen.parts)
+            AddDamage(DrawBounds {float(r.x), float(r.y), float(r.x + r.w), float(r.y + r.h)}, index, screen, damage);
+        return;
+    }
+    AddDamage(QuadBounds(quad), index, screen, damage);
+}
+
 // The damage of a batch drawn in both frames with the same texture and blending: only its quads
 // that changed, where they were and where they are now (a sprite moving in a large batch damages
 // its old and new place, not the batch's whole area). Quads one frame has beyond the other count
 // whole.
-void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
-                   size_t index, Screen& screen, std::vector<Piece>& damage)
+void AddBatchDamage(const FrameRecord& shown, const FrameCall& a, const FrameRecord& now, const FrameCall& b,
+                    size_t index, Screen& screen, std::vector<Piece>& damage)
 {
     const SDL_Vertex* va = shown.vertices.data() + a.first;
     const SDL_Vertex* vb = now.vertices.data() + b.first;
@@ -170,11 +186,11 @@ void AddQuadDamage(const FrameRecord& shown, const FrameCall& a, const FrameReco
     const size_t common = std::min(qa, qb);
     for (size_t q = 0; q < common; ++q)
         if (std::memcmp(va + q * 4, vb + q * 4, 4 * sizeof(SDL_Vertex)) != 0) {
-            AddDamage(QuadBounds(va + q * 4), index, screen, damage);
-            AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
+            AddQuadDamage(a, va + q * 4, index, screen, damage);
+            AddQuadDamage(b, vb + q * 4, index, screen, damage);
         }
-    for (size_t q = common; q < qa; ++q) AddDamage(QuadBounds(va + q * 4), index, screen, damage);
-    for (size_t q = common; q < qb; ++q) AddDamage(QuadBounds(vb + q * 4), index, screen, damage);
+    for (size_t q = common; q < qa; ++q) AddQuadDamage(a, va + q * 4, index, screen, damage);
+    for (size_t q = common; q < qb; ++q) AddQuadDamage(b, vb + q * 4, index, screen, damage);
 }
 
 } // namespace
@@ -269,7 +285,7 @@ bool FindDamage(const FrameRecord& shown, const FrameRecord& now, int width, int
     size_t i = head, j = head;
     while ((i < e0 || j < e1) && !whole) {
         if (i < e0 && j < e1 && (alike(shown.calls[i], now.calls[j]) || now.SameCall(j, shown, i))) {
-            if (!now.SameCall(j, shown, i)) AddQuadDamage(shown, shown.calls[i], now, now.calls[j], j, screen, pieces);
+            if (!now.SameCall(j, shown, i)) AddBatchDamage(shown, shown.calls[i], now, now.calls[j], j, screen, pieces);
             ++i;
             ++j;
             continue;

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+struct DeviceTextureTraits;
+
 // The screen area a draw covers, in screen pixels (x1, y1 exclusive).
 struct DrawBounds {
     float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
@@ -24,6 +26,10 @@ struct FrameCall {
     size_t first = 0, count = 0;   // vertices in the frame's vertex list
     DrawBounds bounds;             // what the vertices cover (quads only)
     size_t cover_first = 0, cover_count = 0;   // its opaque covers in the frame's cover list
+    // The texture's traits and size when it knows which of its blocks show anything (blended
+    // draws only): a change of the draw changes the screen only there.
+    const DeviceTextureTraits* shown = nullptr;
+    int tex_w = 0, tex_h = 0;
     bool operator==(const FrameCall&) const = default;
 };
 

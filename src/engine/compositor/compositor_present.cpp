@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 Uint32 CanvasFormat(Uint32 window_format, bool software)
 {
     if (!software || window_format == SDL_PIXELFORMAT_UNKNOWN || SDL_ISPIXELFORMAT_FOURCC(window_format) ||
@@ -120,25 +124,56 @@ void CPartialPresent::Stretch(const std::vector<Step>& x, const std::vector<Step
     // Working room for a row, grown to the widest row once and kept.
     static thread_local std::vector<uint64_t> down;
     if (down.size() < size_t(c1 - c0)) down.resize(size_t(c1 - c0));
+#if defined(__SSE2__)
+    // The weights of each output column's two source columns, side by side in 16 bits.
+    static thread_local std::vector<uint32_t> weights;
+    if (weights.size() < size_t(x1 - x0)) weights.resize(size_t(x1 - x0));
+    for (int i = x0; i < x1; ++i) {
+        const Step& c = x[size_t(i)];
+        weights[size_t(i - x0)] = uint32_t(128 - c.f) | uint32_t(c.f) << 16;
+    }
+    const __m128i zero = _mm_setzero_si128();
+#else
     constexpr uint64_t kLanes02 = 0x0000FFFF0000FFFFull;
+#endif
     for (int j = y0; j < y1; ++j) {
         const Step& r = y[size_t(j)];
         const uint64_t h0 = uint64_t(r.f), h1 = uint64_t(128 - r.f);
         const uint8_t* row0 = src + size_t(r.i0 - sy) * size_t(src_pitch);
         const uint8_t* row1 = src + size_t(r.i1 - sy) * size_t(src_pitch);
         // Down first, kept whole (at most 255 x 128 a lane).
-        for (int c = c0; c < c1; ++c)
+        int c = c0;
+#if defined(__SSE2__)
+        const __m128i top = _mm_set1_epi16(short(h1)), bottom = _mm_set1_epi16(short(h0));
+        for (; c + 2 <= c1; c += 2) {
+            const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + size_t(c - sx) * 4)), zero);
+            const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + size_t(c - sx) * 4)), zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(&down[size_t(c - c0)]),
+                             _mm_add_epi16(_mm_mullo_epi16(a, top), _mm_mullo_epi16(b, bottom)));
+        }
+#endif
+        for (; c < c1; ++c)
             down[size_t(c - c0)] = Spread(row0 + size_t(c - sx) * 4) * h1 + Spread(row1 + size_t(c - sx) * 4) * h0;
         uint8_t* o = out + size_t(j - y0) * size_t(out_pitch);
         for (int i = x0; i < x1; ++i) {
-            // Then across, two lanes of 32 bits at a time; 14 bits of weight taken off at the end.
+            // Then across, each lane's two source values weighed and summed in 32 bits; 14 bits of
+            // weight taken off at the end.
             const Step& c = x[size_t(i)];
+#if defined(__SSE2__)
+            const __m128i left = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&down[size_t(c.i0 - c0)]));
+            const __m128i right = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&down[size_t(c.i1 - c0)]));
+            const __m128i w = _mm_set1_epi32(int(weights[size_t(i - x0)]));
+            __m128i sum = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), w), 14);
+            sum = _mm_packs_epi32(sum, sum);
+            const uint32_t p = uint32_t(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
             const uint64_t w1 = uint64_t(c.f), w0 = uint64_t(128 - c.f);
             const uint64_t left = down[size_t(c.i0 - c0)], right = down[size_t(c.i1 - c0)];
             const uint64_t even = (left & kLanes02) * w0 + (right & kLanes02) * w1;
             const uint64_t odd = (left >> 16 & kLanes02) * w0 + (right >> 16 & kLanes02) * w1;
             const uint32_t p = uint32_t((even >> 14) & 0xFF) | uint32_t((odd >> 14) & 0xFF) << 8 |
                                uint32_t((even >> 46) & 0xFF) << 16 | uint32_t((odd >> 46) & 0xFF) << 24;
+#endif
             std::memcpy(o, &p, 4);
             o += 4;
         }

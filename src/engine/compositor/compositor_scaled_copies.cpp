@@ -25,12 +25,17 @@ float OnTexelEdge(float c, int size)
     if (texels == std::trunc(texels) || !(std::fabs(texels) < 1e6f)) return c;
     int texel = 0;
     if (size <= 0 || !Whole(texels, texel) || texel < 0 || texel > size) return c;
+    return TexelEdge(texel, size);
+}
+
+} // namespace
+
+float TexelEdge(int texel, int size)
+{
     float edge = float(texel) / float(size);
     while (int(edge * float(size)) < texel) edge = std::nextafter(edge, 2.0f);
     return edge;
 }
-
-} // namespace
 
 size_t CScaledCopies::KeyHash::operator()(const Key& k) const
 {

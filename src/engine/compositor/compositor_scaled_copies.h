@@ -71,3 +71,6 @@ private:
 // edge: the renderer cuts the texels it copies towards zero too, and would stretch a picture
 // 15.99999 texels high into 16 pixels, in steps that a clip rectangle moves.
 void SnapToPixels(std::vector<SDL_Vertex>& quads, int tex_w, int tex_h);
+// The texture coordinate of the edge before texel `texel` of a texture `size` texels across, as
+// the renderer reckons it: the smallest float whose product with the size cuts to that texel.
+float TexelEdge(int texel, int size);

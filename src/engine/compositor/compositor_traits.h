@@ -19,9 +19,17 @@ struct DeviceTextureTraits {
     // draw of an opaque part hides what lies under it (see compositor_covers.h).
     int blocks_w = 0, blocks_h = 0;
     std::vector<uint16_t> clear_blocks;
+    // Which blocks of 4 x 4 texels (the last of a row or column cut short by the picture's edge)
+    // show anything (a texel not wholly transparent), as running sums
+    // of those that do in the same layout, over shown_w x shown_h blocks (empty when every block
+    // shows something or it is not known): a picture moved or faded changes the screen only there.
+    int shown_w = 0, shown_h = 0;
+    std::vector<uint16_t> shown_blocks;
 };
 
 // Notes in `traits` which blocks of the w x h ARGB picture are wholly opaque (after `opaque` is
 // set: a picture opaque throughout needs no blocks). Pictures of more blocks than the sums can
 // count are left unknown.
 void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h);
+// Notes in `traits` which blocks of the w x h ARGB picture show anything, when some do not.
+void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h);

@@ -65,6 +65,26 @@ SDL_Texture* WhiteSquare()
     return texture;
 }
 
+// A 64 x 64 picture clear but for two translucent blobs at the top left and right, known by the
+// traits the engine notes at upload: which blocks are opaque and which show anything.
+SDL_Texture* TwoBlobs()
+{
+    static SDL_Texture* texture = nullptr;
+    static SDL_Renderer* made_on = nullptr;
+    static DeviceTextureTraits traits;
+    if (texture && made_on == Engine().GetDevice()) return texture;
+    std::vector<uint32_t> pixels(64 * 64, 0x00FFFFFFu);
+    for (int y = 8; y < 24; ++y)
+        for (int x = 0; x < 64; ++x)
+            if ((x >= 4 && x < 20) || (x >= 45 && x < 61)) pixels[size_t(y) * 64 + size_t(x)] = 0xA0F0C030u + uint32_t(x);
+    made_on = Engine().GetDevice();
+    traits = DeviceTextureTraits();
+    FindOpaqueBlocks(traits, pixels.data(), 64, 64);
+    FindShownBlocks(traits, pixels.data(), 64, 64);
+    texture = UploadTexture(pixels, 64, &traits);
+    return texture;
+}
+
 // What a frame holds; each case changes one thing of it.
 struct Scene {
     float mover_x = 300.0f;               // a small opaque quad
@@ -80,6 +100,10 @@ struct Scene {
     bool stretched = false;               // parts of texels of the stripes stretched under the mover
     bool near_whole = false;              // the stripes at their own size under the mover, their far
                                           // corner a float's noise short of the last texel
+    bool blobs = false;                   // the two blobs at their own size
+    float blobs_x = 280.0f;
+    float blobs_y = 130.0f;
+    uint32_t blobs_colour = 0xFFFFFFFFu;
 };
 
 void DrawScene(const Scene& s)
@@ -129,6 +153,12 @@ void DrawScene(const Scene& s)
         Quad(v, 600, 420, 700, 520, 0x9020C040u);
         core.DrawQuads(v, 1, sizeof v[0]);
     }
+    if (s.blobs) {
+        core.SetTexture(0, TwoBlobs());
+        Quad(v, s.blobs_x, s.blobs_y, s.blobs_x + 64, s.blobs_y + 64, s.blobs_colour);
+        core.DrawQuads(v, 1, sizeof v[0]);
+        core.SetTexture(0, nullptr);
+    }
     if (s.fade) {
         core.SetTexture(0, WhiteSquare());
         Quad(v, 0, 0, 800, 600, 0x80102030u);
@@ -163,6 +193,8 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         bool under_fade = false;          // both frames under a fade of one colour
         bool stretched = false;           // both frames over a stretched picture
         bool near_whole = false;          // both frames over a picture a float's noise short of its size
+        bool blobs = false;               // both frames with a mostly clear picture
+        bool blobs_over_mover = false;    // it lies over the mover
     } cases[] = {
         {"a quad moved", [](Scene& s) { s.mover_x = 520.0f; }},
         {"a quad moved by a fraction of a pixel", [](Scene& s) { s.mover_x = 300.4f; }},
@@ -179,6 +211,14 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         {"a quad moved a little over it", [](Scene& s) { s.mover_x = 303.0f; s.mover_y = 452.0f; }, false, true},
         {"a quad moved away from a picture drawn a float's noise short of its own size",
          [](Scene& s) { s.mover_x = 520.0f; }, false, false, true},
+        {"a mostly clear picture moved by a few pixels", [](Scene& s) { s.blobs_x = 289.0f; s.blobs_y = 133.0f; },
+         false, false, false, true},
+        {"a mostly clear picture moved far", [](Scene& s) { s.blobs_x = 600.0f; s.blobs_y = 400.0f; }, false, false,
+         false, true},
+        {"a mostly clear picture faded and tinted", [](Scene& s) { s.blobs_colour = 0x80FF8040u; }, false, false,
+         false, true},
+        {"a quad moved under a mostly clear picture's blobs and its clear middle",
+         [](Scene& s) { s.mover_x = 312.0f; s.mover_y = 440.0f; }, false, false, false, true, true},
     };
     Engine().PumpEvents();
     for (const Case& c : cases) {
@@ -187,6 +227,11 @@ TEST(DamagedFrames, APartlyRedrawnFrameShowsWhatTheWholeFrameShows)
         base.fade = c.under_fade;
         base.stretched = c.stretched;
         base.near_whole = c.near_whole;
+        base.blobs = c.blobs;
+        if (c.blobs_over_mover) {
+            base.blobs_x = 290.0f;
+            base.blobs_y = 430.0f;
+        }
         Scene next = base;
         c.change(next);
         for (const auto& [from, to] : {std::pair {base, next}, std::pair {next, base}}) {
@@ -245,6 +290,48 @@ TEST(DamagedFrames, OnlyThePlacesThatChangedAreDrawnAgain)
     shot = Screen();
     ASSERT_TRUE(shot);
     EXPECT_EQ(zftest::PixelAt(shot.get(), 781, 11), kSky);
+}
+
+// A picture that is clear but in a few places changes the screen only there when it moves or
+// fades: the clear pixels between its blobs are not drawn again (a mark there stays), the blobs'
+// old and new places are.
+TEST(DamagedFrames, AMostlyClearPictureDamagesOnlyWhereItShowsAnything)
+{
+    CEngineCore& core = Engine();
+    core.PumpEvents();
+    Scene base;
+    base.blobs = true;
+    core.InvalidateFrame();
+    DrawScene(base);
+    DrawScene(base);
+    SDL_Renderer* renderer = core.GetDevice();
+    const auto mark = [&] {
+        // Under the clear middle of the picture where it is and where it goes, below the blobs.
+        SDL_SetRenderDrawColor(renderer, 1, 2, 3, 255);
+        SDL_Rect clear {314, 176, 4, 4};
+        SDL_RenderFillRect(renderer, &clear);
+    };
+    struct Step {
+        const char* what;
+        std::function<void(Scene&)> change;
+    } steps[] = {
+        {"moved", [](Scene& s) { s.blobs_x = 289.0f; s.blobs_y = 133.0f; }},
+        {"faded", [](Scene& s) { s.blobs_colour = 0x80FFFFFFu; }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        mark();
+        Scene next = base;
+        step.change(next);
+        DrawScene(next);
+        zftest::SurfacePtr shot = Screen();
+        ASSERT_TRUE(shot);
+        EXPECT_EQ(zftest::PixelAt(shot.get(), 315, 177), 0xFF010203u);
+        // The blobs were drawn again where they were and where they are.
+        EXPECT_NE(zftest::PixelAt(shot.get(), next.blobs_x + 10, next.blobs_y + 12), kSky);
+        EXPECT_EQ(zftest::PixelAt(shot.get(), 285, 139), kSky);
+        base = next;
+    }
 }
 
 // The window's own pixels (the software renderer draws into the window's surface).

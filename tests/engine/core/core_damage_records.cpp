@@ -267,3 +267,109 @@ TEST(DamagedFrames, EveryChangedPixelLiesInARectangleDrawnFromItsDrawOrBelow)
 }
 
 } // namespace
+
+namespace {
+
+// A w x h picture clear but for the texel rectangles `blobs`, with the blocks it shows noted.
+struct BlobPicture {
+    int w, h;
+    std::vector<SDL_Rect> blobs;
+    DeviceTextureTraits traits;
+
+    bool Shows(int x, int y) const
+    {
+        const SDL_Point p {x, y};
+        return std::any_of(blobs.begin(), blobs.end(), [&](const SDL_Rect& b) { return SDL_PointInRect(&p, &b); });
+    }
+    void Note()
+    {
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0x00FFFFFFu);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (Shows(x, y)) pixels[size_t(y) * size_t(w) + size_t(x)] = 0x08204060u;
+        FindOpaqueBlocks(traits, pixels.data(), w, h);
+        FindShownBlocks(traits, pixels.data(), w, h);
+    }
+};
+
+// The picture copied at its own size from (x, y), tinted as `colour` gives.
+void OwnSizeQuad(SDL_Vertex* v, float x, float y, int w, int h, SDL_Color colour = {255, 255, 255, 255})
+{
+    for (int i = 0; i < 4; ++i)
+        v[i] = SDL_Vertex {{x + ((i & 1) ? float(w) : 0.0f), y + ((i & 2) ? float(h) : 0.0f)},
+                           colour,
+                           {(i & 1) ? 1.0f : 0.0f, (i & 2) ? 1.0f : 0.0f}};
+}
+
+} // namespace
+
+// A picture copied at its own size shows anything only inside a few rectangles that do not
+// overlap, hold every texel not wholly clear (also in blocks cut short by the picture's edge), and
+// leave its wide clear places out; cut to a rectangle of the screen, its parts stay inside it.
+TEST(ShownParts, APicturesPartsHoldWhatItShowsAndLeaveItsClearPlacesOut)
+{
+    struct Case {
+        const char* what;
+        BlobPicture picture;
+        SDL_Point clear;                  // a texel far from anything shown
+    } cases[] = {
+        {"two blobs side by side", {64, 64, {{4, 8, 16, 16}, {45, 8, 16, 16}}, {}}, {32, 40}},
+        {"blobs in the corners of a picture not a multiple of the block", {62, 90, {{0, 0, 3, 3}, {59, 87, 3, 3}}, {}},
+         {30, 45}},
+        {"one texel in a wide band", {200, 90, {{101, 45, 1, 1}}, {}}, {20, 20}},
+        {"many small blobs in a row", {120, 20, {{2, 2, 2, 2}, {22, 2, 2, 2}, {42, 2, 2, 2}, {62, 2, 2, 2},
+                                                 {82, 2, 2, 2}, {102, 2, 2, 2}}, {}}, {50, 15}},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BlobPicture& p = c.picture;
+        p.Note();
+        ASSERT_FALSE(p.traits.shown_blocks.empty());
+        SDL_Vertex quad[4];
+        OwnSizeQuad(quad, 100, 50, p.w, p.h);
+        std::vector<SDL_Rect> parts;
+        ASSERT_TRUE(FindShownParts(p.traits, p.w, p.h, quad, parts));
+        ASSERT_LE(parts.size(), 4u);
+        for (size_t i = 0; i < parts.size(); ++i)
+            for (size_t j = i + 1; j < parts.size(); ++j) EXPECT_FALSE(SDL_HasIntersection(&parts[i], &parts[j]));
+        const auto inside = [&](const std::vector<SDL_Rect>& rects, int x, int y) {
+            const SDL_Point at {x, y};
+            return std::any_of(rects.begin(), rects.end(), [&](const SDL_Rect& r) { return SDL_PointInRect(&at, &r); });
+        };
+        for (int y = 0; y < p.h; ++y)
+            for (int x = 0; x < p.w; ++x)
+                if (p.Shows(x, y)) ASSERT_TRUE(inside(parts, 100 + x, 50 + y)) << x << "," << y;
+        EXPECT_FALSE(inside(parts, 100 + c.clear.x, 50 + c.clear.y));
+
+        // Cut to a rectangle through the middle of the picture: quads of the picture's own texels
+        // at their own places, inside the rectangle, holding what it shows there.
+        const SDL_Rect clip {100 + p.w / 4, 50 + p.h / 4, p.w / 2 + 1, p.h / 2 + 1};
+        std::vector<SDL_Rect> scratch;
+        std::vector<SDL_Vertex> cut;
+        ASSERT_TRUE(CutToShown(p.traits, p.w, p.h, quad, clip, scratch, cut));
+        std::vector<SDL_Rect> pieces;
+        for (size_t q = 0; q + 4 <= cut.size(); q += 4) {
+            const SDL_Vertex* v = &cut[q];
+            const SDL_Rect piece {int(v[0].position.x), int(v[0].position.y), int(v[3].position.x - v[0].position.x),
+                                  int(v[3].position.y - v[0].position.y)};
+            SDL_Rect both;
+            ASSERT_TRUE(SDL_IntersectRect(&piece, &clip, &both) && SDL_RectEquals(&both, &piece));
+            EXPECT_EQ(int(v[0].tex_coord.x * float(p.w)), piece.x - 100);
+            EXPECT_EQ(int(v[3].tex_coord.y * float(p.h)), piece.y + piece.h - 50);
+            pieces.push_back(piece);
+        }
+        for (int y = clip.y; y < clip.y + clip.h; ++y)
+            for (int x = clip.x; x < clip.x + clip.w; ++x)
+                if (p.Shows(x - 100, y - 50)) ASSERT_TRUE(inside(pieces, x, y)) << x << "," << y;
+    }
+    // Not a copy at its own size (stretched, or on a fraction of a pixel): any pixel may change.
+    BlobPicture p {64, 64, {{4, 8, 16, 16}}, {}};
+    p.Note();
+    SDL_Vertex quad[4];
+    std::vector<SDL_Rect> parts;
+    OwnSizeQuad(quad, 100, 50, 64, 64);
+    quad[1].position.x = quad[3].position.x = 180.0f;
+    EXPECT_FALSE(FindShownParts(p.traits, 64, 64, quad, parts));
+    OwnSizeQuad(quad, 100.5f, 50, 64, 64);
+    EXPECT_FALSE(FindShownParts(p.traits, 64, 64, quad, parts));
+}
