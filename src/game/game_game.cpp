@@ -199,8 +199,10 @@ void CGameScene::Enter()
         return;
     }
     _level_kept = false;
-    CTextureCacher::Prepare(_scene_pictures);
-    CTextureCacher::Prepare(_level_pictures);
+    // Both sets at once: their pictures are decoded side by side.
+    CTextureCacher::PictureSet pictures = _scene_pictures;
+    pictures.insert(pictures.end(), _level_pictures.begin(), _level_pictures.end());
+    CTextureCacher::Prepare(pictures);
     if (_fader1.GetSprite()) _fader1.GetSprite()->SetAlpha(255);
     if (_fader2.GetSprite()) _fader2.GetSprite()->SetAlpha(0);
     StartGameMusic();

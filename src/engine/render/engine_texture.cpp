@@ -9,9 +9,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -108,17 +117,24 @@ CTexture::~CTexture()
     ReleaseDeviceTexture();
 }
 
-bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
-{
-    DdsImage dds;
-    if (ReadDdsImage(file, dds)) {
-        _pixels = std::move(dds.pixels);
-        _width = float(dds.width);
-        _height = float(dds.height);
-        _format = dds.format;
-        return true;
-    }
+namespace {
 
+std::string Printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Printf(const char* format, ...)
+{
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+// A picture file (not DDS) decoded by the image library into ARGB pixels, opaque black made fully
+// transparent. It may run on any thread, so it logs nothing: a failure gives its log lines.
+bool DecodeImage(const std::vector<uint8_t>& file, const std::string& name, std::vector<uint32_t>& pixels,
+                 int& width, int& height, std::vector<std::string>& errors)
+{
     // TGA has no signature: the name's extension tells it.
     const std::string ext = Extension(name);
     // A damaged header must not make the decoder ask for gigabytes: the claimed size is checked first.
@@ -126,10 +142,10 @@ bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
     if (ImageHeaderSize(file, ext, claimed_w, claimed_h) &&
         (claimed_w > uint32_t(kMaxTextureSide) || claimed_h > uint32_t(kMaxTextureSide) ||
          uint64_t(claimed_w) * claimed_h > kMaxTexturePixels)) {
-        GetLog().Error("Error: texture %s claims %u x %u pixels, beyond the limit of %d per side and %llu in all; "
-                       "not decoded.",
-                       name.c_str(), claimed_w, claimed_h, kMaxTextureSide,
-                       static_cast<unsigned long long>(kMaxTexturePixels));
+        errors.push_back(Printf("Error: texture %s claims %u x %u pixels, beyond the limit of %d per side and %llu "
+                                "in all; not decoded.",
+                                name.c_str(), claimed_w, claimed_h, kMaxTextureSide,
+                                static_cast<unsigned long long>(kMaxTexturePixels)));
         return false;
     }
     SDL_RWops* rw = SDL_RWFromConstMem(file.data(), int(file.size()));
@@ -142,23 +158,58 @@ bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
     }
     if (!argb || argb->w <= 0 || argb->h <= 0 || argb->w > kMaxTextureSide || argb->h > kMaxTextureSide) {
         if (argb) SDL_FreeSurface(argb);
-        GetLog().Error("Error: failed to create texture %s (error code: 0x%X)", name.c_str(), kDecodeFailed);
-        GetLog().Error("Error: %s", IMG_GetError());
+        errors.push_back(Printf("Error: failed to create texture %s (error code: 0x%X)", name.c_str(), kDecodeFailed));
+        errors.push_back(Printf("Error: %s", IMG_GetError()));
         return false;
     }
-    _pixels.resize(size_t(argb->w) * size_t(argb->h));
+    pixels.resize(size_t(argb->w) * size_t(argb->h));
     SDL_LockSurface(argb);
     for (int y = 0; y < argb->h; ++y) {
         const uint8_t* row = static_cast<const uint8_t*>(argb->pixels) + size_t(y) * argb->pitch;
-        std::memcpy(_pixels.data() + size_t(y) * argb->w, row, size_t(argb->w) * 4);
+        std::memcpy(pixels.data() + size_t(y) * argb->w, row, size_t(argb->w) * 4);
     }
     SDL_UnlockSurface(argb);
-    _width = float(argb->w);
-    _height = float(argb->h);
+    width = argb->w;
+    height = argb->h;
     SDL_FreeSurface(argb);
     // The colour key: opaque black becomes fully transparent.
-    for (uint32_t& p : _pixels)
+    for (uint32_t& p : pixels)
         if (p == 0xFF000000u) p = 0;
+    return true;
+}
+
+bool IsDdsFile(const std::vector<uint8_t>& file)
+{
+    return file.size() >= 4 && ReadU32(file.data()) == 0x20534444u;
+}
+
+std::function<void(const std::string&)> g_decode_watcher;
+
+} // namespace
+
+void SetPictureDecodeWatcher(std::function<void(const std::string& file)> watcher)
+{
+    g_decode_watcher = std::move(watcher);
+}
+
+bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
+{
+    DdsImage dds;
+    if (ReadDdsImage(file, dds)) {
+        _pixels = std::move(dds.pixels);
+        _width = float(dds.width);
+        _height = float(dds.height);
+        _format = dds.format;
+        return true;
+    }
+    std::vector<std::string> errors;
+    int width = 0, height = 0;
+    if (!DecodeImage(file, name, _pixels, width, height, errors)) {
+        for (const std::string& line : errors) GetLog().Error("%s", line.c_str());
+        return false;
+    }
+    _width = float(width);
+    _height = float(height);
     _format = fmtA8R8G8B8;
     return true;
 }
@@ -196,7 +247,7 @@ bool CTexture::Load(int /*levels*/)
     // A picture whose header tells its size is decoded when it is first drawn: a scene's pictures
     // take memory from the time the scene shows them.
     uint32_t width = 0, height = 0;
-    const bool dds = file.size() >= 4 && ReadU32(file.data()) == 0x20534444u;
+    const bool dds = IsDdsFile(file);
     if (!dds && ImageHeaderSize(file, Extension(_name), width, height) && width > 0 && height > 0 &&
         width <= uint32_t(kMaxTextureSide) && height <= uint32_t(kMaxTextureSide) &&
         uint64_t(width) * height <= kMaxTexturePixels) {
@@ -219,13 +270,56 @@ bool CTexture::Load(int /*levels*/)
 bool CTexture::RestorePixels()
 {
     if (!_pixels.empty()) return true;
+    const std::unique_ptr<RestoreJob> job = StartRestore();
+    if (!job) return false;
+    job->Decode();
+    return FinishRestore(*job);
+}
+
+std::unique_ptr<CTexture::RestoreJob> CTexture::StartRestore() const
+{
+    if (!_pixels.empty() || _file.empty() || !IsLoaded()) return nullptr;
+    auto job = std::make_unique<RestoreJob>();
+    job->file = _file;
+    job->read = CFileSystem::Instance().ReadFile(_file, job->bytes);
+    job->dds = IsDdsFile(job->bytes);
+    return job;
+}
+
+void CTexture::RestoreJob::Decode()
+{
+    if (!read || dds || decoded || !errors.empty()) return;
+    if (g_decode_watcher) g_decode_watcher(file);
+    try {
+        decoded = DecodeImage(bytes, file, pixels, width, height, errors);
+    } catch (const std::bad_alloc&) {
+        std::vector<uint32_t>().swap(pixels);
+        errors.push_back(Printf("Error: failed to create texture %s (error code: 0x%X)", file.c_str(), kDecodeFailed));
+        errors.push_back("Error: out of memory");
+    }
+    std::vector<uint8_t>().swap(bytes);
+}
+
+bool CTexture::FinishRestore(RestoreJob& job)
+{
+    if (!_pixels.empty()) return true;
     if (_file.empty() || !IsLoaded()) return false;
     const float width = _width, height = _height;
     const EFormat format = _format;
-    ByteVector file;
-    bool ok = CFileSystem::Instance().ReadFile(_file, file);
-    if (!ok) GetLog().Error("Error: failed to open texture file '%s'!", _file.c_str());
-    else ok = Decode(file, _file);
+    bool ok = job.read;
+    if (!ok) {
+        GetLog().Error("Error: failed to open texture file '%s'!", _file.c_str());
+    } else if (job.dds) {
+        ok = Decode(job.bytes, _file);
+    } else {
+        for (const std::string& line : job.errors) GetLog().Error("%s", line.c_str());
+        ok = job.decoded;
+        if (ok) {
+            _pixels = std::move(job.pixels);
+            _width = float(job.width);
+            _height = float(job.height);
+        }
+    }
     if (ok && (_width != width || _height != height)) {
         GetLog().Error("Error: texture file '%s' changed its size while the game ran; it is not read again.",
                        _file.c_str());
@@ -353,7 +447,7 @@ constexpr int kMaxTintCopies = 2;
 
 } // namespace
 
-SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
+SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer, RestoreJob* restored)
 {
     if (!t.IsLoaded() || !renderer) return nullptr;
     t._drawn_frame = g_EngineCore ? g_EngineCore->GetFrameCount() : 0;
@@ -367,7 +461,7 @@ SDL_Texture* CTexture::DeviceCopy::Get(CTexture& t, SDL_Renderer* renderer)
         copy.renderer = nullptr;
     }
     if (t._upload_failed) return nullptr;
-    if (!t.RestorePixels()) {
+    if (!(restored ? t.FinishRestore(*restored) : t.RestorePixels())) {
         t._upload_failed = true;
         return nullptr;
     }
@@ -515,14 +609,95 @@ CTexturePtr CTextureCacher::GetTexture(const std::string& name)
     return texture;
 }
 
+namespace {
+
+// The CPUs this process may run on (its affinity), at least one.
+unsigned UsableCpus()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return unsigned(std::max(1, CPU_COUNT(&cpus)));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// More decoding threads than this gain little on the pictures of one level.
+constexpr unsigned kMaxDecodeThreads = 8;
+
+} // namespace
+
 size_t CTextureCacher::Prepare(const PictureSet& set)
 {
     if (!g_EngineCore || !EngineDevice()) return 0;
-    size_t prepared = 0;
+    std::vector<CTexturePtr> pictures;
+    std::set<const CTexture*> seen;
     for (const std::weak_ptr<CTexture>& weak : set) {
-        const CTexturePtr texture = weak.lock();
-        if (!texture || !texture->IsLoaded() || texture->HasDeviceTexture()) continue;
-        if (GetD3DTexture(*texture)) ++prepared;
+        CTexturePtr texture = weak.lock();
+        if (!texture || !texture->IsLoaded() || texture->HasDeviceTexture() || !seen.insert(texture.get()).second)
+            continue;
+        pictures.push_back(std::move(texture));
+    }
+    // The largest first: the longest decode starts at once, and the others fill the threads beside it.
+    std::stable_sort(pictures.begin(), pictures.end(), [](const CTexturePtr& a, const CTexturePtr& b) {
+        return a->GetWidth() * a->GetHeight() > b->GetWidth() * b->GetHeight();
+    });
+    // The files are read here (the package is one stream), decoded on the workers, and each picture
+    // is uploaded here as soon as it is decoded (the renderer is used from this thread only).
+    std::vector<std::unique_ptr<CTexture::RestoreJob>> jobs;
+    jobs.reserve(pictures.size());
+    for (const CTexturePtr& texture : pictures) jobs.push_back(texture->StartRestore());
+
+    std::mutex mutex;
+    std::condition_variable decoded_one;
+    size_t next = 0;
+    std::vector<size_t> decoded;   // jobs decoded and not yet uploaded
+    auto decode = [&] {
+        for (;;) {
+            size_t i;
+            {
+                const std::lock_guard lock(mutex);
+                if (next == jobs.size()) return;
+                i = next++;
+            }
+            if (jobs[i]) jobs[i]->Decode();
+            {
+                const std::lock_guard lock(mutex);
+                decoded.push_back(i);
+            }
+            decoded_one.notify_one();
+        }
+    };
+    const size_t to_decode = size_t(std::count_if(jobs.begin(), jobs.end(), [](const auto& job) { return job != nullptr; }));
+    const unsigned threads = unsigned(std::min<size_t>({UsableCpus(), kMaxDecodeThreads, to_decode}));
+    // The image library sets its decoders up on first use: here, before two threads could race to.
+    static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
+    (void)formats;
+    size_t prepared = 0;
+    std::vector<size_t> ready;
+    {
+        std::vector<std::jthread> workers;   // joined when the block ends, however it ends
+        try {
+            for (unsigned k = 0; k < threads; ++k)
+                workers.emplace_back([&] {
+                    decode();
+                    // The library keeps a per-thread error text; a thread it did not start frees it here.
+                    SDL_TLSCleanup();
+                });
+        } catch (const std::system_error& e) {
+            GetLog().WarningInLogOnly("A picture decoding thread could not be started (%s).", e.what());
+        }
+        if (workers.empty()) decode();
+        for (size_t uploaded = 0; uploaded < jobs.size(); uploaded += ready.size()) {
+            ready.clear();
+            {
+                std::unique_lock lock(mutex);
+                decoded_one.wait(lock, [&] { return !decoded.empty(); });
+                ready.swap(decoded);
+            }
+            for (size_t i : ready) {
+                if (CTexture::DeviceCopy::Get(*pictures[i], EngineDevice(), jobs[i].get())) ++prepared;
+                jobs[i].reset();
+            }
+        }
     }
     return prepared;
 }

@@ -65,6 +65,13 @@ public:
     // Reads the pixels back from the file when they were dropped after an upload (a gray copy is
     // grayed again). True when the texture holds its pixels afterwards.
     bool RestorePixels();
+    // RestorePixels in three steps, so that many pictures can be decoded at once: StartRestore
+    // reads the file (null when nothing is to be read: the pixels are held, or there is no file);
+    // the job's Decode may run on any thread and logs nothing; FinishRestore, back here, takes the
+    // pixels or logs what failed, as RestorePixels does.
+    struct RestoreJob;
+    std::unique_ptr<RestoreJob> StartRestore() const;
+    bool FinishRestore(RestoreJob& job);
 
     // Drops the uploaded copy (a render reset); the next upload restores the pixels if needed.
     void ReleaseDeviceTexture();
@@ -172,7 +179,9 @@ public:
 
     // The pictures a scene or a level asks for while it loads: while a set is given, every texture
     // handed out is added to it (null stops). Prepare reads and uploads those not uploaded yet, so
-    // that no frame of the scene decodes a picture file; it gives how many it prepared.
+    // that no frame of the scene decodes a picture file; it gives how many it prepared. The files
+    // are read and uploaded here; their pictures are decoded on worker threads, several at once
+    // (as many as the CPUs the program may use), largest first, all joined before it returns.
     using PictureSet = std::vector<std::weak_ptr<CTexture>>;
     PictureSet* CollectPictures(PictureSet* set)
     {

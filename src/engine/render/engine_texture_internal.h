@@ -6,6 +6,9 @@
 #include "engine/render/engine_texture.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -19,6 +22,25 @@ inline uint32_t ReadU32(const uint8_t* p)
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// A picture file read for decoding away from its texture (see CTexture::StartRestore).
+struct CTexture::RestoreJob {
+    std::string file;                 // the game path the bytes came from
+    bool read = false;                // false: the file could not be read
+    bool dds = false;                 // left to FinishRestore: the DDS reader logs as it goes
+    std::vector<uint8_t> bytes;       // dropped once decoded
+    bool decoded = false;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;     // ARGB, rows top to bottom, the colour key applied
+    std::vector<std::string> errors;  // the log lines of a failed decode, for FinishRestore
+    // Decodes the bytes by the image library. Any thread; logs nothing.
+    void Decode();
+};
+
+// Called on the decoding thread just before each RestoreJob decodes, with the job's file (tests
+// watch the threads with it); empty: nothing. Set it while nothing decodes.
+void SetPictureDecodeWatcher(std::function<void(const std::string& file)> watcher);
+
 struct CTexture::DeviceCopy {
     SDL_Texture* texture = nullptr;
     SDL_Renderer* renderer = nullptr;      // the renderer the texture was made on
@@ -26,7 +48,8 @@ struct CTexture::DeviceCopy {
     // The texture on the renderer, uploaded on first use (and again after a render reset or when
     // the renderer changed). Null without pixels, without a renderer, or when the upload failed
     // (logged once).
-    static SDL_Texture* Get(CTexture& texture, SDL_Renderer* renderer);
+    // `restored`, when given, holds the texture's pixels decoded beforehand (CTextureCacher::Prepare).
+    static SDL_Texture* Get(CTexture& texture, SDL_Renderer* renderer, RestoreJob* restored = nullptr);
 
     // The texture drawn with a colour of the given RGB at full alpha. A tint asked for on several
     // frames in a row is multiplied into a copy once, which then draws that colour as white; a tint

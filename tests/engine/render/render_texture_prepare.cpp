@@ -1,0 +1,142 @@
+// Preparing a scene's pictures before its first frame: the files decoded side by side on worker
+// threads, uploaded on the calling thread, and a picture that fails logged while the rest go on.
+#include "engine/render/engine_texture_internal.h"
+#include "support/render_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+using namespace rendertest;
+using zftest::TempDir;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game folder of its own with four good pictures, A to D (PNG and TGA).
+class PreparedPictures : public ::testing::Test {
+protected:
+    PreparedPictures()
+    {
+        fs::create_directory(_dir / "Textures");
+        const std::pair<const char*, const char*> copies[] = {
+            {"Atlas.png", "A.png"}, {"Square.png", "B.png"}, {"Keyed.png", "C.png"}, {"Keyed.tga", "D.tga"}};
+        for (const auto& [from, to] : copies)
+            fs::copy_file(kFixtureDir + "/Textures/" + from, _dir / ("Textures/" + std::string(to)));
+        _chdir = std::make_unique<ScopedChdir>(_dir.path());
+    }
+    ~PreparedPictures() override { SetPictureDecodeWatcher(nullptr); }
+
+    // The textures of the names, collected as a level collects its pictures.
+    std::vector<CTexturePtr> Collect(CTextureCacher::PictureSet& set, std::initializer_list<const char*> names)
+    {
+        const CPictureCollector collect(set);
+        std::vector<CTexturePtr> textures;
+        for (const char* name : names) textures.push_back(CTextureCacher::Instance().GetTexture(name));
+        return textures;
+    }
+
+    TempDir _dir;
+    std::unique_ptr<ScopedChdir> _chdir;
+    DeviceRecordingEngine _engine;
+};
+
+unsigned UsableCpus()
+{
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    return sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? unsigned(CPU_COUNT(&cpus)) : 1u;
+}
+
+// Each picture is decoded once, never on the thread that prepares the set, and (where the program
+// may use two CPUs) two of them at the same time: a decode waits for another one to start beside it.
+TEST_F(PreparedPictures, ThePicturesOfASetAreDecodedSideBySideOffTheCallingThread)
+{
+    const unsigned wanted = std::min(2u, UsableCpus());
+    std::mutex mutex;
+    std::condition_variable started;
+    std::vector<std::pair<std::string, std::thread::id>> decodes;
+    unsigned in_flight = 0, most = 0;
+    bool waited_in_vain = false;
+    SetPictureDecodeWatcher([&](const std::string& file) {
+        std::unique_lock lock(mutex);
+        decodes.emplace_back(file, std::this_thread::get_id());
+        most = std::max(most, ++in_flight);
+        started.notify_all();
+        if (!waited_in_vain && !started.wait_for(lock, std::chrono::seconds(3), [&] { return most >= wanted; }))
+            waited_in_vain = true;
+        --in_flight;
+    });
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga",
+                                        "Textures\\A.png"});
+
+    EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+    for (const CTexturePtr& t : textures) {
+        EXPECT_TRUE(t->HasDeviceTexture()) << t->GetName();
+        EXPECT_FALSE(t->HoldsPixels()) << t->GetName() << ": pixels from a file go once uploaded";
+    }
+    SetPictureDecodeWatcher(nullptr);
+    EXPECT_EQ(decodes.size(), 4u) << "a picture asked for twice is decoded once";
+    EXPECT_GE(most, wanted) << "no two pictures were decoded at the same time";
+    EXPECT_TRUE(std::none_of(decodes.begin(), decodes.end(),
+                             [](const auto& d) { return d.second == std::this_thread::get_id(); }))
+        << "a picture was decoded on the calling thread";
+}
+
+// A picture of the set that cannot be decoded when it is prepared is logged once and drawn as
+// nothing (no frame tries it again); the others of the set are prepared all the same.
+TEST_F(PreparedPictures, APictureThatFailsIsLoggedOnceAndTheRestArePrepared)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> spoil;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"file gone", [](const fs::path& file) { fs::remove(file); },
+         "Error: failed to open texture file 'TEXTURES\\BAD.PNG'!"},
+        {"file damaged after its header",
+         [](const fs::path& file) {
+             // The signature and the size record of a good picture, then nothing it can decode.
+             std::ifstream good(kFixtureDir + "/Textures/Atlas.png", std::ios::binary);
+             std::string bytes(33, '\0');
+             good.read(bytes.data(), 33);
+             bytes += std::string(64, '\xAB');
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "Error: failed to create texture TEXTURES\\BAD.PNG (error code: 0x80004005)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CTextureCacher::Instance().Clear();
+        const fs::path bad = _dir / "Textures/Bad.png";
+        fs::copy_file(kFixtureDir + "/Textures/Atlas.png", bad, fs::copy_options::overwrite_existing);
+        CTextureCacher::PictureSet set;
+        const auto textures = Collect(set, {"Textures\\A.png", "Textures\\Bad.png", "Textures\\B.png",
+                                            "Textures\\C.png", "Textures\\D.tga"});
+        ASSERT_TRUE(textures[1]->IsLoaded()) << "its header was read";
+        c.spoil(bad);
+
+        LogWatch log;
+        EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+        for (size_t i = 0; i < textures.size(); ++i)
+            EXPECT_EQ(textures[i]->HasDeviceTexture(), i != 1) << textures[i]->GetName();
+        EXPECT_EQ(log.Count(c.logged), 1u) << log.Text();
+        EXPECT_EQ(GetD3DTexture(*textures[1]), nullptr);
+        EXPECT_EQ(log.Count(c.logged), 1u) << "tried again when drawn";
+        EXPECT_TRUE(textures[1]->IsLoaded()) << "the layout keeps its size";
+    }
+}
+
+} // namespace
