@@ -71,6 +71,18 @@ bool Inside(double x0, double y0, double x1, double y1, int mx, int my, SDL_Rect
     return true;
 }
 
+// The running sums of `marks` (bw x bh, one per block) with a zero row and column in front: the
+// marks of [x0, x1) x [y0, y1) are sums[y1][x1] - sums[y0][x1] - sums[y1][x0] + sums[y0][x0].
+void SumBlocks(std::vector<uint16_t>& sums, const std::vector<uint8_t>& marks, int bw, int bh)
+{
+    const size_t row = size_t(bw) + 1;
+    sums.assign(row * (size_t(bh) + 1), 0);
+    for (int y = 0; y < bh; ++y)
+        for (int x = 0; x < bw; ++x)
+            sums[(y + 1) * row + x + 1] = uint16_t(marks[size_t(y) * bw + x] + sums[(y + 1) * row + x] +
+                                                   sums[y * row + x + 1] - sums[y * row + x]);
+}
+
 } // namespace
 
 void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h)
@@ -97,13 +109,7 @@ void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w
     if (!any_opaque) return;
     traits.blocks_w = bw;
     traits.blocks_h = bh;
-    const size_t row = size_t(bw) + 1;
-    traits.clear_blocks.assign(row * (size_t(bh) + 1), 0);
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x)
-            traits.clear_blocks[(y + 1) * row + x + 1] =
-                uint16_t(clear[size_t(y) * bw + x] + traits.clear_blocks[(y + 1) * row + x] +
-                         traits.clear_blocks[y * row + x + 1] - traits.clear_blocks[y * row + x]);
+    SumBlocks(traits.clear_blocks, clear, bw, bh);
 }
 
 void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h)
@@ -130,13 +136,7 @@ void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w,
     if (!any_empty) return;
     traits.shown_w = bw;
     traits.shown_h = bh;
-    const size_t row = size_t(bw) + 1;
-    traits.shown_blocks.assign(row * (size_t(bh) + 1), 0);
-    for (int y = 0; y < bh; ++y)
-        for (int x = 0; x < bw; ++x)
-            traits.shown_blocks[(y + 1) * row + x + 1] =
-                uint16_t(shown[size_t(y) * bw + x] + traits.shown_blocks[(y + 1) * row + x] +
-                         traits.shown_blocks[y * row + x + 1] - traits.shown_blocks[y * row + x]);
+    SumBlocks(traits.shown_blocks, shown, bw, bh);
 }
 
 namespace {
