@@ -3,7 +3,9 @@
 // game's own 800 x 600 and letterboxed into a 1920 x 1080 window. "drawn:1" makes every frame
 // count as new (as when something moves), which shows what drawing the same picture costs.
 // BM_AnimatedLevelFrame is a real level standing idle: the game scene with its animated
-// background, field and panels, nothing touched, each frame drawn and presented as its changes ask.
+// background, field and panels, nothing touched, each frame drawn and presented as its changes ask;
+// its counters give the heap allocations a frame, all of them ("allocs") and those made before the
+// engine's end of frame ("allocs_scene": the scene's own work).
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "alloc_count.h"
 #include "bench_engine.h"
 #include "engine/base/engine_registry.h"
 #include "engine/core/engine_core_internal.h"
@@ -142,13 +145,21 @@ void BM_AnimatedLevelFrame(benchmark::State& state)
         scene.PostFrame();
     }
     const uint32_t presents = core->GetPresentCount();
+    // The overlay runs between the scene's frame and the engine's end of frame.
+    uint64_t scene_allocations = 0, frame_start = 0;
+    SetSceneOverlay([&] { scene_allocations += zfbench::Allocations() - frame_start; });
+    const uint64_t allocations = zfbench::Allocations();
     for (auto _ : state) {
         mouse.Frame(700, 500, false);
+        frame_start = zfbench::Allocations();
         scene.RenderFrame();
         scene.PostFrame();
     }
-    state.counters["presented"] =
-        benchmark::Counter(double(core->GetPresentCount() - presents) / double(state.iterations()));
+    const double frames = double(state.iterations());
+    state.counters["allocs"] = benchmark::Counter(double(zfbench::Allocations() - allocations) / frames);
+    state.counters["allocs_scene"] = benchmark::Counter(double(scene_allocations) / frames);
+    SetSceneOverlay(nullptr);
+    state.counters["presented"] = benchmark::Counter(double(core->GetPresentCount() - presents) / frames);
     SDL_SetWindowSize(core->GetWindow(), 800, 600);
     core->PumpEvents();
 }

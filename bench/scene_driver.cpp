@@ -13,15 +13,21 @@
 // The menu, the city and the selector need a first start (no player yet); the level and its chains
 // a test start of a level.
 // Usage: zf-scene-driver SCENE [program arguments]. Once the screen is reached the line
-// "settled SCENE" goes to standard output.
+// "settled SCENE" goes to standard output, and 600 frames later the heap allocations the program
+// made a frame over those frames ("allocations a frame A over N frames").
 #include "e2e/e2e_game_driver.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "alloc_count.h"
+
 namespace {
+
+constexpr int kCountedFrames = 600;
 
 struct Driver {
     std::string mode;
@@ -29,6 +35,8 @@ struct Driver {
     int frames_there = 0;
     int hint_frames = 0;
     bool finish_asked = false;
+    int frames_since = -1;
+    uint64_t allocations_at = 0;
     e2e::MouseHand hand;
     e2e::MenuHand menu_hand;
     zftest::GameAutoPlayer player {[this](const zftest::AutoMouse& m) { hand.Push(m); }};
@@ -43,8 +51,21 @@ struct Driver {
         }
     }
 
+    // Once settled: the allocations a frame over the next frames, printed once.
+    void CountAllocations()
+    {
+        if (!settled || frames_since > kCountedFrames) return;
+        if (++frames_since == 0) allocations_at = zfbench::Allocations();
+        if (frames_since < kCountedFrames) return;
+        const uint64_t made = zfbench::Allocations() - allocations_at;
+        std::printf("allocations a frame %.1f over %d frames\n", double(made) / kCountedFrames, kCountedFrames);
+        std::fflush(stdout);
+        ++frames_since;
+    }
+
     void operator()(AScene& scene)
     {
+        CountAllocations();
         const std::string alias = scene.GetAlias();
         if (mode == "players") {
             if (alias != "Menu" || hand.Step()) return;

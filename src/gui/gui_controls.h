@@ -544,6 +544,7 @@ public:
 private:
     void Setup();
     CSpritePtr MakePiece(const GraphicsDesc& desc, const FRect& rect, const FRect& tex);
+    void ClearPieces(bool keep_made);
     void GenerateLinear();
     void GenerateDiscreteSingle();
     void GenerateDiscreteMultiple();
@@ -559,6 +560,9 @@ private:
     int _step = 0;
     uint32_t _dirty = 0xFF;
     std::vector<CSpritePtr> _pieces;
+    // Every piece made so far with its texture, by place in the row: laid again by later layouts,
+    // so that a bar that moves allocates nothing once its pieces exist.
+    std::vector<std::pair<std::string, CSpritePtr>> _made_pieces;
     SkinQuads _background;
     uint32_t _color = 0xFFFFFFFF;
     int _last_percent = -1;

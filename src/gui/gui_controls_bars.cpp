@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -325,7 +327,7 @@ void CMenuProgressBar::LoadKind(int kind)
 void CMenuProgressBar::Setup()
 {
     _background.Bind(_pb_desc.skin.texture);
-    _pieces.clear();
+    ClearPieces(false);
     _tip.reset();
     if (_pb_desc.has_top_bar) {
         _tip = std::make_shared<CSprite>();
@@ -344,7 +346,7 @@ void CMenuProgressBar::UpdatePosition()
     _dirty = 0xFF;
 }
 
-void CMenuProgressBar::Reset() { _pieces.clear(); }
+void CMenuProgressBar::Reset() { ClearPieces(false); }
 
 void CMenuProgressBar::SetMinPos(int v)
 {
@@ -384,11 +386,27 @@ int64_t CMenuProgressBar::ReachedDiscretes() const
 
 CSpritePtr CMenuProgressBar::MakePiece(const GraphicsDesc& desc, const FRect& rect, const FRect& tex)
 {
-    auto piece = std::make_shared<CSprite>(rect, tex);
-    piece->SetTexture(desc.texture);
+    // The piece laid at this place before is laid again when it has the texture.
+    const size_t i = _pieces.size();
+    CSpritePtr piece;
+    if (i < _made_pieces.size() && _made_pieces[i].first == desc.texture) {
+        piece = _made_pieces[i].second;
+        piece->SetRects(rect, tex);
+    } else {
+        piece = std::make_shared<CSprite>(rect, tex);
+        piece->SetTexture(desc.texture);
+        if (i < _made_pieces.size()) _made_pieces[i] = {desc.texture, piece};
+        else _made_pieces.emplace_back(desc.texture, piece);
+    }
     piece->SetColor(_color);
     _pieces.push_back(piece);
     return piece;
+}
+
+void CMenuProgressBar::ClearPieces(bool keep_made)
+{
+    _pieces.clear();
+    if (!keep_made) _made_pieces.clear();
 }
 
 void CMenuProgressBar::GenerateLinear()
@@ -481,7 +499,7 @@ void CMenuProgressBar::Regenerate()
         const auto stage = _pb_desc.color_map.lower_bound(percent);
         if (stage != _pb_desc.color_map.end()) _color = stage->second;
     }
-    _pieces.clear();
+    ClearPieces(true);
     if (!_pb_desc.discretes.empty()) {
         switch (_pb_desc.indicator) {
         case pitLinear: GenerateLinear(); break;

@@ -134,8 +134,22 @@ bool CBaseDialog::Process()
     if (!IsVisible()) return false;
     _render_list.BeginFrame();
     // A handler may hide the dialog, open a child or reload the controls: work on a copy and stop
-    // handing out input as soon as the dialog no longer takes it.
-    const std::vector<CBaseControlPtr> controls = _controls;
+    // handing out input as soon as the dialog no longer takes it. The copy holds the controls only
+    // for this frame.
+    std::vector<CBaseControlPtr> nested;
+    std::vector<CBaseControlPtr>& controls = _processing ? nested : _frame_controls;
+    controls.assign(_controls.begin(), _controls.end());
+    struct Release {
+        std::vector<CBaseControlPtr>& list;
+        bool& busy;
+        const bool was;
+        ~Release()
+        {
+            list.clear();
+            busy = was;
+        }
+    } release {controls, _processing, _processing};
+    _processing = true;
     auto takes_input = [this] { return (_state & dsShown) && (_state & dsModal); };
     if (takes_input()) {
         for (const CBaseControlPtr& c : controls) {

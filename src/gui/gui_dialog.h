@@ -101,6 +101,10 @@ protected:
 
 private:
     bool _had_input = false;
+    // The controls a frame works on, kept from frame to frame so that a frame allocates nothing;
+    // a Process reached from inside another of the same dialog copies into a list of its own.
+    std::vector<CBaseControlPtr> _frame_controls;
+    bool _processing = false;
 };
 
 template <class T>

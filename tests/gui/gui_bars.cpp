@@ -311,3 +311,35 @@ TEST(ProgressBar, DiscreteStylesCountTheirPiecesSafely)
     EXPECT_TRUE(Pieces(*images).empty());
     EXPECT_FLOAT_EQ(images->GetPercent(), 0.0f);
 }
+
+TEST(ProgressBar, AMovingBarLaysThePiecesOfANewBarAtItsValue)
+{
+    GuiEnvironment env(kCatalogue);
+    // Every kind moved up and down and back: each step shows what a bar made at that value shows
+    // (places, texture cuts, textures, colour), though the moving bar lays its old pieces again.
+    const struct { int kind, width, height; } kinds[] = {{0, 120, 14}, {1, 100, 10}, {2, 40, 10}, {3, 30, 30}, {4, 10, 50}};
+    auto look = [](CMenuProgressBar& bar) {
+        std::vector<std::string> out;
+        for (const std::string& rect : Pieces(bar)) out.push_back(rect);
+        for (const auto& p : bar.GetPieces())
+            out.push_back(TexOf(*p) + " " + p->GetRenderer()->GetTextureName() + " " + std::to_string(p->GetColor()));
+        return out;
+    };
+    for (const auto& k : kinds) {
+        auto moving = Bar(k.kind, k.width, k.height, 0);
+        for (int pos : {100, 30, 0, 70, 55, 100, 10, 45}) {
+            SCOPED_TRACE("kind " + std::to_string(k.kind) + " at " + std::to_string(pos));
+            moving->SetPos(pos);
+            auto fresh = Bar(k.kind, k.width, k.height, pos);
+            EXPECT_EQ(look(*moving), look(*fresh));
+        }
+    }
+    // Back and forth, the pieces are the same sprites: a bar that moves makes none.
+    auto single = Bar(1, 100, 10, 90);
+    const std::vector<CSpritePtr> first = (Pieces(*single), single->GetPieces());
+    single->SetPos(20);
+    Pieces(*single);
+    single->SetPos(90);
+    Pieces(*single);
+    EXPECT_EQ(single->GetPieces(), first);
+}

@@ -425,3 +425,30 @@ TEST(PageControl, PagesSwitchAndTheirEventsReachTheOwner)
     none->Update();
     EXPECT_TRUE(env.engine.draws.empty());
 }
+
+TEST(Dialog, AHandlerThatClearsAndProcessesItsDialogAgainEndsTheFrameSafely)
+{
+    // The click handler drops every control and runs a frame of the same dialog from inside the
+    // outer one: the outer frame goes on over the controls it started with, and once it is over the
+    // dropped controls are let go.
+    class Clearing : public TestDialog {
+    public:
+        void OnClick(CBaseControl* c) override
+        {
+            TestDialog::OnClick(c);
+            ClearControls();
+            Process();
+        }
+    };
+    GuiEnvironment env(kCatalogue);
+    Clearing d;
+    Load(d);
+    d.ShowModalImmediately();
+    const std::weak_ptr<CBaseControl> ok = d.FindControl("ID_OK"), label = d.FindControl("ID_L4");
+    Click(env, d, 120, 110);
+    EXPECT_EQ(d.GetResult(), 1);
+    EXPECT_TRUE(d.GetControls().empty());
+    EXPECT_TRUE(ok.expired()) << "the frame keeps no control past its end";
+    EXPECT_TRUE(label.expired());
+    EXPECT_TRUE(d.Process()) << "a dialog without controls still runs its frames";
+}
