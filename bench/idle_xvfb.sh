@@ -4,13 +4,16 @@
 # logical pixels of alpha sprites that move every frame, drawn whole every 16 ms (animated): the
 # share of a core each takes on the game's screens, the X server's share beside it, and the frames
 # presented a second, at 1024x768 and 1920x1080 (or any SIZES), in a window and full screen.
+# Beside each game screen named in WHOLE, the same screen drawn and presented whole every frame
+# ("SCENE whole": the floor that does the game's own work without drawing only what changed).
 #
-# Usage: bench/idle_xvfb.sh BUILD_DIR [SECONDS] [RUNS] [SCENES] [SIZES] [MODES]
+# Usage: bench/idle_xvfb.sh BUILD_DIR [SECONDS] [RUNS] [SCENES] [SIZES] [MODES] [WHOLE]
 #   BUILD_DIR  a build with the benchmarks (bench/zf-scene-driver, bench/bench_still_picture)
 #   SECONDS    how long each run is measured once its screen is reached (default 10)
 #   RUNS       runs per cell; the table gives their median (default 3)
 #   SCENES     default "menu level tip chains city selector" (see bench/scene_driver.cpp)
 #   SIZES      default "1024x768 1920x1080";  MODES  default "window full"
+#   WHOLE      the SCENES also measured drawn whole, default "level tip chains" ("" for none)
 # Pin it to one core (taskset -c N bench/idle_xvfb.sh ...): the programs and the X server share it.
 # ZF_BENCH_DISPLAY=N runs the virtual display as :N (else a random number from 90 to 189).
 # The tables: the median share of a core per screen and mode, and its ratio to the floor's; then the
@@ -25,6 +28,14 @@ runs=${3:-3}
 scenes=${4:-menu level tip chains city selector}
 sizes=${5:-1024x768 1920x1080}
 modes=${6:-window full}
+whole=${7-level tip chains}
+rows=()
+for scene in $scenes; do
+    rows+=("$scene")
+    for w in $whole; do
+        if [ "$w" = "$scene" ]; then rows+=("$scene whole"); fi
+    done
+done
 root=$(cd "$(dirname "$0")/.." && pwd)
 driver="$build/bench/zf-scene-driver"
 floor="$build/bench/bench_still_picture"
@@ -52,7 +63,8 @@ presents() { od -An -t u8 "$1" 2>/dev/null | tr -d ' ' || echo 0; }
 # One run: starts the program on the display, waits for its screen, and prints its share of a core,
 # its peak resident memory in MB, the X server's share of a core and the frames presented a second.
 measure() {
-    local display=$1 scene=$2 mode=$3
+    local display=$1 scene=${2% whole} mode=$3 draw_whole=0
+    if [ "$scene" != "$2" ]; then draw_whole=1; fi
     home=$(mktemp -d)
     local folder="$home/Tovrin/Zerafine" out="$home/out.txt" counted="$home/presents"
     mkdir -p "$folder"
@@ -71,7 +83,7 @@ XML
         game=$!
         sleep 2
     else
-        DISPLAY=$display LD_PRELOAD=$shim ZF_PRESENT_COUNT_FILE=$counted XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
+        DISPLAY=$display LD_PRELOAD=$shim ZF_PRESENT_COUNT_FILE=$counted ZF_BENCH_DRAW_WHOLE=$draw_whole XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
             "$driver" "$scene" "${args[@]}" >"$out" 2>&1 &
         game=$!
         local settled=0
@@ -119,7 +131,7 @@ for size in $sizes; do
     sleep 1
     for mode in $modes; do
         columns+=("$size $mode")
-        for scene in floor animated $scenes; do
+        for scene in floor animated "${rows[@]}"; do
             values=""
             peaks=""
             xs=""
@@ -154,7 +166,7 @@ table() {
     for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
     echo "$header"
     echo "$rule"
-    for scene in floor animated $scenes; do
+    for scene in floor animated "${rows[@]}"; do
         row="| $scene |"
         for c in "${columns[@]}"; do
             v=${cells["$scene|$c"]}
@@ -173,6 +185,33 @@ table "share of a core (median of $runs, ${seconds} s each; ratio to the still f
 echo
 table "share of a core (ratio to the animated floor)" " %" result animated
 echo
+# The share of a core of each screen measured drawn whole, beside its ratio to the partly drawn one.
+whole_table() {
+    local header="| share of a core: drawn partly / drawn whole |" rule="|---|" row v f
+    for c in "${columns[@]}"; do header="$header $c |"; rule="$rule---|"; done
+    echo "$header"
+    echo "$rule"
+    for scene in "${rows[@]}"; do
+        [ "$scene" = "${scene% whole}" ] && continue
+        scene=${scene% whole}
+        row="| $scene |"
+        for c in "${columns[@]}"; do
+            v=${result["$scene|$c"]-nan}
+            f=${result["$scene whole|$c"]-nan}
+            if [ "$v" = nan ] || [ "$f" = nan ]; then
+                row="$row $v % / $f % |"
+            else
+                row="$row $v % / $f % ($(awk -v v="$v" -v f="$f" 'BEGIN {printf "%.2f", (f > 0) ? v / f : 0}')x) |"
+            fi
+        done
+        echo "$row"
+    done
+}
+
+if [ -n "$whole" ]; then
+    whole_table
+    echo
+fi
 table "X server's share of a core (ratio to the still floor's)" " %" xserver
 echo
 table "frames presented a second (ratio to the still floor's)" "" fps

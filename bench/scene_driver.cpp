@@ -15,15 +15,19 @@
 // Usage: zf-scene-driver SCENE [program arguments]. Once the screen is reached the line
 // "settled SCENE" goes to standard output, and 600 frames later the heap allocations the program
 // made a frame over those frames ("allocations a frame A over N frames").
+// With ZF_BENCH_DRAW_WHOLE=1 in the environment every frame is drawn and presented whole, the
+// changed places ignored: the same screen doing the work of a program that redraws everything.
 #include "e2e/e2e_game_driver.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "alloc_count.h"
+#include "engine/core/engine_core_internal.h"
 
 namespace {
 
@@ -175,7 +179,12 @@ int main(int argc, char** argv)
     auto driver = std::make_shared<Driver>();
     driver->mode = argv[1];
     driver->player.SetRestFrames(40);
-    SetSceneFrameObserver([driver](AScene& scene) { (*driver)(scene); });
+    const char* whole = std::getenv("ZF_BENCH_DRAW_WHOLE");
+    const bool draw_whole = whole && !std::strcmp(whole, "1");
+    SetSceneFrameObserver([driver, draw_whole](AScene& scene) {
+        (*driver)(scene);
+        if (draw_whole) CEngineCore::Instance().PresentWhole();
+    });
     std::vector<char*> args {argv[0]};
     for (int i = 2; i < argc; ++i) args.push_back(argv[i]);
     EntryOptions options;

@@ -393,6 +393,7 @@ bool CEngineCore::ToggleFullscreen()
 bool CEngineCore::IsFullscreen() const { return !_graphics->IsWindowed(); }
 size_t CEngineCore::GetScaledCopyCount() const { return _compositor->GetScaledCopyCount(); }
 size_t CEngineCore::GetStillTileCount() const { return _compositor->GetStillTileCount(); }
+void CEngineCore::PresentWhole() { _compositor->ForcePresent(); }
 uint32_t CEngineCore::GetPresentCount() const { return _compositor->GetPresentCount(); }
 uint32_t CEngineCore::GetPartialPresentCount() const { return _compositor->GetPartialPresentCount(); }
 unsigned CEngineCore::GetQuadCapacity() const { return _compositor->GetQuadCapacity(); }

@@ -122,6 +122,9 @@ public:
     // loading screens, tests). Returns the number of events taken; a quit event is put back.
     int PumpEvents();
 
+    // The next frame is drawn and presented whole, as after the window lost its pixels, whatever it
+    // changes (for benchmarks that weigh what drawing only the changed places spares).
+    void PresentWhole();
     // How many frames were presented (a frame equal to the shown one is not).
     uint32_t GetPresentCount() const;
     // Of those, how many were drawn again only where they changed.

@@ -73,6 +73,7 @@ TEST(ShownFrames, OnlyAChangedFrameIsDrawnAndPresented)
         {"one quad less", Picture {kBlue, kRed, false, false}, nullptr, true},
         {"the same frame after an expose", base, [] { PushWindowEvent(SDL_WINDOWEVENT_EXPOSED); }, true},
         {"the same frame after a new texture", base, [] { Engine().InvalidateFrame(); }, true},
+        {"the same frame asked whole", base, [] { Engine().PresentWhole(); }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
