@@ -73,6 +73,7 @@ SceneWaitFunction SetSceneWaitFunction(SceneWaitFunction wait)
 namespace {
 SceneFrameObserver g_frame_observer;
 SceneOverlay g_overlay;
+SceneFrameTask g_frame_task;
 // Something counted this frame in frames: the next one comes a period later, still or not.
 bool g_keep_frame_rate = false;
 } // namespace
@@ -81,6 +82,14 @@ void KeepFrameRate() { g_keep_frame_rate = true; }
 
 void SetSceneFrameObserver(SceneFrameObserver observer) { g_frame_observer = std::move(observer); }
 void SetSceneOverlay(SceneOverlay overlay) { g_overlay = std::move(overlay); }
+void SetSceneFrameTask(SceneFrameTask task) { g_frame_task = std::move(task); }
+
+void RunSceneFrameTask()
+{
+    if (!g_frame_task) return;
+    const SceneFrameTask task = g_frame_task;   // a copy: the task may end itself
+    task();
+}
 
 AScene::AScene(const std::string& alias) : _alias(alias) {}
 
@@ -193,6 +202,7 @@ int AScene::Run()
                 start = zf::ClockNow();
                 RenderFrame();
                 AfterFrame();
+                RunSceneFrameTask();
                 if (g_frame_observer) g_frame_observer(*this);
                 elapsed = 0;
                 continue;

@@ -34,6 +34,10 @@ void KeepFrameRate();
 // the game through it, as a player would between two frames. None by default.
 using SceneFrameObserver = std::function<void(AScene& scene)>;
 void SetSceneFrameObserver(SceneFrameObserver observer);
+// Work done after every frame a scene draws, before the next (the pictures of the scene to come,
+// uploaded while the screen fades out). None by default.
+using SceneFrameTask = std::function<void()>;
+void SetSceneFrameTask(SceneFrameTask task);
 // Drawn over every scene's frame, after the scene drew it (notices that belong to no one scene).
 // None by default.
 using SceneOverlay = std::function<void()>;

@@ -14,3 +14,6 @@ union SDL_Event;
 // replace it with one that advances their clock. An empty function restores the default.
 using SceneWaitFunction = std::function<bool(SDL_Event& event, uint32_t ms)>;
 SceneWaitFunction SetSceneWaitFunction(SceneWaitFunction wait);
+
+// Runs the work set by SetSceneFrameTask, as the frame loop does after each frame (tests).
+void RunSceneFrameTask();

@@ -559,6 +559,7 @@ CTextureCacher::CTextureCacher()
 
 CTextureCacher::~CTextureCacher()
 {
+    DropAhead();
     DetachFromEngines();
     _textures.clear();
 }
@@ -671,7 +672,8 @@ size_t CTextureCacher::ReleaseWhere(size_t min_pixels, Pick release)
 {
     size_t bytes = 0;
     for (auto& [name, texture] : _textures)
-        if (size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels && release(texture->GetDrawnFrame()))
+        if (size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels && !HeldAhead(texture.get()) &&
+            release(texture->GetDrawnFrame()))
             texture->ReleaseToFile(bytes);
     if (bytes > 0) ReturnFreedMemory();
     return bytes;
@@ -696,7 +698,7 @@ size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& 
     size_t bytes = 0;
     for (auto& [name, texture] : _textures) {
         const uint32_t drawn = texture->GetDrawnFrame();
-        if (!a.Holds(drawn) && !b.Holds(drawn) &&
+        if (!a.Holds(drawn) && !b.Holds(drawn) && !HeldAhead(texture.get()) &&
             size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels)
             texture->ReleaseToFile(bytes);
     }
@@ -705,6 +707,7 @@ size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& 
 
 void CTextureCacher::Clear()
 {
+    DropAhead();
     // Textures still held elsewhere must not keep an upload past the renderer it was made on.
     ReleaseDeviceTextures();
     _textures.clear();

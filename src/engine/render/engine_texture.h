@@ -190,12 +190,26 @@ public:
         return was;
     }
     static size_t Prepare(const PictureSet& set);
+    // Starts decoding the set's pictures on worker threads and returns at once, so that the next
+    // scene's pictures decode while the screen before still fades out; between that scene's frames
+    // those decoded are uploaded, a few milliseconds' worth at a time, and no release takes them
+    // back; the next Prepare takes the rest of those in its own set (any set started before is
+    // dropped here).
+    static void PrepareAhead(const PictureSet& set);
 
     ~CTextureCacher();
 
 private:
     CTextureCacher();
     void DetachFromEngines();
+    class Decoding;
+    // The pictures started ahead, no longer uploaded between frames.
+    std::shared_ptr<Decoding> TakeAhead();
+    // Stops the decoding started ahead, if any, and waits for its threads.
+    void DropAhead();
+    // The texture is one of those started ahead: its upload is not released before its scene.
+    bool HeldAhead(const CTexture* texture) const;
+    std::shared_ptr<Decoding> _ahead;             // pictures decoding ahead of their Prepare
 
     // One reset listener registered with a core. The core holds the listener, and the listener
     // holds its link: the link lives exactly as long as the core keeps the listener, so a core

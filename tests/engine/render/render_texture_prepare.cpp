@@ -1,5 +1,7 @@
 // Preparing a scene's pictures before its first frame: the files decoded side by side on worker
-// threads, uploaded on the calling thread, and a picture that fails logged while the rest go on.
+// threads, uploaded on the calling thread, and a picture that fails logged while the rest go on;
+// a set started ahead, while the screen before fades out, uploaded between its frames.
+#include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
 
@@ -92,6 +94,72 @@ TEST_F(PreparedPictures, ThePicturesOfASetAreDecodedSideBySideOffTheCallingThrea
     EXPECT_TRUE(std::none_of(decodes.begin(), decodes.end(),
                              [](const auto& d) { return d.second == std::this_thread::get_id(); }))
         << "a picture was decoded on the calling thread";
+}
+
+// A set started ahead returns at once; between the frames that follow, its pictures are uploaded as
+// they are decoded, and no release of the scenes' pictures takes them back before the next scene
+// prepares its set; that Prepare waits for the rest and decodes no picture again.
+TEST_F(PreparedPictures, ASetStartedAheadIsUploadedBetweenFramesAndKeptForItsScene)
+{
+    std::mutex mutex;
+    std::condition_variable go;
+    bool slow_may_end = false;
+    std::vector<std::pair<std::string, std::thread::id>> decodes;
+    SetPictureDecodeWatcher([&](const std::string& file) {
+        std::unique_lock lock(mutex);
+        decodes.emplace_back(file, std::this_thread::get_id());
+        // D decodes slowly: it ends when the test lets it.
+        if (file.find("D.TGA") != std::string::npos) go.wait_for(lock, std::chrono::seconds(10), [&] { return slow_may_end; });
+    });
+    CTextureCacher& cacher = CTextureCacher::Instance();
+    cacher.EnterScene("Before", 1);
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+
+    CTextureCacher::PrepareAhead(set);
+    for (const CTexturePtr& t : textures) EXPECT_FALSE(t->HasDeviceTexture()) << t->GetName() << ": uploaded before a frame";
+    // Frames of the screen before, until A to C are up (D still decodes).
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(textures[0]->HasDeviceTexture() && textures[1]->HasDeviceTexture() && textures[2]->HasDeviceTexture()) &&
+           std::chrono::steady_clock::now() < until) {
+        RunSceneFrameTask();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(textures[i]->HasDeviceTexture()) << textures[i]->GetName();
+    EXPECT_FALSE(textures[3]->HasDeviceTexture()) << "uploaded before it was decoded";
+
+    // The next scene is entered (its last visit drew none of them), with every size in the sweep.
+    EXPECT_EQ(cacher.EnterScene("Next", 100, false, 0), 0u);
+    EXPECT_EQ(cacher.ReleaseIdle(200, 10, 0), 0u);
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(textures[i]->HasDeviceTexture()) << textures[i]->GetName() << " released";
+
+    {
+        const std::lock_guard lock(mutex);
+        slow_may_end = true;
+    }
+    go.notify_all();
+    EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+    for (const CTexturePtr& t : textures) EXPECT_TRUE(t->HasDeviceTexture()) << t->GetName();
+    SetPictureDecodeWatcher(nullptr);
+    EXPECT_EQ(decodes.size(), 4u) << "a picture was decoded twice";
+    EXPECT_TRUE(std::none_of(decodes.begin(), decodes.end(),
+                             [](const auto& d) { return d.second == std::this_thread::get_id(); }))
+        << "a picture was decoded on the calling thread";
+    // Taken by its scene: the frames upload nothing more, and the usual sweeps apply again.
+    RunSceneFrameTask();
+    EXPECT_GT(cacher.EnterScene("Other", 300, false, 0), 0u);
+}
+
+// A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop
+// after the picture each decodes, and nothing of it is uploaded.
+TEST_F(PreparedPictures, ASetStartedAheadAndNeverTakenIsDropped)
+{
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+    CTextureCacher::PrepareAhead(set);
+    CTextureCacher::Instance().Clear();
+    RunSceneFrameTask();
+    for (const CTexturePtr& t : textures) EXPECT_FALSE(t->HasDeviceTexture()) << t->GetName();
 }
 
 // A picture of the set that cannot be decoded when it is prepared is logged once and drawn as
