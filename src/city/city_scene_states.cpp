@@ -232,6 +232,13 @@ void CCityScene::CrsShopToNextLevel(bool start)
     if (start) {
         if (!Begin(cssShop, true, "crsShopToNextLevel")) return;
         if (!GetGlobalVars().GetBool("is_last_level")) {
+            // The press is the player's: kept at once, and the level is set up while the city
+            // fades out.
+            g_User.SetPlayState(upsNextLevel);
+            SaveGame(kCurrentGameSlot);
+            SetNextScene(GetGlobalVars().GetString("city_caller_scene"));
+            SetTransition(1);
+            AnnounceLeaving();
             _lower_fader.FadeOutTo(255);
             HideTop();
             _shop.Hide();
@@ -252,10 +259,8 @@ void CCityScene::CrsShopToNextLevel(bool start)
         if (_lower_fader.IsRunning()) return;
         if (_top) _top->HideImmediately();
         _shop.HideImmediately();
-        g_User.SetPlayState(upsNextLevel);
-        SaveGame(kCurrentGameSlot);
         stage = 0;
-        LeaveTo(GetGlobalVars().GetString("city_caller_scene"), 1);
+        LeaveTo(GetNextScene(), 1);
         return;
     case 5: {
         if (_warning.Process()) return;

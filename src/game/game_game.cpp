@@ -25,6 +25,7 @@
 #include <cstdio>
 #include <iterator>
 #include <list>
+#include <utility>
 
 namespace {
 
@@ -194,10 +195,13 @@ void CGameScene::Enter()
         SetResult(srNextScene);
         return;
     }
-    if (!_level_kept && !InitLevel()) {
+    const bool unplayable = std::exchange(_level_unplayable, false);
+    if (unplayable || (!_level_kept && !InitLevel())) {
         LeaveUnplayableLevel();
         return;
     }
+    // A press carried from the screen before does not reach the field.
+    if (std::exchange(_level_ahead, false)) ResetMouseButtons();
     _level_kept = false;
     // Both sets at once: their pictures are decoded side by side.
     CTextureCacher::PictureSet pictures = _scene_pictures;
@@ -398,10 +402,7 @@ void CGameScene::StepCounters()
 
 void CGameScene::SyncWithUser(CUser& user)
 {
-    if (_level_kept) {
-        _level_kept = false;
-        DestroyLevel();
-    }
+    DropKeptLevel();
     auto set = [](CValueWinder& winder, int value) {
         winder.Start(float(value), float(value), kWinderSteps);
         winder.Finish();
@@ -421,10 +422,7 @@ void CGameScene::SyncWithUser(CUser& user)
 
 void CGameScene::FilterHints(CUser& user)
 {
-    if (_level_kept) {
-        _level_kept = false;
-        DestroyLevel();
-    }
+    DropKeptLevel();
     GetHintsManager().FilterHints(user);
 }
 
@@ -525,6 +523,31 @@ bool CGameScene::InitLevel()
     return true;
 }
 
+void CGameScene::DropKeptLevel()
+{
+    _level_unplayable = false;
+    if (_level_kept) {
+        _level_kept = false;
+        DestroyLevel();
+    }
+}
+
+void CGameScene::PrepareLevelAhead()
+{
+    DropKeptLevel();
+    // A finished game has no level: Enter leaves for the menu.
+    if (g_User.GetGameState() == ugsCompleted) return;
+    if (!InitLevel()) {
+        _level_unplayable = true;
+        return;
+    }
+    _level_kept = true;
+    _level_ahead = true;
+    CTextureCacher::PictureSet pictures = _scene_pictures;
+    pictures.insert(pictures.end(), _level_pictures.begin(), _level_pictures.end());
+    CTextureCacher::PrepareAhead(pictures);
+}
+
 void CGameScene::LeaveUnplayableLevel()
 {
     if (GetGlobalVars().GetBool("test_mode")) {
@@ -552,6 +575,7 @@ void CGameScene::DestroyLevel()
     log.MessageBold("Level destroyed.");
     _level_loaded = false;
     _level_kept = false;
+    _level_ahead = false;
 }
 
 void CGameScene::SaveLevelProgress()

@@ -223,6 +223,10 @@ public:
 
     bool IsLevelLoaded() const { return _level_loaded; }
     bool IsLevelKept() const { return _level_kept; }
+    // The level the program goes to next is set up now, while the screen before fades out, and
+    // its pictures start decoding: Enter then finds it ready (a kept level is ended first). A level
+    // that cannot be started is remembered, and Enter leaves it as it would.
+    void PrepareLevelAhead();
     bool IsLevelStarting() const { return _level_starting; }
     bool IsBonusLevel() const { return _bonus_level; }
 
@@ -230,6 +234,8 @@ private:
     // Level life.
     bool InitLevel();
     void DestroyLevel();
+    // A level kept or set up ahead for the next Enter is ended (the player's game changed).
+    void DropKeptLevel();
     // A level whose file cannot be read ends the scene: back to the menu with the saved game as it
     // was; a test start, which has no menu, fails.
     void LeaveUnplayableLevel();
@@ -341,6 +347,8 @@ private:
     CGameMusic _music;
     CGameUserBridge _user_bridge;
     bool _level_kept = false;
+    bool _level_ahead = false;        // the kept level was set up by PrepareLevelAhead
+    bool _level_unplayable = false;   // PrepareLevelAhead could not start the level
     // The pictures the scene and its level asked for while they loaded: read and uploaded before
     // the level starts, so that no frame of play decodes a picture file.
     CTextureCacher::PictureSet _scene_pictures, _level_pictures;

@@ -529,6 +529,7 @@ void CMenuScene::CrsFinish(bool start)
     int& stage = Stage(mcsFinish);
     if (start) {
         GetLog().Message("Start cross-state: crsFinish");
+        AnnounceLeaving();
         _upper_fader.FadeOutTo(255);
         HideSubDialogs(false);
         _main.HideParts();

@@ -548,6 +548,7 @@ void CSelectorScene::CrsEpochChange(bool start)
 void CSelectorScene::CrsFinish(bool start)
 {
     if (start) {
+        AnnounceLeaving();
         _fader.FadeOutTo(255);
         _dialog.SetModal(false);
         return;

@@ -42,6 +42,7 @@
 #include <ctime>
 #include <exception>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -87,6 +88,7 @@ SceneSet GetProgramScenes()
         GetGameScene().SetEpochSelector(nullptr);
         GetCityScene().SetEpochSelector(nullptr);
     };
+    set.prepare_level = [] { GetGameScene().PrepareLevelAhead(); };
     return set;
 }
 
@@ -247,6 +249,8 @@ void CAppGame::InitScenes()
     _city = _scenes.city;
     if (!_city || !_city->Init()) THROW_ERROR("\"Failed to init city scene!\"");
     if (_scenes.join) _scenes.join();
+    for (AScene* scene : {_menu, _selector, _city})
+        scene->SetLeavingHandler([this](AScene& leaving) { OnSceneLeaving(leaving); });
     // A save that fails in any scene is said to the player over that scene.
     SetSceneOverlay([] { GetSaveFailureNotice().Draw(); });
 }
@@ -323,6 +327,7 @@ int CAppGame::RunGame()
             }
             EnterScene(*scene, scene == _city && left == _game);
             left = scene;
+            _ahead = Ahead{};
             const int result = scene->Run();
             ReleaseWhatTheSceneLeft();
             switch (result) {
@@ -334,7 +339,7 @@ int CAppGame::RunGame()
             }
             alias = scene->GetNextScene();
             int exit_state = esRunning;
-            if (!ApplyTransition(scene, exit_state)) return exit_state;
+            if (!FinishTransition(scene, exit_state)) return exit_state;
         }
     } catch (...) {
         HandleCrash("CAppGame::RunGame", 0);
@@ -376,6 +381,27 @@ bool CAppGame::ApplyTransition(AScene* scene, int& exit_state)
         }
     }
     return true;
+}
+
+void CAppGame::OnSceneLeaving(AScene& scene)
+{
+    if (!_game || &scene == _game || FindScene(scene.GetNextScene()) != _game) return;
+    Ahead ahead{&scene, scene.GetNextScene(), scene.GetTransition()};
+    ahead.applied = ApplyTransition(&scene, ahead.exit_state);
+    _ahead = ahead;
+    if (ahead.applied && _scenes.prepare_level) _scenes.prepare_level();
+}
+
+bool CAppGame::FinishTransition(AScene* scene, int& exit_state)
+{
+    if (_ahead.scene != scene) return ApplyTransition(scene, exit_state);
+    const Ahead ahead = std::exchange(_ahead, Ahead{});
+    if (ahead.next != scene->GetNextScene() || ahead.transition != scene->GetTransition())
+        GetLog().Error("Error: %s left for %s (transition %d) after it said %s (transition %d).",
+                       scene->GetAlias().c_str(), scene->GetNextScene().c_str(), scene->GetTransition(),
+                       ahead.next.c_str(), ahead.transition);
+    exit_state = ahead.exit_state;
+    return ahead.applied;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -662,7 +688,10 @@ void CAppGame::ReleaseScenes()
 {
     SetSceneOverlay(nullptr);
     if (_scenes.part) _scenes.part();
-    for (AScene* scene : {_city, _game, _selector, _menu})
-        if (scene) scene->Destroy();
+    for (AScene* scene : {_city, _game, _selector, _menu}) {
+        if (!scene) continue;
+        scene->SetLeavingHandler(nullptr);
+        scene->Destroy();
+    }
     _logo.reset();
 }

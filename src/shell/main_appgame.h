@@ -50,6 +50,9 @@ struct SceneSet {
     // they are destroyed, parted again.
     std::function<void()> join;
     std::function<void()> part;
+    // Sets up the level the game scene enters next, while the screen before fades out (none: the
+    // game scene sets it up when entered).
+    std::function<void()> prepare_level;
 };
 
 // The program's scenes.
@@ -109,6 +112,11 @@ private:
     // Applies the transition of a scene that ended with result 2; false ends the loop with the
     // exit state set.
     bool ApplyTransition(AScene* scene, int& exit_state);
+    // A scene starts to fade out towards the game screen: its transition is applied now and the
+    // level set up while the fade runs (see SceneSet::prepare_level).
+    void OnSceneLeaving(AScene& scene);
+    // ApplyTransition for a scene that ended, unless it was applied when the scene announced it.
+    bool FinishTransition(AScene* scene, int& exit_state);
     AScene* FindScene(const std::string& alias) const;
 
     // The player's game configuration before this application handed it the game's.
@@ -124,6 +132,15 @@ private:
     AScene* _game = nullptr;
     AScene* _city = nullptr;
     AScene* _selector = nullptr;
+    // The transition applied as its scene began to leave, and its outcome.
+    struct Ahead {
+        const AScene* scene = nullptr;
+        std::string next;
+        int transition = -1;
+        bool applied = false;
+        int exit_state = esRunning;
+    };
+    Ahead _ahead;
 };
 
 // Classifies the exception in flight, writes the crash report line for the place and, for a stage

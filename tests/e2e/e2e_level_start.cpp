@@ -1,6 +1,7 @@
-// How a level stands when play begins, in whole-program runs: the time bar starts full and falls one
-// second a second, however long the first bubble was read; the bonus kinds the field deals are those
-// its panel offers, in a level continued from the menu and in its restart after a lost life.
+// How a level stands when play begins, in whole-program runs: it is set up while the screen before
+// fades out; the time bar starts full and falls one second a second, however long the first bubble
+// was read; the bonus kinds the field deals are those its panel offers, in a level continued from
+// the menu and in its restart after a lost life.
 #include "e2e_game_driver.h"
 #include "e2e_util.h"
 
@@ -37,6 +38,76 @@ std::string AnnAtLevel(int level, bool hints)
 void Append(const std::string& path, const std::string& line)
 {
     std::ofstream(path, std::ios::app) << line << '\n';
+}
+
+// The game driver plays (a new game from the selector, its first level won, the next from the city,
+// left for the menu and continued from there); each time the game screen comes up, a line "entry<n>
+// <screen before> <set up before>" is written: the screen before as 1 the selector, 2 the city, 3
+// the menu; whether the level was loaded while that screen still drew its frames. The third level
+// start ends the run.
+class LevelEntries {
+public:
+    explicit LevelEntries(std::string record)
+        : _record(std::move(record)), _driver({GameDriver::kFinish, GameDriver::kLeave}, {kPlay, kPlay})
+    {
+    }
+
+    void operator()(AScene& scene)
+    {
+        const std::string& alias = scene.GetAlias();
+        if (alias != "Game") {
+            _before = alias;
+            if (GetGameScene().IsLevelLoaded()) _set_up_before = true;
+        } else if (!_before.empty()) {
+            const int before = _before == "Selector" ? 1 : _before == "City" ? 2 : _before == "Menu" ? 3 : 0;
+            Append(_record, "entry" + std::to_string(++_entries) + " " + std::to_string(before) + " " +
+                                std::to_string(_set_up_before ? 1 : 0));
+            _before.clear();
+            _set_up_before = false;
+        }
+        if (_entries == 3) {
+            PushQuit();
+            return;
+        }
+        _driver(scene);
+    }
+
+private:
+    std::string _record;
+    GameDriver _driver;
+    std::string _before;
+    bool _set_up_before = false;
+    int _entries = 0;
+};
+
+// However the player comes to a level (the selector's Play, the city's next level, the menu's
+// Continue), the level is set up and its pictures are on their way while the screen before still
+// fades out: the black between the two lasts no longer than their fades. Each level is set up once.
+TEST_F(Program, TheLevelIsSetUpWhileTheScreenBeforeFadesOut)
+{
+    WriteText(UserFile("Config.xml"), kWindow);
+    const std::string record = home() + "/entries.txt";
+    EXPECT_EXIT(
+        {
+            UseVirtualClock();
+            SetSceneFrameObserver(LevelEntries(record));
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(0), "");
+    auto report = ReadReport(record);
+    const std::vector<std::vector<int>> expected = {{1, 1}, {2, 1}, {3, 1}};
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(report["entry" + std::to_string(i + 1)], std::vector<std::vector<int>>{expected[i]})
+            << "level start " << i + 1 << " (screen before, set up while it faded)\n"
+            << Log();
+    const std::string log = Log();
+    size_t set_up = 0;
+    for (size_t at = log.find("Level initialized."); at != std::string::npos; at = log.find("Level initialized.", at + 1))
+        ++set_up;
+    EXPECT_EQ(set_up, 3u) << "a level was set up twice or not at all";
+    EXPECT_TRUE(InOrder(log, {"Initializing level 1 in episode 1", "Leaving SELECTOR loop.", "Entering GAME loop",
+                              "Initializing level 2 in episode 1", "Entering GAME loop"}))
+        << log;
 }
 
 // The first bubble of the first level is read for `reading` frames, the others for half a second, and

@@ -84,6 +84,15 @@ public:
     void SetNextScene(const std::string& alias) { _next_scene = alias; }
     int GetTransition() const { return _transition; }
     void SetTransition(int code) { _transition = code; }
+    // Told by a scene that has set its next scene and transition and starts to fade out towards
+    // them (AnnounceLeaving): the program may get the next scene ready while the fade runs. The two
+    // stay as they are until the scene ends. None by default.
+    using LeavingHandler = std::function<void(AScene& scene)>;
+    void SetLeavingHandler(LeavingHandler handler) { _leaving = std::move(handler); }
+    void AnnounceLeaving()
+    {
+        if (_leaving) _leaving(*this);
+    }
 
     // The scene's own state machine: state, running cross-state id (0 when none), previous state.
     int GetState() const { return _state; }
@@ -141,4 +150,5 @@ private:
     };
     std::map<int, CrossEntry> _cross_table;
     std::map<int, int> _cross_stages;
+    LeavingHandler _leaving;
 };
