@@ -387,6 +387,7 @@ CRendererPtr CRenderKeeper::GetRenderer(const std::string& name, bool grayed)
     for (auto& e : _entries) {
         if (e.grayed_key == key && e.name == norm) {
             ++e.use_count;
+            CTextureCacher::Instance().NoteCollected(e.renderer->GetTexture());
             return e.renderer;
         }
     }
@@ -400,6 +401,7 @@ CRendererPtr CRenderKeeper::GetRenderer(const std::string& name)
     for (auto& e : _entries) {
         if (e.name == norm) {
             ++e.use_count;
+            CTextureCacher::Instance().NoteCollected(e.renderer->GetTexture());
             return e.renderer;
         }
     }

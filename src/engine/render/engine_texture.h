@@ -190,6 +190,12 @@ public:
         return was;
     }
     static size_t Prepare(const PictureSet& set);
+    // Notes a texture handed out earlier in the set being collected, if any (a texture that a
+    // keeper of renderers gives again without asking the cache).
+    void NoteCollected(const CTexturePtr& texture)
+    {
+        if (_collecting && texture) _collecting->push_back(texture);
+    }
     // Starts decoding the set's pictures on worker threads and returns at once, so that the next
     // scene's pictures decode while the screen before still fades out; between that scene's frames
     // those decoded are uploaded, a few milliseconds' worth at a time, and no release takes them

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 using namespace rendertest;
 
@@ -290,6 +291,28 @@ TEST_F(Sprites, GrayedKeeperGivesASecondRenderer)
     own.SetTexture(kSquare);
     own.MakeGray();
     EXPECT_TRUE(own.GetRenderer()->GetTexture()->IsGrayed());
+}
+
+// A keeper kept from one level to the next gives its renderers again without asking the cache:
+// the pictures of the level being set up are collected all the same, so that they are prepared
+// before its first frame (plain and grayed, asked as a name or as a sprite's graphics).
+TEST_F(Sprites, ARendererGivenAgainIsCollectedWithTheLevelBeingSetUp)
+{
+    CRenderKeeper keeper;
+    keeper.GetRenderer(kAtlas);
+    keeper.GetRenderer(kSquare, true);
+    CTextureCacher::PictureSet next_level;
+    {
+        const CPictureCollector collect(next_level);
+        keeper.GetRenderer("textures\\atlas.PNG");
+        CSprite sprite(0, 0, Desc(kSquare, 8, 8, 0, 0, 8, 8), keeper);
+        keeper.GetRenderer(kSquare, true);
+    }
+    std::set<std::string> collected;
+    for (const auto& weak : next_level)
+        if (const CTexturePtr texture = weak.lock()) collected.insert(texture->GetName());
+    EXPECT_EQ(collected,
+              (std::set<std::string>{"TEXTURES\\ATLAS.PNG", "TEXTURES\\SQUARE.PNG", "TEXTURES\\SQUARE.PNG(gray)"}));
 }
 
 TEST_F(Sprites, MissingTextureIsLoggedAndDrawsNothing)
