@@ -667,13 +667,18 @@ size_t CTextureCacher::EnterScene(const std::string& scene, uint32_t frame, bool
     return bytes;
 }
 
+bool CTextureCacher::Sweepable(const std::string& name, const CTexture& texture, size_t min_pixels) const
+{
+    return size_t(texture.GetWidth()) * size_t(texture.GetHeight()) >= min_pixels && !_resident.count(name) &&
+           !HeldAhead(&texture);
+}
+
 template <class Pick>
 size_t CTextureCacher::ReleaseWhere(size_t min_pixels, Pick release)
 {
     size_t bytes = 0;
     for (auto& [name, texture] : _textures)
-        if (size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels && !HeldAhead(texture.get()) &&
-            release(texture->GetDrawnFrame()))
+        if (Sweepable(name, *texture, min_pixels) && release(texture->GetDrawnFrame()))
             texture->ReleaseToFile(bytes);
     if (bytes > 0) ReturnFreedMemory();
     return bytes;
@@ -698,8 +703,7 @@ size_t CTextureCacher::ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& 
     size_t bytes = 0;
     for (auto& [name, texture] : _textures) {
         const uint32_t drawn = texture->GetDrawnFrame();
-        if (!a.Holds(drawn) && !b.Holds(drawn) && !HeldAhead(texture.get()) &&
-            size_t(texture->GetWidth()) * size_t(texture->GetHeight()) >= min_pixels)
+        if (!a.Holds(drawn) && !b.Holds(drawn) && Sweepable(name, *texture, min_pixels))
             texture->ReleaseToFile(bytes);
     }
     return bytes;

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,10 @@ public:
     // Releases (CTexture::ReleaseToFile) the textures of at least `min_pixels` pixels last drawn
     // in neither span; gives the bytes that went.
     size_t ReleaseDrawnOutside(const FrameSpan& a, const FrameSpan& b, size_t min_pixels);
+    // Pictures that every screen draws (the fonts), by their normalised names: the sweeps above
+    // leave them uploaded, so that no scene change decodes them again.
+    void SetResidentPictures(std::set<std::string> names) { _resident = std::move(names); }
+    bool IsResident(const std::string& name) const { return _resident.count(name) > 0; }
     // Listens to the reset of the current engine core's renderer, once per core (done when a
     // texture is uploaded to it).
     void AttachToEngine();
@@ -229,8 +234,12 @@ private:
     std::vector<std::weak_ptr<EngineLink>> _links;
     std::string _scene;                           // the scene entered last, and the frame it was entered at
     uint32_t _scene_start = 0;
+    std::set<std::string> _resident;              // names the sweeps leave alone
     std::map<std::string, FrameSpan> _visits;     // each scene's last visit before the current one
     FrameSpan _kept;                              // the visit of the scene left, when its pictures were kept
+    // A texture the sweeps may release: of at least `min_pixels` pixels, neither resident nor
+    // started ahead.
+    bool Sweepable(const std::string& name, const CTexture& texture, size_t min_pixels) const;
     // Releases the textures of at least `min_pixels` pixels whose last draw `release` picks, and
     // hands the memory back when any went.
     template <class Pick> size_t ReleaseWhere(size_t min_pixels, Pick release);

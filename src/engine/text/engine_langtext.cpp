@@ -7,6 +7,7 @@
 #include "engine/base/engine_xml.h"
 
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -133,6 +134,11 @@ void CTextKeeper::LoadFonts(const std::string& fonts_file)
     std::vector<FontDesc> fonts(static_cast<size_t>(std::max(0, nodes.GetLength())));
     for (int i = 0; i < nodes.GetLength(); ++i) fonts[i].Load(nodes.GetItem(i));
     _fonts.swap(fonts);
+    // Every screen writes with them: a scene change does not let them go.
+    std::set<std::string> textures;
+    for (const FontDesc& font : _fonts)
+        if (!font.texture.empty()) textures.insert(font.texture);
+    CTextureCacher::Instance().SetResidentPictures(std::move(textures));
 }
 
 void CTextKeeper::LoadLabels(const std::string& labels_file)

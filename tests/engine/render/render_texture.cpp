@@ -397,6 +397,26 @@ TEST_F(SceneTurns, AScenesOwnPicturesOnlyAndWhatItStoppedShowing)
     EXPECT_TRUE(level->HasDeviceTexture()) << "drawn before the visit: the kept level's";
 }
 
+// A resident picture (a font every screen writes with) keeps its upload through every sweep of
+// the scene changes, where a picture of the same size drawn at the same frames goes.
+TEST_F(SceneTurns, AResidentPictureStaysThroughEverySweep)
+{
+    CTexturePtr &font = first, &other = second;
+    cache.SetResidentPictures({font->GetName()});
+    cache.EnterScene("Menu", 0, true, limit);
+    At(5, {font.get(), other.get()});
+    cache.EnterScene("Game", 10, false, limit);
+    EXPECT_TRUE(font->HasDeviceTexture());
+    EXPECT_FALSE(other->HasDeviceTexture()) << "shown neither by the game's last visit nor kept";
+    At(12, {font.get(), other.get()});
+    EXPECT_EQ(cache.SettleScene(20, limit), 0u);
+    EXPECT_EQ(cache.ReleaseIdle(40, 10, limit), size_t(limit * 4));
+    EXPECT_TRUE(font->HasDeviceTexture());
+    EXPECT_FALSE(other->HasDeviceTexture()) << "not drawn for the idle frames";
+    cache.SetResidentPictures({});
+    EXPECT_EQ(cache.ReleaseIdle(40, 10, limit), size_t(limit * 4)) << "resident no longer";
+}
+
 // An engine core with a software renderer that, like the real core, tells its reset listeners
 // before its renderer goes.
 class AnnouncingEngine : public RecordingEngine {

@@ -1,6 +1,7 @@
 // Languages, label files and bitmap font tables.
 #include "engine/text/engine_langtext.h"
 #include "engine/base/engine_xml.h"
+#include "engine/render/engine_texture.h"
 #include "text_test_util.h"
 
 #include <gtest/gtest.h>
@@ -34,9 +35,16 @@ TEST_F(TextKeeperTest, SelectingALanguageLoadsItsFontsAndLabels)
     EXPECT_EQ(keeper.GetFontCount(), 4u);
     EXPECT_EQ(keeper.GetLabel("Plain").text, "Hallo");
     EXPECT_FALSE(keeper.HasLabel("Defaults"));
+    // Every screen writes with the fonts: the sweeps of the scene changes leave them uploaded (the
+    // fixture's font without a texture has nothing to keep).
+    size_t resident = 0;
+    for (size_t i = 0; i < keeper.GetFontCount(); ++i)
+        resident += CTextureCacher::Instance().IsResident(keeper.GetFont(int(i)).texture) ? 1 : 0;
+    EXPECT_EQ(resident, keeper.GetFontCount() - 1);
     // Choosing again replaces the labels.
     keeper.SelectLanguage(0);
     EXPECT_EQ(keeper.GetLabel("Plain").text, "Hello|world");
+    CTextureCacher::Instance().SetResidentPictures({});
 }
 
 TEST_F(TextKeeperTest, ALanguageOutOfRangeFallsBackToTheFirst)
