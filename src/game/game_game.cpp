@@ -535,8 +535,9 @@ void CGameScene::DropKeptLevel()
 void CGameScene::PrepareLevelAhead()
 {
     DropKeptLevel();
-    // A finished game has no level: Enter leaves for the menu.
-    if (g_User.GetGameState() == ugsCompleted) return;
+    // A finished game has no level: Enter leaves for the menu. A bonus level's stopwatch runs from
+    // its setup: it is set up on entering, so that the fade out is not counted.
+    if (g_User.GetGameState() == ugsCompleted || g_User.Game().IsInBonusLevel()) return;
     if (!InitLevel()) {
         _level_unplayable = true;
         return;

@@ -225,7 +225,8 @@ public:
     bool IsLevelKept() const { return _level_kept; }
     // The level the program goes to next is set up now, while the screen before fades out, and
     // its pictures start decoding: Enter then finds it ready (a kept level is ended first). A level
-    // that cannot be started is remembered, and Enter leaves it as it would.
+    // that cannot be started is remembered, and Enter leaves it as it would. A bonus level is left
+    // to Enter.
     void PrepareLevelAhead();
     bool IsLevelStarting() const { return _level_starting; }
     bool IsBonusLevel() const { return _bonus_level; }
