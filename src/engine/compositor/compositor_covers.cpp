@@ -83,6 +83,29 @@ void SumBlocks(std::vector<uint16_t>& sums, const std::vector<uint8_t>& marks, i
                                                    sums[y * row + x + 1] - sums[y * row + x]);
 }
 
+// One mark per block of the bw x bh blocks of the w x h picture: 1 where some texel of the block
+// (inside the picture: the last block of a row or column may be cut short) fails `holds`, 0 where
+// every one holds it. `all_hold_somewhere` tells whether any block is all `holds`.
+template <class Holds>
+std::vector<uint8_t> MarkBlocks(const uint32_t* pixels, int w, int h, int bw, int bh, Holds holds,
+                                bool& all_hold_somewhere)
+{
+    std::vector<uint8_t> marks(size_t(bw) * size_t(bh), 0);
+    all_hold_somewhere = false;
+    for (int by = 0; by < bh; ++by)
+        for (int bx = 0; bx < bw; ++bx) {
+            bool all = true;
+            const int x_end = std::min((bx + 1) * kBlock, w);
+            for (int y = by * kBlock; y < std::min((by + 1) * kBlock, h) && all; ++y) {
+                const uint32_t* p = pixels + size_t(y) * size_t(w);
+                for (int x = bx * kBlock; x < x_end; ++x) all = all && holds(p[x]);
+            }
+            marks[size_t(by) * bw + bx] = all ? 0 : 1;
+            all_hold_somewhere = all_hold_somewhere || all;
+        }
+    return marks;
+}
+
 } // namespace
 
 void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w, int h)
@@ -94,18 +117,10 @@ void FindOpaqueBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w
     // A picture with no translucent texel is known as opaque already; one with no opaque block
     // hides nothing.
     if (traits.opaque) return;
-    std::vector<uint8_t> clear(size_t(bw) * size_t(bh), 0);
+    // Whole blocks only: bw and bh leave out a block cut short by the edge.
     bool any_opaque = false;
-    for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx) {
-            bool opaque = true;
-            for (int y = by * kBlock; y < (by + 1) * kBlock && opaque; ++y) {
-                const uint32_t* p = pixels + size_t(y) * size_t(w) + size_t(bx) * kBlock;
-                for (int x = 0; x < kBlock; ++x) opaque = opaque && p[x] >= 0xFF000000u;
-            }
-            clear[size_t(by) * bw + bx] = opaque ? 0 : 1;
-            any_opaque = any_opaque || opaque;
-        }
+    const std::vector<uint8_t> clear =
+        MarkBlocks(pixels, w, h, bw, bh, [](uint32_t p) { return p >= 0xFF000000u; }, any_opaque);
     if (!any_opaque) return;
     traits.blocks_w = bw;
     traits.blocks_h = bh;
@@ -120,19 +135,9 @@ void FindShownBlocks(DeviceTextureTraits& traits, const uint32_t* pixels, int w,
     // its texels show.
     const int bw = (w + kBlock - 1) / kBlock, bh = (h + kBlock - 1) / kBlock;
     if (!pixels || traits.opaque || w <= 0 || h <= 0 || int64_t(bw) * bh >= 0xFFFF) return;
-    std::vector<uint8_t> shown(size_t(bw) * size_t(bh), 0);
     bool any_empty = false;
-    for (int by = 0; by < bh; ++by)
-        for (int bx = 0; bx < bw; ++bx) {
-            bool empty = true;
-            const int x_end = std::min((bx + 1) * kBlock, w);
-            for (int y = by * kBlock; y < std::min((by + 1) * kBlock, h) && empty; ++y) {
-                const uint32_t* p = pixels + size_t(y) * size_t(w);
-                for (int x = bx * kBlock; x < x_end; ++x) empty = empty && p[x] < 0x01000000u;
-            }
-            shown[size_t(by) * bw + bx] = empty ? 0 : 1;
-            any_empty = any_empty || empty;
-        }
+    const std::vector<uint8_t> shown =
+        MarkBlocks(pixels, w, h, bw, bh, [](uint32_t p) { return p < 0x01000000u; }, any_empty);
     if (!any_empty) return;
     traits.shown_w = bw;
     traits.shown_h = bh;
