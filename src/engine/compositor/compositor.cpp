@@ -191,11 +191,10 @@ bool CCompositor::Quads(SDL_Texture* texture, std::vector<SDL_Vertex>& out, bool
     // In software onto the canvas, an upright textured quad of one colour is drawn as a copy to
     // the whole pixels its corner and size cut towards zero give: it is put there now, so that a
     // quad moving or growing by less than a pixel shows, and damages, nothing new.
-    if (texture && !flat && _output.IsSoftware() && _output.HasCanvas()) {
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        SnapToPixels(out, tw, th);
-    }
+    int tw = 0, th = 0;
+    const bool sized = texture && !flat && _output.IsSoftware() &&
+                       SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) == 0;
+    if (sized && _output.HasCanvas()) SnapToPixels(out, tw, th);
 
     // Blending an opaque texture at full alpha gives its own pixels: they are copied instead.
     FrameCall call;
@@ -203,9 +202,11 @@ bool CCompositor::Quads(SDL_Texture* texture, std::vector<SDL_Vertex>& out, bool
     call.blend = additive ? SDL_BLENDMODE_ADD : (opaque ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     // In software a picture copied at its own size leaves the pixels under its clear texels as they
     // are, texel for pixel: it changes, and is drawn again, only where it shows anything.
-    if (call.texture && traits && call.blend != SDL_BLENDMODE_NONE && !traits->shown_blocks.empty() &&
-        _output.IsSoftware() && SDL_QueryTexture(texture, nullptr, nullptr, &call.tex_w, &call.tex_h) == 0)
+    if (sized && traits && call.blend != SDL_BLENDMODE_NONE && !traits->shown_blocks.empty()) {
         call.shown = traits;
+        call.tex_w = tw;
+        call.tex_h = th;
+    }
     const bool ok = Submit(call, out.data(), out.size());
     // What the draw hides wholly: a change under it does not show.
     const size_t index = _frame->calls.size() - 1;

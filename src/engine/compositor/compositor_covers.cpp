@@ -5,9 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "engine/compositor/compositor_scaled_copies.h"
-
 #include "engine/compositor/compositor_frame_record.h"
+#include "engine/compositor/compositor_scaled_copies.h"
 
 namespace {
 

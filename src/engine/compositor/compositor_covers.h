@@ -27,8 +27,8 @@ bool WorthNoting(const SDL_Rect& cover);
 // The screen rectangles outside which one quad of a `tex_w` x `tex_h` texture blended over the
 // screen changes nothing (its texels there are wholly transparent), a few at most, appended to
 // `out`: the quad must be an upright, unmirrored copy of whole texels at their own size on whole
-// pixels in one colour, and the texture's shown blocks known. None appended when it shows nothing at all. False
-// when that is not known: then any pixel of the quad may change.
+// pixels in one colour, and the texture's shown blocks known. None appended when it shows nothing
+// at all. False when that is not known: then any pixel of the quad may change.
 bool FindShownParts(const DeviceTextureTraits& traits, int tex_w, int tex_h, const SDL_Vertex* quad,
                     std::vector<SDL_Rect>& out);
 

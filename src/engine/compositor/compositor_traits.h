@@ -20,9 +20,9 @@ struct DeviceTextureTraits {
     int blocks_w = 0, blocks_h = 0;
     std::vector<uint16_t> clear_blocks;
     // Which blocks of 4 x 4 texels (the last of a row or column cut short by the picture's edge)
-    // show anything (a texel not wholly transparent), as running sums
-    // of those that do in the same layout, over shown_w x shown_h blocks (empty when every block
-    // shows something or it is not known): a picture moved or faded changes the screen only there.
+    // show anything (a texel not wholly transparent), as running sums of those that do in the same
+    // layout, over shown_w x shown_h blocks (empty when every block shows something or it is not
+    // known): a picture moved or faded changes the screen only there.
     int shown_w = 0, shown_h = 0;
     std::vector<uint16_t> shown_blocks;
 };
