@@ -544,7 +544,8 @@ public:
 private:
     void Setup();
     CSpritePtr MakePiece(const GraphicsDesc& desc, const FRect& rect, const FRect& tex);
-    void ClearPieces(bool keep_made);
+    // Drops the laid pieces and those made for later layouts (the skin changed).
+    void ClearPieces();
     void GenerateLinear();
     void GenerateDiscreteSingle();
     void GenerateDiscreteMultiple();

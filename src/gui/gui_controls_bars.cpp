@@ -327,7 +327,7 @@ void CMenuProgressBar::LoadKind(int kind)
 void CMenuProgressBar::Setup()
 {
     _background.Bind(_pb_desc.skin.texture);
-    ClearPieces(false);
+    ClearPieces();
     _tip.reset();
     if (_pb_desc.has_top_bar) {
         _tip = std::make_shared<CSprite>();
@@ -346,7 +346,7 @@ void CMenuProgressBar::UpdatePosition()
     _dirty = 0xFF;
 }
 
-void CMenuProgressBar::Reset() { ClearPieces(false); }
+void CMenuProgressBar::Reset() { ClearPieces(); }
 
 void CMenuProgressBar::SetMinPos(int v)
 {
@@ -403,10 +403,10 @@ CSpritePtr CMenuProgressBar::MakePiece(const GraphicsDesc& desc, const FRect& re
     return piece;
 }
 
-void CMenuProgressBar::ClearPieces(bool keep_made)
+void CMenuProgressBar::ClearPieces()
 {
     _pieces.clear();
-    if (!keep_made) _made_pieces.clear();
+    _made_pieces.clear();
 }
 
 void CMenuProgressBar::GenerateLinear()
@@ -499,7 +499,8 @@ void CMenuProgressBar::Regenerate()
         const auto stage = _pb_desc.color_map.lower_bound(percent);
         if (stage != _pb_desc.color_map.end()) _color = stage->second;
     }
-    ClearPieces(true);
+    // The pieces made so far are laid again (MakePiece).
+    _pieces.clear();
     if (!_pb_desc.discretes.empty()) {
         switch (_pb_desc.indicator) {
         case pitLinear: GenerateLinear(); break;
