@@ -6,11 +6,13 @@
 #include "engine/base/engine_log.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
 #include "engine/base/engine_xml.h"
+#include "engine/sound/engine_sound_limiter.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -102,6 +104,13 @@ Mix_Chunk* ResampleChunk(Mix_Chunk* chunk, int recorded, int freq, int out_rate,
     return resampled;
 }
 
+// The last stage of every output block, on the audio thread.
+void SDLCALL LimitOutput(void* limiter, Uint8* stream, int len)
+{
+    static_cast<CSoundLimiter*>(limiter)->Process(reinterpret_cast<int16_t*>(stream),
+                                                   static_cast<size_t>(len) / sizeof(int16_t));
+}
+
 Mix_Chunk* DecodeChunk(const std::vector<uint8_t>& data)
 {
     SDL_RWops* rw = SDL_RWFromConstMem(data.data(), static_cast<int>(data.size()));
@@ -123,7 +132,11 @@ CSoundKeeper::~CSoundKeeper()
     FreeAll();
     _mixer->Unhook();
     _mixer.reset();
-    if (_opened_mixer) Mix_CloseAudio();
+    if (_opened_mixer) {
+        // Returns once the audio thread has left the callback.
+        Mix_SetPostMix(nullptr, nullptr);
+        Mix_CloseAudio();
+    }
     if (_inited_sdl_audio) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     if (g_SoundKeeper == this) g_SoundKeeper = nullptr;
 }
@@ -167,6 +180,9 @@ void CSoundKeeper::OpenAudio()
     _mixer->SetOutput(freq, channels);
     _mixer->SetMasterVolume(_music_volume);
     _mixer->Hook();
+    // The device was opened for signed 16-bit samples, which is what the limiter works on.
+    _limiter = std::make_unique<CSoundLimiter>(freq, channels);
+    Mix_SetPostMix(&LimitOutput, _limiter.get());
 }
 
 void CSoundKeeper::ReadTables()
@@ -228,8 +244,9 @@ bool CSoundKeeper::ReadSound(const std::string& file_name, std::vector<uint8_t>&
 
 int CSoundKeeper::MixVolume(int own) const
 {
+    // Mixed with the headroom that the output's limiter gives back.
     const int v = std::clamp(own, 0, 100) * std::clamp(_sample_volume, 0, 100);
-    return (v * MIX_MAX_VOLUME + 5000) / 10000;
+    return static_cast<int>(std::lround(v * (MIX_MAX_VOLUME * kMixHeadroom) / 10000.0f));
 }
 
 int CSoundKeeper::ChannelOf(SoundHandle handle) const

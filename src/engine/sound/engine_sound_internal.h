@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class CSoundLimiter;
 class CSoundMixer;
 struct Mix_Chunk;
 
@@ -119,6 +120,7 @@ private:
     int _sample_volume = 0;
 
     std::unique_ptr<CSoundMixer> _mixer;
+    std::unique_ptr<CSoundLimiter> _limiter;   // on the audio thread once the output is open
     std::vector<MixChannel> _channels;
     uint32_t _serial = 0;
     bool _audio_open = false;

@@ -1,5 +1,7 @@
 #include "engine/sound/engine_sound_mixer_internal.h"
 
+#include "engine/sound/engine_sound_limiter.h"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 #include <libopenmpt/libopenmpt.h>
@@ -326,9 +328,11 @@ void CSoundMixer::Render(uint8_t* stream, int len)
             any = true;
         }
         if (!any) continue;
+        // Into the mix with the headroom that the output's limiter gives back.
+        constexpr float scale = 32767.0f * kMixHeadroom;
         for (int i = 0; i < n; ++i) {
-            const float l = _mix[i * 2] * 32767.0f;
-            const float r = _mix[i * 2 + 1] * 32767.0f;
+            const float l = _mix[i * 2] * scale;
+            const float r = _mix[i * 2 + 1] * scale;
             int16_t* f = out + static_cast<size_t>(at + i) * ch;
             if (ch == 1) {
                 f[0] = static_cast<int16_t>(std::clamp(f[0] + (l + r) * 0.5f, -32768.0f, 32767.0f));

@@ -128,4 +128,31 @@ TEST(SoundOnDisk, AMusicStoppedAtOnceEndsWithoutAClick)
     EXPECT_LT(Analyse(samples, 44100).back().rms, 50) << "silence at the end";
 }
 
+// Everything at once at the top volumes: the music and four plays of a loud sample sum to more
+// than twice full scale. The output is turned down, never clipped; a sample heard alone keeps
+// its own level (its 0.8 of full scale at its volume of 80).
+TEST(SoundOnDisk, ALoudSumStaysBelowFullScaleAndASampleAloneKeepsItsLevel)
+{
+    const std::vector<int16_t> loud = RecordOnDisk([](CSoundKeeper& keeper) {
+        ASSERT_TRUE(keeper.PlayMusic("tracks", 0));
+        for (int i = 0; i < 4; ++i) ASSERT_NE(keeper.PlaySample("beep"), 0u);
+        SDL_Delay(400);
+    });
+    int at_full_scale = 0, loud_peak = 0;
+    for (const int16_t v : loud) {
+        at_full_scale += v == 32767 || v == -32768;
+        loud_peak = std::max(loud_peak, std::abs(static_cast<int>(v)));
+    }
+    EXPECT_EQ(at_full_scale, 0);
+    EXPECT_GT(loud_peak, 26000) << "still loud";
+
+    const std::vector<int16_t> alone = RecordOnDisk([](CSoundKeeper& keeper) {
+        ASSERT_NE(keeper.PlaySample("beep"), 0u);
+        SDL_Delay(400);
+    });
+    int peak = 0;
+    for (const int16_t v : alone) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    EXPECT_NEAR(peak, 0.8 * 0.8 * 32767, 0.03 * 32767);
+}
+
 } // namespace
