@@ -165,10 +165,10 @@ struct SpacedText {
 
 } // namespace
 
-// Every word of the menu's panels, the level's panel, the name button and the shop, in the label's own
+// Words of the menu's panels, the level's panel, the name button and the shop, each in its label's own
 // font, height and spacing: the blank between one letter's ink and the next is the same all along the
-// word, give or take a pixel, on the 800 x 600 screen and on the window sizes it is shown at.
-TEST(TextPixels, LettersOfAWordStandEvenlyApartAtEverySize)
+// word, give or take a pixel, on the 800 x 600 screen and as a full-screen window enlarges it.
+TEST(TextPixels, LettersOfAWordStandEvenlyApart)
 {
     const SpacedText words[] = {
         {"Game_level", "9"},          {"Menu_level", "9"},          {"Game_bonus_level", "4"},
@@ -182,7 +182,7 @@ TEST(TextPixels, LettersOfAWordStandEvenlyApartAtEverySize)
         {"CityShop_name_101", nullptr}, {"CityShop_name_103", nullptr}, {"CityShop_name_206", nullptr},
         {"CityShop_name_303", nullptr}, {"CityShop_name_601", nullptr}, {"CityShop_price", "1450"},
     };
-    // The screen itself, and the window sizes of common displays it is enlarged to (the height fills).
+    // The screen itself, and the screen as a 1920 x 1080 display shows it in full screen (the height fills).
     const struct { int width, height; } sizes[] = {{800, 600}, {1440, 1080}};
 
     const zftest::ScopedChdir in_game_folder(ZF_GAME_DATA_DIR);
