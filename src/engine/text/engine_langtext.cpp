@@ -382,8 +382,10 @@ void CStaticLabel::SetAngle(float degrees)
 void CStaticLabel::Move(float dx, float dy)
 {
     if (_quad_count > 0 && !(_flags & (lfText | lfLayout))) {
-        _bbox = _bbox.Offset(dx, dy);
-        for (Quad& q : _quads) q.rect = q.rect.Offset(dx, dy);
+        // The letters go where a new layout would put them: on the whole pixel nearest the line's start.
+        const float step_x = std::round(_origin_x + dx) - std::round(_origin_x);
+        _bbox = _bbox.Offset(step_x, dy);
+        for (Quad& q : _quads) q.rect = q.rect.Offset(step_x, dy);
         _translation = CMatrix4::Translation(_bbox.left - _centred.left, _bbox.top - _centred.top);
         Changed(lfPosition, false);
     }

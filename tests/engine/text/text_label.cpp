@@ -135,6 +135,22 @@ TEST_F(LabelTest, LettersStandOnWholePixels)
             EXPECT_FLOAT_EQ(label.GetQuads()[k].rect.right, c.rights[k]) << c.align << " " << c.x << " letter " << k;
         }
     }
+
+    // Moved after its layout, a label puts its letters where a new layout there would.
+    CStaticLabel moved, fresh;
+    moved.SetLabel(Make("Moved", "ABC", TextLabel::alCenter, 17.0f, 1));
+    fresh.SetLabel(Make("Fresh", "ABC", TextLabel::alCenter, 17.0f, 1));
+    moved.SetPosition(200.0f, 10);
+    ASSERT_EQ(moved.GetQuadCount(), 3u);
+    fresh.SetPosition(203.7f, 12.5f);
+    ASSERT_EQ(fresh.GetQuadCount(), 3u);
+    moved.SetPosition(203.7f, 12.5f);
+    ASSERT_EQ(moved.GetQuadCount(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const FRect& f = fresh.GetQuads()[k].rect;
+        ExpectRect(moved.GetQuads()[k].rect, f.left, f.top, f.right, f.bottom, "moved letter " + std::to_string(k));
+        EXPECT_EQ(f.left, std::round(f.left)) << k;
+    }
 }
 
 TEST_F(LabelTest, ShadowQuadsAlternateWithLetters)
