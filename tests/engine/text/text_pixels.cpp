@@ -122,12 +122,11 @@ std::vector<bool> InkedColumns(const SDL_Surface* s, int top, int bottom, uint32
 std::vector<int> GapsBetweenLetters(const std::vector<bool>& inked, const std::vector<CStaticLabel::Quad>& quads,
                                     size_t first, size_t end, float scale)
 {
-    // A quad is drawn half a pixel up and left of its rectangle: its columns start one before it.
     std::vector<float> bounds;   // letter k owns columns [bounds[k], bounds[k + 1])
-    bounds.push_back((quads[first].rect.left - 1.0f) * scale - 1.0f);
+    bounds.push_back(quads[first].rect.left * scale - 1.0f);
     for (size_t k = first + 1; k < end; ++k)
-        bounds.push_back(((quads[k - 1].rect.right + quads[k].rect.left) / 2.0f - 1.0f) * scale);
-    bounds.push_back((quads[end - 1].rect.right - 1.0f) * scale + 1.0f);
+        bounds.push_back((quads[k - 1].rect.right + quads[k].rect.left) / 2.0f * scale);
+    bounds.push_back(quads[end - 1].rect.right * scale + 1.0f);
     const size_t letters = end - first;
     std::vector<int> left(letters, -1), right(letters, -1);
     const int from = std::max(0, static_cast<int>(bounds.front()));
