@@ -7,6 +7,7 @@
 #include "engine/base/engine_xml.h"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 
 namespace {
@@ -381,8 +382,10 @@ void CStaticLabel::SetAngle(float degrees)
 void CStaticLabel::Move(float dx, float dy)
 {
     if (_quad_count > 0 && !(_flags & (lfText | lfLayout))) {
-        _bbox = _bbox.Offset(dx, dy);
-        for (Quad& q : _quads) q.rect = q.rect.Offset(dx, dy);
+        // The letters go where a new layout would put them: on the whole pixel nearest the line's start.
+        const float step_x = std::round(_origin_x + dx) - std::round(_origin_x);
+        _bbox = _bbox.Offset(step_x, dy);
+        for (Quad& q : _quads) q.rect = q.rect.Offset(step_x, dy);
         _translation = CMatrix4::Translation(_bbox.left - _centred.left, _bbox.top - _centred.top);
         Changed(lfPosition, false);
     }
@@ -456,9 +459,11 @@ void CStaticLabel::Layout()
             if (_label.align == TextLabel::alRight) {
                 dx = -(pen_x - _origin_x);
             } else if (_label.align == TextLabel::alCenter) {
-                dx = -(pen_x - _origin_x) / 2.0f;
+                dx = -std::floor((pen_x - _origin_x) / 2.0f);
                 dy = -h / 2.0f;
             }
+            // The line starts on a whole pixel, so that every letter does.
+            dx += std::round(_origin_x + dx) - (_origin_x + dx);
             for (size_t q = line_start; q < _quads.size(); ++q) _quads[q].rect = _quads[q].rect.Offset(dx, dy);
             _bbox.left = std::min(_bbox.left, _origin_x + dx);
             _bbox.top = std::min(_bbox.top, _origin_y + dy);
@@ -479,8 +484,10 @@ void CStaticLabel::Layout()
                            _label.alias.c_str(), static_cast<char>(c));
             continue;
         }
+        // Letters stand on whole pixels and are whole pixels wide: scaled to another height, each keeps the
+        // same blank columns beside its ink as every other letter, so the gaps between letters stay even.
         Quad letter;
-        letter.rect = FRect{pen_x, line_y, pen_x + h * gw / gh, line_y + h};
+        letter.rect = FRect{pen_x, line_y, pen_x + std::round(h * gw / gh), line_y + h};
         letter.tex = FRect{g.left, g.top, g.right, g.bottom};
         pen_x = letter.rect.right;
         if (shadow) {

@@ -95,15 +95,16 @@ TEST_F(LabelTest, AlignmentsAndLines)
     ExpectRect(right.GetQuads()[1].rect, 273, 10, 287, 30, "B");
     ExpectRect(right.GetQuads()[2].rect, 288, 10, 300, 30, "C");
 
-    // Centre, two lines: each line centred on the origin's x, the text half a line higher.
+    // Centre, two lines: each line centred on the origin's x (an odd width puts the odd pixel to the
+    // right, so that the letters stay on whole pixels), the text half a line higher.
     CStaticLabel centre;
     centre.SetLabel(Make("Centre", "AB|C", TextLabel::alCenter, 20.0f));
     centre.SetPosition(200, 100);
     ASSERT_EQ(centre.GetQuadCount(), 3u);
-    ExpectRect(centre.GetQuads()[0].rect, 188.5f, 90, 197.5f, 110, "A");
-    ExpectRect(centre.GetQuads()[1].rect, 197.5f, 90, 211.5f, 110, "B");
+    ExpectRect(centre.GetQuads()[0].rect, 189, 90, 198, 110, "A");
+    ExpectRect(centre.GetQuads()[1].rect, 198, 90, 212, 110, "B");
     ExpectRect(centre.GetQuads()[2].rect, 194, 110.2f, 206, 130.2f, "C on the second line");
-    ExpectRect(centre.GetBoundingBox(), 188.5f, 90, 211.5f, 130.2f, "box");
+    ExpectRect(centre.GetBoundingBox(), 189, 90, 212, 130.2f, "box");
 
     // Left, three lines, one of them empty: lines are 1.01 heights apart.
     CStaticLabel left;
@@ -111,6 +112,45 @@ TEST_F(LabelTest, AlignmentsAndLines)
     left.SetPosition(0, 0);
     ASSERT_EQ(left.GetQuadCount(), 2u);
     ExpectRect(left.GetQuads()[1].rect, 0, 20.2f, 7, 30.2f, "B on the third line");
+}
+
+// Scaled letters and a label placed between pixels: every letter still starts on a whole pixel and is a
+// whole number of pixels wide (each rounded on its own, so rounding does not pile up along the line).
+TEST_F(LabelTest, LettersStandOnWholePixels)
+{
+    const struct { int align; float x, height; float lefts[3], rights[3]; } cases[] = {
+        // A 9, B 14, C 12 wide at height 20; at 17 they are 7.65, 11.9 and 10.2 wide.
+        {TextLabel::alLeft, 100.3f, 17.0f, {100, 109, 122}, {108, 121, 132}},
+        {TextLabel::alLeft, 100.6f, 17.0f, {101, 110, 123}, {109, 122, 133}},
+        {TextLabel::alRight, 300.4f, 17.0f, {268, 277, 290}, {276, 289, 300}},
+        {TextLabel::alCenter, 200.0f, 17.0f, {184, 193, 206}, {192, 205, 216}},
+    };
+    for (const auto& c : cases) {
+        CStaticLabel label;
+        label.SetLabel(Make("Whole", "ABC", c.align, c.height, 1));
+        label.SetPosition(c.x, 10);
+        ASSERT_EQ(label.GetQuadCount(), 3u);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_FLOAT_EQ(label.GetQuads()[k].rect.left, c.lefts[k]) << c.align << " " << c.x << " letter " << k;
+            EXPECT_FLOAT_EQ(label.GetQuads()[k].rect.right, c.rights[k]) << c.align << " " << c.x << " letter " << k;
+        }
+    }
+
+    // Moved after its layout, a label puts its letters where a new layout there would.
+    CStaticLabel moved, fresh;
+    moved.SetLabel(Make("Moved", "ABC", TextLabel::alCenter, 17.0f, 1));
+    fresh.SetLabel(Make("Fresh", "ABC", TextLabel::alCenter, 17.0f, 1));
+    moved.SetPosition(200.0f, 10);
+    ASSERT_EQ(moved.GetQuadCount(), 3u);
+    fresh.SetPosition(203.7f, 12.5f);
+    ASSERT_EQ(fresh.GetQuadCount(), 3u);
+    moved.SetPosition(203.7f, 12.5f);
+    ASSERT_EQ(moved.GetQuadCount(), 3u);
+    for (int k = 0; k < 3; ++k) {
+        const FRect& f = fresh.GetQuads()[k].rect;
+        ExpectRect(moved.GetQuads()[k].rect, f.left, f.top, f.right, f.bottom, "moved letter " + std::to_string(k));
+        EXPECT_EQ(f.left, std::round(f.left)) << k;
+    }
 }
 
 TEST_F(LabelTest, ShadowQuadsAlternateWithLetters)
