@@ -119,7 +119,9 @@ inline std::string FormatEpochs(const Run& run, int think_ms, const Earnings& ea
         for (int t = 1; t <= 3; ++t) price[b.epoch][size_t(t)] += b.price[t];
     const std::vector<EpochPlace> places = PlaceEpochs(run), thirds = PlaceEpochs(run, Window::kLastThird);
     const auto verdict_of = [](const EpochPlace& p) {
-        return p.early || p.late ? OutsideByText(p) + (p.early ? " EARLY" : " LATE") : std::string("in its window");
+        return p.early || p.late ? std::string(p.early ? "EARLY" : "LATE") + " by " + std::to_string(p.levels_out) +
+                                       (p.levels_out == 1 ? " level" : " levels")
+                                 : std::string("in its window");
     };
     for (const auto& [epoch, p] : price) {
         const auto found = earnings.paid.find(epoch);
