@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     zf_fuzz::Setup();
     static const bool ready = [] {
         // The game's own folder: its fonts, labels, textures and catalogue.
-        if (::chdir(ZF_GAME_DATA_DIR) != 0) std::abort();
+        zf_fuzz::EnterGameFolder();
         CTextKeeper::Instance().SelectLanguage(0);
         return true;
     }();

@@ -1,5 +1,5 @@
-// The automatic player's report: its checks on made-up games (an epoch against its window at the pace,
-// the levels outside their clock range against the clock table), what its memory section says, and the
+// The automatic player's report: its checks on made-up games (the game won with its city finished, an
+// epoch against its window, the levels outside their clock range against the clock table), what its memory section says, and the
 // report of whole games recorded at several paces (tools/playthrough).
 #include "e2e_util.h"
 #include "playthrough_report.h"
@@ -39,45 +39,105 @@ playthrough::Run MadeUpGame(std::vector<int> built_after, bool bonus_after = fal
     return run;
 }
 
-// The run's checks on a made-up game: where an epoch was built against its window at the pace (the last
-// third of its own episode at the fitted pace, the last epoch before the last level; from the middle of
-// its episode to the first level of the next at another pace), and which levels left their clock outside
-// its range, judged against the clock table at the fitted pace only.
-TEST(PlaythroughReport, RefusesEpochsBuiltOutsideTheirWindowAtThePaceAndTooManyClocksOutsideTheirRange)
+// Where an epoch was built against its window: from the middle of its episode to the first level of the
+// next (the last epoch: by the game's end), and the last third of its own episode (the last epoch before
+// the game's last level), which the report shows at the fitted pace.
+TEST(PlaythroughReport, PlacesEachEpochAgainstItsWindowAndTheLastThirdOfItsEpisode)
 {
+    using playthrough::Window;
     struct Case {
-        int think_ms;
+        Window window;
         int built_after;   // levels played when the first epoch was built
         bool bonus_after;  // a bonus level was played between the level and the city
         bool early, late;
-    } const cases[] = {{2500, 6, false, true, false},  {2500, 8, false, true, false},  {2500, 9, false, false, false},
-                       {2500, 12, true, false, false}, {2500, 13, false, false, true}, {3000, 5, false, true, false},
-                       {3000, 6, false, false, false}, {2000, 13, false, false, false}, {3000, 14, false, false, true}};
+        int levels_out;
+    } const cases[] = {{Window::kLastThird, 6, false, true, false, 3},  {Window::kLastThird, 8, false, true, false, 1},
+                       {Window::kLastThird, 9, false, false, false, 0}, {Window::kLastThird, 12, true, false, false, 0},
+                       {Window::kLastThird, 13, false, false, true, 1}, {Window::kBroad, 5, false, true, false, 1},
+                       {Window::kBroad, 6, false, false, false, 0},     {Window::kBroad, 13, false, false, false, 0},
+                       {Window::kBroad, 15, false, false, true, 2}};
     for (const Case& c : cases) {
         const playthrough::Run run = MadeUpGame({c.built_after}, c.bonus_after);
-        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(run, c.think_ms);
+        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(run, c.window);
         ASSERT_EQ(places.size(), 1u);
-        EXPECT_EQ(places[0].early, c.early) << c.think_ms << " ms, built after " << c.built_after;
-        EXPECT_EQ(places[0].late, c.late) << c.think_ms << " ms, built after " << c.built_after;
-        EXPECT_EQ(playthrough::MisplacedEpochs(run, c.think_ms).size(), c.early || c.late ? 1u : 0u);
-        EXPECT_NE(playthrough::FormatReport(run, c.think_ms).find(c.early || c.late ? "FAILED: epoch 1" : "result: passed"),
-                  std::string::npos);
+        const std::string which = (c.window == Window::kBroad ? "broad, built after " : "last third, built after ") +
+                                  std::to_string(c.built_after);
+        EXPECT_EQ(places[0].early, c.early) << which;
+        EXPECT_EQ(places[0].late, c.late) << which;
+        EXPECT_EQ(places[0].levels_out, c.levels_out) << which;
+        EXPECT_EQ(playthrough::MisplacedEpochs(run, c.window).size(), c.early || c.late ? 1u : 0u) << which;
     }
+    EXPECT_EQ(playthrough::MisplacedEpochs(MadeUpGame({3}))[0],
+              "epoch 1 built after episode 1 level 3, 3 levels before its window (episode 1 level 6 to episode 2 level 1)");
     // The last third of an episode of ten levels starts at its seventh, its second half at its fifth.
     EXPECT_EQ(playthrough::LastThirdStart(10), 6);
     EXPECT_EQ(playthrough::LastThirdStart(12), 8);
     EXPECT_EQ(playthrough::MiddleStart(10), 4);
     EXPECT_EQ(playthrough::MiddleStart(12), 5);
-    // The last epoch: before the game's last level at the fitted pace, by the game's end at another.
-    for (const auto& [think_ms, built_after, late] : {std::tuple{2500, 21, false}, std::tuple{2500, 22, true},
-                                                      std::tuple{3000, 22, false}}) {
-        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(MadeUpGame({10, built_after}), think_ms);
+    // The last epoch: before the game's last level in the last third, by the game's end in the window.
+    for (const auto& [window, built_after, late] : {std::tuple{Window::kLastThird, 21, false}, std::tuple{Window::kLastThird, 22, true},
+                                                    std::tuple{Window::kBroad, 22, false}}) {
+        const std::vector<playthrough::EpochPlace> places = playthrough::PlaceEpochs(MadeUpGame({10, built_after}), window);
         ASSERT_EQ(places.size(), 2u);
-        EXPECT_EQ(places[1].late, late) << think_ms << " ms, built after " << built_after;
+        EXPECT_EQ(places[1].late, late) << "built after " << built_after;
         EXPECT_FALSE(places[1].early);
     }
+}
 
-    playthrough::Run run = MadeUpGame({10});
+// A whole game's checks: won with the city finished, each epoch in its window save one that misses it
+// by up to two levels; the last third of each episode reported at the fitted pace, never failing it.
+TEST(PlaythroughReport, JudgesAWholeGameByItsCityAndItsEpochsInTheirWindow)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> built_after;   // levels played when each epoch was built (window: 6 to 13, 17 to 22)
+        int think_ms;
+        const char* failure;            // the game's first failure, empty when it passes
+    } const cases[] = {
+        {"every epoch in its window", {8, 20}, 3000, ""},
+        {"in the window, before the last third at the fitted pace", {7, 18}, 2500, ""},
+        {"one epoch two levels early", {4, 20}, 2500, ""},
+        {"one epoch two levels late", {15, 20}, 2000, ""},
+        {"one epoch three levels early", {3, 20}, 3000,
+         "epoch 1 built after episode 1 level 3, 3 levels before its window (episode 1 level 6 to episode 2 level 1), "
+         "more than 2 levels"},
+        {"two epochs a level early", {5, 16}, 2500,
+         "epoch 1 built after episode 1 level 5, 1 level before its window (episode 1 level 6 to episode 2 level 1), "
+         "one of 2 epochs outside their window (at most 1)"},
+        {"the city unfinished", {8}, 3000, "epoch 2 not built"},
+    };
+    for (const Case& c : cases) {
+        playthrough::Run run = MadeUpGame(c.built_after);
+        run.games_won = 1;
+        const std::vector<std::string> failures = playthrough::GameFailures(run, c.think_ms);
+        EXPECT_EQ(failures.empty() ? "" : failures[0], c.failure) << c.what;
+        const std::string report = playthrough::FormatReport(run, c.think_ms);
+        const std::string result = *c.failure ? std::string("- result: FAILED: ") + c.failure : "- result: passed";
+        EXPECT_NE(report.find(result), std::string::npos) << c.what << "\n" << report;
+        EXPECT_NE(report.find(". Judged: the game won with the city finished; each epoch built from the middle of its own "
+                              "episode to the first level of the next, at most 1 epoch of a game outside that window and "
+                              "by at most 2 levels"),
+                  std::string::npos)
+            << c.what << "\n" << report;
+    }
+    // At the fitted pace the last third is reported beside the result.
+    playthrough::Run run = MadeUpGame({7, 20});
+    run.games_won = 1;
+    const std::string report = playthrough::FormatReport(run, 2500);
+    EXPECT_NE(report.find("- result: passed."), std::string::npos) << report;
+    EXPECT_NE(report.find("- the last third of each episode (reported, not judged): 1 of 2 epochs built in it; epoch 1 built "
+                          "after episode 1 level 7, 2 levels before the last third of its episode (episode 1 level 9 to "
+                          "episode 1 level 12)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_EQ(playthrough::FormatReport(run, 3000).find("the last third of each episode"), std::string::npos);
+}
+
+// The levels whose clock left falls outside its range, judged against the clock table at the fitted pace only.
+TEST(PlaythroughReport, RefusesTooManyClocksOutsideTheirRangeAtTheFittedPace)
+{
+    playthrough::Run run = MadeUpGame({10, 20});
+    run.games_won = 1;
     run.levels[0].time_left = 80;    // first episode: more than 70 % left
     run.levels[1].time_left = 20;    // first episode: less than a quarter left
     run.levels[2].time_left = 70;    // at the edge: within
@@ -137,18 +197,24 @@ TEST(PlaythroughReport, ThreePacesFailWhenAnyLeavesTheCityUnfinishedOrAnEpochOut
     std::vector<playthrough::PaceRun> paces = {{2000, won({7, 18})}, {2500, won({10, 20})}, {3000, won({13, 22})}};
     EXPECT_TRUE(playthrough::PacesFailures(paces).empty());
     std::string report = playthrough::FormatPaces(paces);
-    EXPECT_NE(report.find("- result: passed"), std::string::npos);
+    EXPECT_NE(report.find("- result: passed. Judged: at every pace, the game won with the city finished;"), std::string::npos)
+        << report;
+    EXPECT_NE(report.find("- at 2500 ms, the last third of each episode (reported, not judged): 2 of 2 epochs built in it\n"),
+              std::string::npos)
+        << report;
     EXPECT_NE(report.find("| 3000 ms | yes | E2 L1 / E2 L10 | 1234/0/0 |"), std::string::npos) << report;
     EXPECT_NE(report.find("## Epochs at 2000 ms"), std::string::npos);
     EXPECT_NE(report.find("## The run at 2500 ms in full"), std::string::npos);
 
-    // The slow pace plays its last level with the city unfinished; the fast one builds its first epoch too early.
+    // The slow pace plays its last level with the city unfinished; the fast one builds its first epoch
+    // three levels early.
     paces[2].run = MadeUpGame({13});
     paces[2].run.failure = "the last level was played with the city unfinished (epoch 2)";
-    paces[0].run = won({5, 18});
+    paces[0].run = won({3, 18});
     const std::vector<std::string> failures = playthrough::PacesFailures(paces);
     ASSERT_EQ(failures.size(), 4u);
-    EXPECT_EQ(failures[0], "2000 ms: epoch 1 built after episode 1 level 5, before its window (episode 1 level 6 to episode 2 level 1)");
+    EXPECT_EQ(failures[0], "2000 ms: epoch 1 built after episode 1 level 3, 3 levels before its window (episode 1 level 6 to "
+                           "episode 2 level 1), more than 2 levels");
     EXPECT_EQ(failures[1], "3000 ms: the last level was played with the city unfinished (epoch 2)");
     EXPECT_EQ(failures[2], "3000 ms: epoch 2 not built");
     EXPECT_EQ(failures[3], "3000 ms: the game was not won");

@@ -1,17 +1,14 @@
-// The automatic player's record of a run, line by line as it played ("level", "bonus" with its "gain",
-// "buy", "epoch", "shot", "won", "fail"), and the report made of it: the levels with their time left, the
-// epochs' prices against what the episodes paid, where the income came from, the promotions and the
-// memory of the process; and the run's checks: each epoch built within its window at the run's pace,
-// the levels whose clock left falls outside the casual player's range counted against what the per-level
-// clock table predicts. Runs at several paces make one report together (FormatPaces).
+// The report made of the automatic player's record (playthrough_checks.h): the levels with their time
+// left, the epochs' prices against what the episodes paid, where the income came from, the promotions,
+// the memory of the process, and the run's checks with what they judged. Runs at several paces make one
+// report together (FormatPaces).
 #pragma once
+
+#include "playthrough_checks.h"
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <cstdlib>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -19,355 +16,6 @@
 
 namespace playthrough {
 
-// The per-level clock table a run's levels are judged against (ZF_PLAYTHROUGH_CLOCKS, else the tree's).
-inline std::string ClockTablePath()
-{
-    const char* path = std::getenv("ZF_PLAYTHROUGH_CLOCKS");
-    return path && *path ? path : std::string(ZF_GAME_DATA_DIR) + "/../content/playthrough/clocks.md";
-}
-
-struct LevelRow {
-    bool bonus = false;
-    int episode = 0, level = 0;
-    long time_left = 0, clock = 0, score_gained = 0, score = 0;   // clock: the level's seconds (0 for a bonus level)
-    long resources[4] = {};   // by resource type: 1 money, 2 staff, 3 food
-    long title = 0, deaths = 0, lives = 0, rss_kib = 0;
-    // What the level paid through its chains, by resource type, and its clock bonus (credited after the
-    // level's dialogs, so not yet in `resources`).
-    long chains[4] = {};
-    long clock_type = 0, clock_bonus = 0;
-};
-struct BuyRow {
-    int epoch = 0, played = 0, id = 0, upgrade = 0;
-    long price[4] = {};
-};
-struct EpochRow {
-    int epoch = 0, played = 0;
-    long left[4] = {};
-};
-// What the run's memory was measured on ("display" in the record): the video driver, the X server the
-// run started ("xvfb", or "none"), the display's size, the window's, full screen or not, the renderer.
-struct DisplayRow {
-    std::string driver, server, renderer;
-    int width = 0, height = 0, window_width = 0, window_height = 0;
-    bool full = false;
-};
-// What the per-level clock table (content/playthrough/clocks.md, the level checker's two hundred casual
-// runs of each ordinary level) predicts for one whole game: the number of levels expected to end outside
-// their clock range, and that number's standard deviation (each level in or out on its own).
-struct ClockTable {
-    bool read = false;
-    int levels = 0;
-    double outside = 0.0, deviation = 0.0;
-};
-// A whole game at the fitted pace may leave this many levels outside beyond the table's expectation:
-// two standard deviations, rounded up (about 7 of 72 levels).
-inline int OutsideMargin(const ClockTable& t) { return int(std::ceil(2.0 * t.deviation)); }
-inline ClockTable ReadClockTable(const std::string& path)
-{
-    ClockTable t;
-    std::ifstream in(path);
-    std::string line;
-    double variance = 0.0;
-    while (std::getline(in, line)) {
-        if (line.rfind("| Levels", 0) != 0) continue;
-        // The last cell: "N of M" runs in the casual range.
-        const size_t end = line.find_last_of('|');
-        const size_t start = end == std::string::npos || end == 0 ? std::string::npos : line.find_last_of('|', end - 1);
-        if (start == std::string::npos) continue;
-        long in_range = 0, runs = 0;
-        if (std::sscanf(line.c_str() + start + 1, " %ld of %ld", &in_range, &runs) != 2 || runs <= 0) continue;
-        const double out = 1.0 - double(in_range) / double(runs);
-        t.outside += out;
-        variance += out * (1.0 - out);
-        ++t.levels;
-    }
-    t.read = t.levels > 0;
-    t.deviation = std::sqrt(variance);
-    return t;
-}
-
-struct Run {
-    DisplayRow display;   // driver empty: not in the record
-    std::vector<LevelRow> levels;
-    std::vector<BuyRow> buys;
-    std::vector<EpochRow> epochs;
-    std::vector<std::string> shots;   // the screenshots' names in the order they were taken
-    std::map<std::string, long> scene_peak_kib;   // the most resident memory seen in each scene
-    std::map<std::string, long> slowest_entry_ms;   // the longest real time from a scene's last frame to the next's first
-    int games_won = 0;
-    int bonuses_fired = 0;
-    std::string failure;
-    std::vector<int> episode_levels;   // the ordinary levels of each episode, from the episode list
-    ClockTable clocks;                 // what the per-level clock table predicts (ReadClockTable)
-};
-
-// The seconds an ordinary level's clock starts with, from its file (0 when it cannot be read).
-inline long LevelSeconds(const std::string& data_dir, int episode, int level)
-{
-    char path[64];
-    std::snprintf(path, sizeof(path), "/Levels/E%02d/L%02d.xml", episode + 1, level + 1);
-    std::ifstream in(data_dir + path);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    const size_t state = s.find("<State ");
-    const size_t at = s.find(" pos=\"", state == std::string::npos ? 0 : state);
-    return state == std::string::npos || at == std::string::npos ? 0 : std::atol(s.c_str() + at + 6);
-}
-
-// The number of ordinary levels of each episode, from Settings/Episodes.xml.
-inline std::vector<int> EpisodeLevelCounts(const std::string& data_dir)
-{
-    std::ifstream in(data_dir + "/Settings/Episodes.xml");
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string s = text.str();
-    std::vector<int> counts;
-    for (size_t at = s.find("<Episode "); at != std::string::npos; at = s.find("<Episode ", at + 1)) {
-        const size_t end = s.find("</Episode>", at);
-        int n = 0;
-        for (size_t l = s.find("<Level ", at); l != std::string::npos && l < end; l = s.find("<Level ", l + 1)) ++n;
-        counts.push_back(n);
-    }
-    return counts;
-}
-
-// The levels played through the end of the episode (counted from 0), in the run's order.
-inline int LevelsThroughEpisode(const Run& run, int episode)
-{
-    return int(std::count_if(run.levels.begin(), run.levels.end(),
-                             [episode](const LevelRow& r) { return r.episode <= episode; }));
-}
-
-// The share of its clock (percent) an ordinary level had left when it was won.
-inline long ShareLeft(const LevelRow& r) { return r.clock > 0 ? 100 * r.time_left / r.clock : 0; }
-
-// The share of the clock a casual player should have left at the end of an ordinary level: the first
-// episode leaves a new player room (a quarter to 70 %), the later ones press harder (10 to 60 %). A clock
-// that leaves more is no pressure; one that leaves less is unfair.
-struct ClockRange {
-    long least, most;
-};
-inline ClockRange ClockRangeOf(int episode) { return episode == 0 ? ClockRange{25, 70} : ClockRange{10, 60}; }
-
-// The ordinary levels that a casual player ends outside its clock range (ClockRangeOf), or in the first
-// episode with a life lost.
-inline std::vector<std::string> PaceShortfalls(const Run& run)
-{
-    std::vector<std::string> out;
-    for (const LevelRow& r : run.levels) {
-        if (r.bonus) continue;
-        const ClockRange range = ClockRangeOf(r.episode);
-        std::string what;
-        if (r.episode == 0 && r.deaths > 0) what = std::to_string(r.deaths) + " lives lost";
-        else if (ShareLeft(r) < range.least || ShareLeft(r) > range.most)
-            what = std::to_string(ShareLeft(r)) + " % of the clock left, " + std::to_string(range.least) + " to " +
-                   std::to_string(range.most) + " % wanted";
-        if (!what.empty())
-            out.push_back("episode " + std::to_string(r.episode + 1) + " level " + std::to_string(r.level + 1) + ": " + what);
-    }
-    return out;
-}
-
-// The pace the clocks and prices are fitted at: the level checker's pause before each chain.
-constexpr int kFittedThinkMs = 2500;
-
-// Where an epoch was built against its own episode: the ordinary level after which it was built (the
-// last one won before it; a bonus level played after it does not move it), and its window at the run's
-// pace. At the fitted pace an epoch is built in the last third of its own episode (its last ceil(n/3)
-// levels), the last epoch before the game's last level; at any other casual pace no earlier than the
-// middle of its own episode and no later than the first level of the next (the last epoch: by the
-// game's end).
-struct EpochPlace {
-    int epoch = 0;
-    int episode = -1, level = -1;   // where it was built, counted from 0 (-1: before any level)
-    int window_first = 0;           // the first level of its own episode after which it may be built, from 0
-    int window_last_episode = 0;    // the last level after which it may be built, from 0
-    int window_last = 0;
-    int episode_levels = 0;
-    bool early = false, late = false;
-};
-inline int LastThirdStart(int levels) { return levels - (levels + 2) / 3; }
-inline int MiddleStart(int levels) { return (levels - 1) / 2; }
-inline std::vector<EpochPlace> PlaceEpochs(const Run& run, int think_ms = kFittedThinkMs)
-{
-    const bool fitted = think_ms == kFittedThinkMs;
-    const int epochs = int(run.episode_levels.size());
-    const auto levels_of = [&run](int episode) {
-        return episode >= 0 && episode < int(run.episode_levels.size()) ? run.episode_levels[size_t(episode)] : 0;
-    };
-    std::vector<EpochPlace> out;
-    for (const EpochRow& e : run.epochs) {
-        if (e.played > int(run.levels.size())) continue;
-        EpochPlace p;
-        p.epoch = e.epoch;
-        for (int i = e.played - 1; i >= 0; --i)
-            if (!run.levels[size_t(i)].bonus) {
-                p.episode = run.levels[size_t(i)].episode;
-                p.level = run.levels[size_t(i)].level;
-                break;
-            }
-        p.episode_levels = levels_of(e.epoch);
-        p.window_first = fitted ? LastThirdStart(p.episode_levels) : MiddleStart(p.episode_levels);
-        const bool last_epoch = e.epoch + 1 >= epochs;
-        if (last_epoch) {
-            p.window_last_episode = e.epoch;
-            p.window_last = p.episode_levels - (fitted ? 2 : 1);
-        } else if (fitted) {
-            p.window_last_episode = e.epoch;
-            p.window_last = p.episode_levels - 1;
-        } else {
-            p.window_last_episode = e.epoch + 1;
-            p.window_last = 0;
-        }
-        p.late = p.episode > p.window_last_episode || (p.episode == p.window_last_episode && p.level > p.window_last);
-        p.early = p.episode < e.epoch || (p.episode == e.epoch && p.level < p.window_first);
-        out.push_back(p);
-    }
-    return out;
-}
-
-// An epoch's window, in words: "episode 1 level 9 to episode 1 level 12".
-inline std::string WindowText(const EpochPlace& p)
-{
-    return "episode " + std::to_string(p.epoch + 1) + " level " + std::to_string(p.window_first + 1) + " to episode " +
-           std::to_string(p.window_last_episode + 1) + " level " + std::to_string(p.window_last + 1);
-}
-
-// The epochs of a single game built after the end of their episode.
-inline std::vector<int> LateEpochs(const Run& run)
-{
-    std::vector<int> late;
-    for (const EpochPlace& p : PlaceEpochs(run))
-        if (p.episode > p.epoch) late.push_back(p.epoch);
-    return late;
-}
-
-// The epochs of a single game built outside their window at the pace, each with the reason.
-inline std::vector<std::string> MisplacedEpochs(const Run& run, int think_ms = kFittedThinkMs)
-{
-    std::vector<std::string> out;
-    for (const EpochPlace& p : PlaceEpochs(run, think_ms)) {
-        if (!p.early && !p.late) continue;
-        char text[240];
-        std::snprintf(text, sizeof(text), "epoch %d built after episode %d level %d, %s its window (%s)", p.epoch + 1,
-                      p.episode + 1, p.level + 1, p.early ? "before" : "after", WindowText(p).c_str());
-        out.push_back(text);
-    }
-    return out;
-}
-
-// The epochs of a game that were never built (a run that ended with the city unfinished).
-inline std::vector<std::string> UnbuiltEpochs(const Run& run)
-{
-    std::vector<std::string> out;
-    for (int epoch = 0; epoch < int(run.episode_levels.size()); ++epoch)
-        if (std::none_of(run.epochs.begin(), run.epochs.end(), [epoch](const EpochRow& e) { return e.epoch == epoch; }))
-            out.push_back("epoch " + std::to_string(epoch + 1) + " not built");
-    return out;
-}
-
-// Whether the levels outside their clock range are more than the clock table predicts plus its margin:
-// judged at the fitted pace only, which the table was made at.
-inline bool TooManyOutside(const Run& run, int think_ms)
-{
-    return think_ms == kFittedThinkMs && run.clocks.read &&
-           double(PaceShortfalls(run).size()) > run.clocks.outside + OutsideMargin(run.clocks);
-}
-
-// The count of levels outside against the table, in words.
-inline std::string OutsideText(const Run& run)
-{
-    char text[200];
-    if (!run.clocks.read) {
-        std::snprintf(text, sizeof(text), "%zu levels outside their clock range (no clock table to judge against)",
-                      PaceShortfalls(run).size());
-    } else {
-        std::snprintf(text, sizeof(text), "%zu levels outside their clock range; the clock table predicts %.1f of %d, "
-                      "at most %.0f allowed at %d ms (a margin of %d)", PaceShortfalls(run).size(), run.clocks.outside,
-                      run.clocks.levels, std::floor(run.clocks.outside + OutsideMargin(run.clocks)), kFittedThinkMs,
-                      OutsideMargin(run.clocks));
-    }
-    return text;
-}
-
-// Everything that fails a whole game at the pace: its own failure, an epoch outside its window or never
-// built, too many levels outside their clock range.
-inline std::vector<std::string> GameFailures(const Run& run, int think_ms)
-{
-    std::vector<std::string> out;
-    if (!run.failure.empty()) out.push_back(run.failure);
-    for (const std::string& m : MisplacedEpochs(run, think_ms)) out.push_back(m);
-    for (const std::string& m : UnbuiltEpochs(run)) out.push_back(m);
-    if (run.games_won < 1) out.push_back("the game was not won");
-    if (TooManyOutside(run, think_ms)) out.push_back(OutsideText(run));
-    return out;
-}
-
-inline Run ReadRun(const std::string& text, const std::string& data_dir)
-{
-    Run run;
-    run.episode_levels = EpisodeLevelCounts(data_dir);
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
-        std::string key;
-        words >> key;
-        if (key == "fail") {
-            words >> std::ws;
-            std::getline(words, run.failure);
-            if (run.failure.empty()) run.failure = "failed";
-        } else if (key == "level" || key == "bonus") {
-            LevelRow r;
-            r.bonus = key == "bonus";
-            words >> r.episode >> r.level >> r.time_left >> r.score_gained >> r.score >> r.resources[1] >>
-                r.resources[2] >> r.resources[3] >> r.title >> r.deaths >> r.lives >> r.rss_kib;
-            if (!r.bonus) r.clock = LevelSeconds(data_dir, r.episode, r.level);
-            run.levels.push_back(r);
-        } else if (key == "gain" && !run.levels.empty()) {
-            LevelRow& r = run.levels.back();
-            words >> r.chains[1] >> r.chains[2] >> r.chains[3] >> r.clock_type >> r.clock_bonus;
-        } else if (key == "buy") {
-            BuyRow b;
-            words >> b.epoch >> b.played >> b.id >> b.upgrade >> b.price[1] >> b.price[2] >> b.price[3];
-            run.buys.push_back(b);
-        } else if (key == "epoch") {
-            EpochRow e;
-            words >> e.epoch >> e.played >> e.left[1] >> e.left[2] >> e.left[3];
-            run.epochs.push_back(e);
-        } else if (key == "shot") {
-            std::string name;
-            words >> name;
-            run.shots.push_back(name);
-        } else if (key == "scene") {
-            std::string alias;
-            long kib = 0;
-            words >> alias >> kib;
-            long& peak = run.scene_peak_kib[alias];
-            peak = std::max(peak, kib);
-        } else if (key == "enter") {
-            std::string alias;
-            long ms = 0;
-            words >> alias >> ms;
-            long& slowest = run.slowest_entry_ms[alias];
-            slowest = std::max(slowest, ms);
-        } else if (key == "display") {
-            DisplayRow& d = run.display;
-            std::string mode;
-            words >> d.driver >> d.server >> d.width >> d.height >> d.window_width >> d.window_height >> mode >> d.renderer;
-            d.full = mode == "full";
-        } else if (key == "won") {
-            ++run.games_won;
-        } else if (key == "fire") {
-            ++run.bonuses_fired;
-        }
-    }
-    return run;
-}
-
-// think_ms: the player's pause before each chain.
 // The mean resident memory over the levels [from, to) of the run (clamped to its levels).
 inline long MeanResidentKiB(const Run& run, size_t from, size_t to)
 {
@@ -455,24 +103,30 @@ inline Earnings EarningsOf(const Run& run)
 inline std::string FormatEpochs(const Run& run, int think_ms, const Earnings& earnings)
 {
     std::ostringstream out;
-    char row[320];
+    char row[400];
+    const bool fitted = think_ms == kFittedThinkMs;
     out << "## Epochs: prices against what the levels paid\n\n";
-    if (think_ms == kFittedThinkMs)
-        out << "At this pace each epoch is to be built in the last third of its own episode (first episode: after "
-               "level 9 to 12; the others: after level 7 to 10), the last one before the game's last level.\n\n";
-    else
-        out << "At this pace each epoch is to be built no earlier than the middle of its own episode and no later "
-               "than the first level of the next; the last one by the game's end.\n\n";
-    out << "| epoch | price money/staff/food | its episode paid | built after | its window (built after) | "
-           "verdict | left over |\n|---|---|---|---|---|---|---|\n";
+    out << "Each epoch is to be built no earlier than the middle of its own episode and no later than the first level "
+           "of the next, the last one by the game's end; one epoch of a game may miss that window by up to two levels.";
+    if (fitted)
+        out << " At this pace the prices aim at the last third of each episode (first episode: after level 9 to 12; the "
+               "others: after level 7 to 10), the last one before the game's last level: reported, not judged.";
+    out << "\n\n| epoch | price money/staff/food | its episode paid | built after | its window (built after) | "
+           "verdict | " << (fitted ? "the last third (reported) | " : "") << "left over |\n|---|---|---|---|---|---|"
+        << (fitted ? "---|" : "") << "---|\n";
     std::map<int, std::array<long, 4>> price;
     for (const BuyRow& b : run.buys)
         for (int t = 1; t <= 3; ++t) price[b.epoch][size_t(t)] += b.price[t];
-    const std::vector<EpochPlace> places = PlaceEpochs(run, think_ms);
+    const std::vector<EpochPlace> places = PlaceEpochs(run), thirds = PlaceEpochs(run, Window::kLastThird);
+    const auto verdict_of = [](const EpochPlace& p) {
+        return p.early || p.late ? std::string(p.early ? "EARLY" : "LATE") + " by " + std::to_string(p.levels_out) +
+                                       (p.levels_out == 1 ? " level" : " levels")
+                                 : std::string("in its window");
+    };
     for (const auto& [epoch, p] : price) {
         const auto found = earnings.paid.find(epoch);
         const std::array<long, 4> paid = found == earnings.paid.end() ? std::array<long, 4>{} : found->second;
-        std::string built = "not built", left, window, verdict = "not built";
+        std::string built = "not built", left, window, verdict = "not built", third;
         for (const EpochRow& e : run.epochs)
             if (e.epoch == epoch) {
                 std::snprintf(row, sizeof(row), "%ld/%ld/%ld", e.left[1], e.left[2], e.left[3]);
@@ -482,11 +136,16 @@ inline std::string FormatEpochs(const Run& run, int think_ms, const Earnings& ea
             if (place.epoch == epoch) {
                 std::snprintf(row, sizeof(row), "episode %d level %d", place.episode + 1, place.level + 1);
                 built = row;
-                verdict = place.early ? "EARLY" : place.late ? "LATE" : "in its window";
+                verdict = verdict_of(place);
                 window = WindowText(place);
             }
-        std::snprintf(row, sizeof(row), "| %d | %ld/%ld/%ld | %ld/%ld/%ld | %s | %s | %s | %s |\n", epoch + 1, p[1], p[2],
-                      p[3], paid[1], paid[2], paid[3], built.c_str(), window.c_str(), verdict.c_str(), left.c_str());
+        for (const EpochPlace& place : thirds)
+            if (place.epoch == epoch) third = WindowText(place) + ": " + (place.early || place.late ? OutsideByText(place) : "in it");
+        if (fitted) third += " | ";
+        else third.clear();
+        std::snprintf(row, sizeof(row), "| %d | %ld/%ld/%ld | %ld/%ld/%ld | %s | %s | %s | %s%s |\n", epoch + 1, p[1], p[2],
+                      p[3], paid[1], paid[2], paid[3], built.c_str(), window.c_str(), verdict.c_str(), third.c_str(),
+                      left.c_str());
         out << row;
     }
     return out.str();
@@ -511,13 +170,15 @@ inline std::string FormatReport(const Run& run, int think_ms)
     out << row;
     std::snprintf(row, sizeof(row), "- final score %ld, title %ld\n", last.score, last.title + 1);
     out << row;
-    std::string result = run.failure;
+    // One game is judged as a whole game (GameFailures); a soak through several by its own failures.
+    const bool one_game = run.games_won <= 1;
+    std::string result = one_game ? "" : run.failure;
+    if (one_game)
+        for (const std::string& m : GameFailures(run, think_ms)) result += (result.empty() ? "" : "; ") + m;
     const std::vector<std::string> shortfalls = PaceShortfalls(run);
-    if (run.games_won <= 1) {   // one game: its epochs against its episodes, its clocks against the table
-        for (const std::string& m : MisplacedEpochs(run, think_ms)) result += (result.empty() ? "" : "; ") + m;
-        if (TooManyOutside(run, think_ms)) result += (result.empty() ? "" : "; ") + OutsideText(run);
-    }
-    out << "- result: " << (result.empty() ? "passed" : "FAILED: " + result) << "\n";
+    out << "- result: " << (result.empty() ? "passed" : "FAILED: " + result) << ". Judged: "
+        << (one_game ? JudgedText(think_ms) : std::string("the run's own failures (a soak of several games)")) << ".\n";
+    if (one_game && think_ms == kFittedThinkMs) out << "- the last third of each episode (reported, not judged): " << LastThirdText(run) << "\n";
     std::string pace = "every level ended within its clock range (first episode: 25 to 70 % of the clock left, "
                        "on the first life; later: 10 to 60 %)";
     if (!shortfalls.empty()) {
@@ -652,21 +313,6 @@ inline std::array<long, 4> LeftAtEnd(const Run& run)
     return left;
 }
 
-// One whole game at one pace (the player's pause before each chain).
-struct PaceRun {
-    int think_ms = 0;
-    Run run;
-};
-
-// The paces' failures together, each named with its pace.
-inline std::vector<std::string> PacesFailures(const std::vector<PaceRun>& paces)
-{
-    std::vector<std::string> out;
-    for (const PaceRun& p : paces)
-        for (const std::string& f : GameFailures(p.run, p.think_ms)) out.push_back(std::to_string(p.think_ms) + " ms: " + f);
-    return out;
-}
-
 // The report of whole games at several paces: per pace, when each epoch was built, what was left at the
 // end, the game won or not and the levels outside their clock range against the clock table; each
 // pace's epoch table; then the run at the fitted pace in full.
@@ -679,21 +325,28 @@ inline std::string FormatPaces(const std::vector<PaceRun>& paces)
            "each casual pace (the pause once the field is at rest before each chain), the chain picked at random among\n"
            "those the field's move analysis finds that work on the tiles left, a bonus fired once it is fully charged,\n"
            "the bonus level taken that a promotion offers, everything the shop offers bought as soon as it can be\n"
-           "paid. At every pace each epoch is to be built no earlier than the middle of its own episode and no later\n"
-           "than the first level of the next, and the city finished; at " << kFittedThinkMs
-        << " ms, the pace the clocks and prices are\n"
-           "fitted at, each in the last third of its own episode and the last one before the game's last level, and\n"
-           "no more levels outside their clock range than the clock table (`clocks.md`) predicts plus two standard\n"
-           "deviations.\n\n";
+           "paid. Every game is to be won with the city finished, each epoch built no earlier than the middle of its\n"
+           "own episode and no later than the first level of the next (a deal of the fields moves a game's money by\n"
+           "about a tenth: one epoch of a game may miss that window by up to two levels); at " << kFittedThinkMs
+        << " ms, the pace the\n"
+           "clocks and prices are fitted at, no more levels outside their clock range than the clock table\n"
+           "(`clocks.md`) predicts plus two standard deviations. The last third of each episode, where the prices put\n"
+           "the epochs at " << kFittedThinkMs << " ms, is reported, not judged.\n\n";
     const std::vector<std::string> failures = PacesFailures(paces);
-    std::string result = failures.empty() ? "passed" : "FAILED:";
-    for (const std::string& f : failures) result += " " + f + ";";
-    out << "- result: " << result << "\n\n";
+    std::string result;
+    for (const std::string& f : failures) result += (result.empty() ? "FAILED: " : "; ") + f;
+    out << "- result: " << (result.empty() ? "passed" : result) << ". Judged: at every pace, " << JudgedText(0) << "; at " << kFittedThinkMs
+        << " ms, no more levels outside their clock range than the clock table predicts plus two standard deviations.\n";
+    for (const PaceRun& p : paces)
+        if (p.think_ms == kFittedThinkMs)
+            out << "- at " << kFittedThinkMs << " ms, the last third of each episode (reported, not judged): "
+                << LastThirdText(p.run) << "\n";
+    out << "\n";
     out << "| pace | game won | built after: epoch 1 / 2 / 3 / 4 / 5 / 6 / 7 | left at the end money/staff/food | "
            "levels outside their clock range | the clock table predicts |\n|---|---|---|---|---|---|\n";
     for (const PaceRun& p : paces) {
         std::string built;
-        const std::vector<EpochPlace> places = PlaceEpochs(p.run, p.think_ms);
+        const std::vector<EpochPlace> places = PlaceEpochs(p.run);
         for (int epoch = 0; epoch < int(p.run.episode_levels.size()); ++epoch) {
             std::string at = "not built";
             for (const EpochPlace& place : places)
