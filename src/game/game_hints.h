@@ -81,7 +81,8 @@ public:
     // Closes the shown hint at once as a click on "ID_CONTINUE" does: marked seen, the closed
     // handler called.
     void CloseActive();
-    // Whether the point lies on the shown hint's bubble.
+    // Whether the point lies on what the shown hint's bubble draws to take a press: its panel, its
+    // text and its button, not its tail nor the box around it.
     bool IsOverActive(float x, float y) const;
     bool IsActive() const { return _active; }
     // The shown hint's id; 0 when none.
