@@ -123,6 +123,14 @@ void CHintsManager::RequestHint(int id)
     _pending.push_back(id);
 }
 
+void CHintsManager::RequestHintFirst(int id)
+{
+    TakePending(id);
+    RequestHint(id);
+    const auto it = std::find(_pending.begin(), _pending.end(), id);
+    if (it != _pending.end()) std::rotate(_pending.begin(), it, it + 1);
+}
+
 bool CHintsManager::IsDue(int id) const
 {
     // The move hint teaches the first chain: it is due, seen or not, until the player made one.

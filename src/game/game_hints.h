@@ -48,6 +48,8 @@ public:
     void FilterHints(const CUser& user);
     // Queues a loaded hint that is due and not yet pending.
     void RequestHint(int id);
+    // Queues a loaded hint that is due ahead of the others (one that gave way to the player).
+    void RequestHintFirst(int id);
     // Whether the hint is due for the current user: still to show; the move hint until the user made
     // a first chain, and never after (read or not, hints on or off).
     bool IsDue(int id) const;

@@ -147,6 +147,13 @@ TEST_F(Hints, TheQueueIsFirstInFirstOutAndYieldsZeroWhenEmpty)
     EXPECT_EQ(hints.PopPending(), 113);
     hints.RequestHint(113);   // taken off the queue, so it may be asked for again
     EXPECT_EQ(hints.GetPending(), (std::vector<int>{101, 100, 113}));
+    // A hint that gave way goes first, once, whether it waited already or not.
+    hints.RequestHintFirst(113);
+    EXPECT_EQ(hints.GetPending(), (std::vector<int>{113, 101, 100}));
+    hints.PopPending();
+    hints.RequestHintFirst(113);
+    hints.RequestHintFirst(77);   // not in the file
+    EXPECT_EQ(hints.GetPending(), (std::vector<int>{113, 101, 100}));
     hints.ClearPending();
     EXPECT_EQ(hints.PopPending(), 0);
     EXPECT_EQ(hints.PopPending(), 0);
