@@ -52,6 +52,7 @@ void CDirectInputState::Unacquire()
     std::memset(_buttons, 0, sizeof _buttons);
     std::memset(_buttons_latched, 0, sizeof _buttons_latched);
     _dx = _dy = _wheel = 0;
+    _motion = false;
 }
 
 void CDirectInputState::Release()
@@ -109,6 +110,7 @@ void CDirectInputState::HandleEvent(const SDL_Event& e)
     case SDL_MOUSEMOTION:
         _dx += e.motion.xrel;
         _dy += e.motion.yrel;
+        _motion = true;
         _abs_x = e.motion.x;
         _abs_y = e.motion.y;
         _abs_valid = true;
@@ -189,7 +191,9 @@ bool CDirectInputState::GetMouseState(MouseState& state)
     state.dx = _dx;
     state.dy = _dy;
     state.wheel = _wheel;
+    state.motion = _motion;
     _dx = _dy = _wheel = 0;
+    _motion = false;
     for (int i = 0; i < 3; ++i) {
         if (_buttons[i] || _buttons_latched[i]) state.buttons[i] = 0x80;
         _buttons_latched[i] = false;
@@ -222,7 +226,9 @@ void CMouse::Update()
 
     const int old_x = _x, old_y = _y;
     if (_relative) {
-        if (ms.dx != 0 || ms.dy != 0) {
+        // A movement of the mouse the renderer scaled to less than its pixel is the mouse's too:
+        // the system pointer it moved is not one that moved by itself.
+        if (ms.dx != 0 || ms.dy != 0 || ms.motion) {
             // The mouse's movement scaled by the speed, in tenths of a pixel: what a step leaves
             // over of a pixel is carried to the next one on its own axis, so that a slow speed moves
             // the pointer its share of every step, small ones included, and only along the hand.

@@ -364,6 +364,16 @@ TEST_F(Input, FullScreenMovementKeepsItsShareOfEverySmallStep)
                     ASSERT_EQ(across, 0) << "speed " << speed << ", " << d.name << " steps of " << step << " px";
                 }
             }
+    // On a screen scaled up, the renderer reports a step of the mouse smaller than the game's pixel
+    // as a movement of nothing; the system pointer it moved is still not followed.
+    mouse.SetSensitivity(5);
+    mouse.SetPosition(400, 300);
+    engine.system_x = 401;
+    Motion(0, 0, 0, 0);
+    Update();
+    Update();
+    EXPECT_EQ(mouse.GetX(), 400);
+    EXPECT_EQ(engine.system_x, 400) << "the system pointer goes back under the game's";
     mouse.SetSensitivity(kSystemMouseSpeed);
 }
 
