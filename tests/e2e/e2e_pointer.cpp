@@ -278,8 +278,7 @@ private:
 // the desktop's pointer stands then, from the game's pointer.
 class SmallStepsPlayer {
 public:
-    SmallStepsPlayer(const std::string& report, const std::string& shots, int step)
-        : _report(report), _step(step)
+    SmallStepsPlayer(const std::string& report, const std::string& shots, int step) : _step(step)
     {
         _hand.SetReport(report, shots);
     }
@@ -294,6 +293,7 @@ public:
         _wait = 30;
         switch (_phase++) {
         case 0:
+            // A game pixel whose top edge falls inside a display pixel (538 / 1.8 = 298.9).
             _hand.Command("xdotool mousemove 963 538");
             return;
         case 1: {
@@ -315,7 +315,6 @@ public:
     }
 
 private:
-    std::string _report;
     int _step;
     XdoHand _hand;
     int _phase = 0;
@@ -448,7 +447,6 @@ TEST_F(Program, RelativePointerMovesItsShareOfSmallSideSteps)
         ASSERT_EQ(r["moved"].size(), 1u) << ReadTextFile(report) << Log();
         const double share = (c.speed == kSystemMouseSpeed ? 1.0 : c.speed / 10.0) * 60 * c.step / 1.8;
         EXPECT_NEAR(r["moved"][0][0], share, 1.0) << "along";
-
         EXPECT_EQ(r["moved"][0][1], 0) << "across";
         ASSERT_EQ(r["desktop"].size(), 1u) << ReadTextFile(report);
         EXPECT_EQ(r["desktop"][0], (std::vector<int>{0, 0})) << "the desktop's pointer is off the game's";
