@@ -40,6 +40,18 @@ std::string AnnBeforeTheSecondLevel(bool chained)
            "bonus_level=\"-1\"><Resources><Base lives=\"3\" score=\"0\"/></Resources></Game></Profile></Profiles>";
 }
 
+// Runs the program to its end on a virtual clock, the player acting between its frames.
+void RunOnAVirtualClock(const SceneFrameObserver& player)
+{
+    EXPECT_EXIT(
+        {
+            UseVirtualClock();
+            SetSceneFrameObserver(player);
+            RunProgram({}, {}, std::chrono::minutes(4));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 // ---------------------------------------------------------------------------------------------
 // A drag under the bubble
 
@@ -112,13 +124,7 @@ TEST_F(Program, ADragUnderTheBubbleThatTeachesItMakesItsChainAndClosesTheBubble)
         const std::string report = home() + "/drag" + std::to_string(frames) + ".txt";
         WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
         WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(false));
-        EXPECT_EXIT(
-            {
-                UseVirtualClock();
-                SetSceneFrameObserver(DragUnderTheBubble(report, frames));
-                RunProgram({}, {}, std::chrono::minutes(4));
-            },
-            ::testing::ExitedWithCode(0), "");
+        RunOnAVirtualClock(DragUnderTheBubble(report, frames));
         const auto seen = ReadReport(report);
         ASSERT_EQ(seen.count("pressed"), 1u) << Log();
         ASSERT_EQ(seen.count("after"), 1u) << Log();
@@ -243,13 +249,7 @@ TEST_F(Program, APressOnABallBesideABubblesTailMakesItsChain)
     const std::string report = home() + "/tail.txt";
     WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
     WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(false));
-    EXPECT_EXIT(
-        {
-            UseVirtualClock();
-            SetSceneFrameObserver(PressBesideTheTail(report));
-            RunProgram({}, {}, std::chrono::minutes(4));
-        },
-        ::testing::ExitedWithCode(0), "");
+    RunOnAVirtualClock(PressBesideTheTail(report));
     const auto seen = ReadReport(report);
     ASSERT_EQ(seen.count("none"), 0u) << "no chain began beside the tail of the bubble on this field";
     ASSERT_EQ(seen.count("pressed"), 1u) << Log();
@@ -369,13 +369,7 @@ TEST_F(Program, ALevelWonAfterALostLifeAndAContinueTakesTheTimeOnItsClock)
     const std::string game = MakeGameFolder(home() + "/game", {});
     OverrideGameFile(game, "Levels/E01/L02.xml", ShortSecondLevel());
     setenv("ZERAFINE_DATA", game.c_str(), 1);
-    EXPECT_EXIT(
-        {
-            UseVirtualClock();
-            SetSceneFrameObserver(LoseContinueAndWin(report));
-            RunProgram({}, {}, std::chrono::minutes(4));
-        },
-        ::testing::ExitedWithCode(0), "");
+    RunOnAVirtualClock(LoseContinueAndWin(report));
     const auto seen = ReadReport(report);
     ASSERT_EQ(seen.count("died"), 1u) << Log();
     EXPECT_EQ(seen.at("died")[0], std::vector<int>{2});
