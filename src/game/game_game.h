@@ -338,8 +338,10 @@ private:
     bool _move_hint_read = false;
     // Bubbles shown in this level besides the first level's lesson.
     int _later_hints_shown = 0;
-    // Frames the bubble on the screen has been up.
+    // Frames the bubble on the screen has stood on a calm field, counted up to the time to read it.
     int _hint_frames = 0;
+    // The shown bubble is a man's who joined the player (not one the field placed).
+    bool _hint_of_people = false;
     // Where the pointer was at the last look of the hint countdown.
     int _hint_mouse_x = -1;
     int _hint_mouse_y = -1;

@@ -123,6 +123,14 @@ void CHintsManager::RequestHint(int id)
     _pending.push_back(id);
 }
 
+void CHintsManager::RequestHintFirst(int id)
+{
+    TakePending(id);
+    RequestHint(id);
+    const auto it = std::find(_pending.begin(), _pending.end(), id);
+    if (it != _pending.end()) std::rotate(_pending.begin(), it, it + 1);
+}
+
 bool CHintsManager::IsDue(int id) const
 {
     // The move hint teaches the first chain: it is due, seen or not, until the player made one.
@@ -232,9 +240,14 @@ void CHintsManager::CloseActive()
 
 bool CHintsManager::IsOverActive(float x, float y) const
 {
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    if (!_active || !_active_dialog || !_active_dialog->GetBounds(left, top, right, bottom)) return false;
-    return x >= left && x < right && y >= top && y < bottom;
+    if (!_active || !_active_dialog) return false;
+    // The panel and its button take the press; the tail only points, and the field it reaches
+    // into (the bubble's box beside the tail) stays the field's.
+    for (const CBaseControlPtr& c : _active_dialog->GetControls())
+        if (c && c->IsVisible() && c->GetId() != kAnchorId && x >= c->GetX() && x < c->GetX() + c->GetWidth() &&
+            y >= c->GetY() && y < c->GetY() + c->GetHeight())
+            return true;
+    return false;
 }
 
 void CHintsManager::Dismiss()

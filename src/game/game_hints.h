@@ -48,6 +48,8 @@ public:
     void FilterHints(const CUser& user);
     // Queues a loaded hint that is due and not yet pending.
     void RequestHint(int id);
+    // Queues a loaded hint that is due ahead of the others (one that gave way to the player).
+    void RequestHintFirst(int id);
     // Whether the hint is due for the current user: still to show; the move hint until the user made
     // a first chain, and never after (read or not, hints on or off).
     bool IsDue(int id) const;
@@ -81,7 +83,8 @@ public:
     // Closes the shown hint at once as a click on "ID_CONTINUE" does: marked seen, the closed
     // handler called.
     void CloseActive();
-    // Whether the point lies on the shown hint's bubble.
+    // Whether the point lies on what the shown hint's bubble draws to take a press: its panel, its
+    // text and its button, not its tail nor the box around it.
     bool IsOverActive(float x, float y) const;
     bool IsActive() const { return _active; }
     // The shown hint's id; 0 when none.

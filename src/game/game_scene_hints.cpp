@@ -8,8 +8,8 @@
 // levels after it. A bubble never comes up under the player's hand (while the field moves, the
 // pointer moves or a mouse button is held, and for half a second after); one that a press meets as
 // it opens gives way to that press, one that stands while the player presses on the field beside it
-// closes and lets the press begin its drag, and one the player has passed meanwhile never comes up
-// at all.
+// closes and lets the press begin its drag (unread, and so to come again, when it stood too short a
+// time to be read), and one the player has passed meanwhile never comes up at all.
 #include "game/game_game.h"
 
 #include "engine/core/engine_input.h"
@@ -42,6 +42,9 @@ constexpr int kLaterHintsFirstLevel = 1;
 
 // Frames after a bubble opens in which a press is the player's move begun before they saw it.
 constexpr int kHintGraceFrames = 20;
+// Frames (two seconds) a bubble stands on a calm field before the player has read it: a drag that
+// closes it sooner leaves it unread.
+constexpr int kHintReadFrames = 125;
 
 bool IsLesson(int id) { return id == CHintsManager::kMoveHint || id == kTilesHint || id == kClockHint; }
 
@@ -63,7 +66,11 @@ bool HintMargin(int id, HintRect& margin)
 void CGameScene::ProcessHint()
 {
     if (_state != gssHintShown && _cross_state != gcsHint) return;
-    if (_state == gssHintShown) ++_hint_frames;
+    if (_state == gssHintShown && _hint_frames < kHintReadFrames && _field.IsIdle()) {
+        ++_hint_frames;
+        // The time to read is counted in frames: it lasts as long on a still screen.
+        KeepFrameRate();
+    }
     if (!GetHintsManager().Update()) StartCrossState(gcsDefault);
 }
 
@@ -72,21 +79,37 @@ bool CGameScene::YieldHintToPress()
     if (_state != gssHintShown || !g_Mouse) return false;
     CHintsManager& hints = GetHintsManager();
     const int id = hints.GetActiveId();
+    // The bubble goes unread, and comes again first at the next calm moment; it does not count
+    // against the level's share of bubbles.
+    const auto give_way = [&] {
+        hints.HideActive();
+        if (_hint_of_people) {
+            _people_hints.push_front(id);
+        } else {
+            hints.RequestHintFirst(id);
+            if (!IsLesson(id) && _later_hints_shown > 0) --_later_hints_shown;
+        }
+    };
     if (_hint_frames < kHintGraceFrames) {
         if (!g_Mouse->IsAnyButtonPressed()) return false;
-        // The press began a move before the bubble could be read: the bubble goes unread (it comes
-        // again later).
-        hints.HideActive();
-        hints.RequestHint(id);
+        // The press began a move before the bubble could be seen.
+        give_way();
         GetLog().Message("Hint %d gives way to a press", id);
     } else {
-        // Later a press on the field beside the bubble is the player's next move: the bubble has been
-        // seen and closes as its button closes it; a press on the bubble stays the bubble's.
+        // Later a press on the field beside the bubble is the player's next move; a press on the
+        // bubble stays the bubble's.
         const float x = float(g_Mouse->GetX());
         const float y = float(g_Mouse->GetY());
         if (!g_Mouse->IsButtonPressed(0) || g_LevelCfg.PosToCell(x, y) < 0 || hints.IsOverActive(x, y)) return false;
-        hints.CloseActive();
-        GetLog().Message("Hint %d is closed by a press on the field", id);
+        if (_hint_frames < kHintReadFrames) {
+            // Too soon to have been read: the drag goes on, the lesson comes again.
+            give_way();
+            GetLog().Message("Hint %d is closed by a press on the field before it could be read", id);
+        } else {
+            // Read: it closes as its button closes it.
+            hints.CloseActive();
+            GetLog().Message("Hint %d is closed by a press on the field", id);
+        }
     }
     // The press reaches the field in this very frame.
     SetState(gssPlaying);
@@ -128,6 +151,7 @@ void CGameScene::UpdateHintTimer()
         _people_hints.pop_front();
         if (hints.ShowHint(id, 0.0f, 0.0f)) {
             _hint_frames = 0;
+            _hint_of_people = true;
             StartCrossState(gcsHint);
             return;
         }
@@ -189,6 +213,7 @@ bool CGameScene::ShowHintAtTarget(int id, bool force)
     if (!HintMargin(id, margin) || !_field.GetHintTargetPosition(id, x, y, margin, force)) return false;
     if (!GetHintsManager().ShowHint(id, x, y)) return false;
     _hint_frames = 0;
+    _hint_of_people = false;
     return true;
 }
 

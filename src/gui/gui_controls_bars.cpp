@@ -155,12 +155,14 @@ int CMenuTrackBar::ValueAt(float along) const
 {
     const float L = TrackLength();
     if (_max <= _min || !(L > 0.0f)) return _position;
+    // The thumb's middle stands on the value's mark (as Layout places it): the step whose mark is
+    // nearest takes it.
     const int thumb = _kind.orientation == orHorizontal ? _kind.thumb.width : _kind.thumb.height;
-    const float p = along - EndMargin() - float(thumb / 2);
-    const float value = p / (L / float(_max - _min)) + float(_min);
+    const float p = along - EndMargin() - float(_kind.thumb_mg_right) - float(thumb) * 0.5f;
+    const float value = p * float(_max - _min) / L + float(_min);
     if (!(value > float(_min))) return _min;
     if (value >= float(_max)) return _max;
-    return int(value);
+    return std::min(_max, _min + int(std::lround(value - float(_min))));
 }
 
 bool CMenuTrackBar::IsMouseOver() const
@@ -192,7 +194,8 @@ void CMenuTrackBar::ProcessInput()
     if (!down || !_hovered) _dragging = false;
     else if (g_Mouse->IsButtonPressed(0)) _dragging = true;
     if (_dragging && _min < _max) {
-        const float along = _kind.orientation == orHorizontal ? float(g_Mouse->GetX()) - _x : float(g_Mouse->GetY()) - _y;
+        // The middle of the pixel under the pointer.
+        const float along = (_kind.orientation == orHorizontal ? float(g_Mouse->GetX()) - _x : float(g_Mouse->GetY()) - _y) + 0.5f;
         const int value = ValueAt(along);
         if (value != _position) {
             _position = value;

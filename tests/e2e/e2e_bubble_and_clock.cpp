@@ -1,6 +1,7 @@
 // What a player meets in a level around its bubbles and its clock, in whole-program runs on a
 // virtual clock: a drag begun while the bubble that says how to drag is open makes its chain and
-// closes the bubble, however long the bubble has been up; and a level won after a Continue and a
+// closes the bubble, however long the bubble has been up, and so does one begun on a ball beside
+// the bubble's tail; and a level won after a Continue and a
 // lost life shows and files the time its winning try took on the level's clock.
 #include "e2e_game_driver.h"
 #include "e2e_util.h"
@@ -12,8 +13,10 @@
 #include "player/player_user.h"
 #include "support/casual_chain.h"
 
+#include <algorithm>
 #include <fstream>
 #include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -35,6 +38,18 @@ std::string AnnBeforeTheSecondLevel(bool chained)
            (chained ? "1" : "0") +
            "\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" episode=\"0\" level=\"0\" "
            "bonus_level=\"-1\"><Resources><Base lives=\"3\" score=\"0\"/></Resources></Game></Profile></Profiles>";
+}
+
+// Runs the program to its end on a virtual clock, the player acting between its frames.
+void RunOnAVirtualClock(const SceneFrameObserver& player)
+{
+    EXPECT_EXIT(
+        {
+            UseVirtualClock();
+            SetSceneFrameObserver(player);
+            RunProgram({}, {}, std::chrono::minutes(4));
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -109,19 +124,138 @@ TEST_F(Program, ADragUnderTheBubbleThatTeachesItMakesItsChainAndClosesTheBubble)
         const std::string report = home() + "/drag" + std::to_string(frames) + ".txt";
         WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
         WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(false));
-        EXPECT_EXIT(
-            {
-                UseVirtualClock();
-                SetSceneFrameObserver(DragUnderTheBubble(report, frames));
-                RunProgram({}, {}, std::chrono::minutes(4));
-            },
-            ::testing::ExitedWithCode(0), "");
+        RunOnAVirtualClock(DragUnderTheBubble(report, frames));
         const auto seen = ReadReport(report);
         ASSERT_EQ(seen.count("pressed"), 1u) << Log();
         ASSERT_EQ(seen.count("after"), 1u) << Log();
         EXPECT_EQ(seen.at("pressed")[0], (std::vector<int>{1, CHintsManager::kMoveHint})) << "the press met the bubble";
         EXPECT_EQ(seen.at("after")[0], (std::vector<int>{0, 1, 1})) << "bubble up, chains, first chain passed";
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A press beside the bubble's tail
+
+// Whether the point lies on one of the bubble's controls (its panel, text, button or tail).
+bool OnTheBubble(const CHintDialog& bubble, float x, float y)
+{
+    for (const CBaseControlPtr& c : bubble.GetControls())
+        if (x >= c->GetX() && x < c->GetX() + c->GetWidth() && y >= c->GetY() && y < c->GetY() + c->GetHeight()) return true;
+    return false;
+}
+
+// The player lets the bubble that says how to drag stand until it is read, then presses on a ball
+// that lies inside the bubble's outer box but beside all it draws (the field to the side of its
+// tail), and drags a chain from there. "pressed": the bubble up, the press inside its outer box;
+// "after" (the field at rest again): the bubble up, chains made. "none": the field offered no
+// chain to begin there.
+class PressBesideTheTail {
+public:
+    explicit PressBesideTheTail(std::string report) : _report(std::move(report)) {}
+
+    void operator()(AScene& scene)
+    {
+        if (scene.GetAlias() != "Game") {
+            _menu.Drive(scene, kPlay);
+            return;
+        }
+        CGameScene& game = GetGameScene();
+        CHintsManager& hints = GetHintsManager();
+        switch (_phase) {
+        case 0:   // the bubble comes up and stands long enough to be read
+            if (game.GetState() != gssHintShown || hints.GetActiveId() != CHintsManager::kMoveHint) return;
+            if (++_shown < 200) return;
+            if (!FindAPressBesideTheTail(game, *BubbleOf(hints, CHintsManager::kMoveHint))) {
+                Write(_report, "none", {});
+                PushQuit();
+                _phase = 3;
+                return;
+            }
+            _phase = 1;
+            return;
+        case 1: {   // onto the ball, press, through the rest, release
+            zftest::AutoMouse m{_press.first, _press.second, _step > 0 && _step <= int(_chain.size())};
+            if (_step > 1 && _step <= int(_chain.size()) + 1)
+                g_LevelCfg.CellToScreenCenter(_chain[size_t(std::min(_step, int(_chain.size())) - 1)].cell, m.x, m.y);
+            if (_step == 1) {
+                float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+                BubbleOf(hints, CHintsManager::kMoveHint)->GetBounds(left, top, right, bottom);
+                const bool in_box = m.x >= left && m.x < right && m.y >= top && m.y < bottom;
+                Write(_report, "pressed", {hints.IsActive() ? 1 : 0, in_box ? 1 : 0});
+            }
+            _hand.Push(m);
+            if (++_step > int(_chain.size()) + 1) _phase = 2;
+            return;
+        }
+        case 2:   // the field comes to rest
+            if (++_settle < 120 && !(game.GetState() == gssPlaying && game.GetField().IsIdle() && _settle > 30)) return;
+            Write(_report, "after", {hints.IsActive() ? 1 : 0, game.GetField().GetLevelRecord().n_chains});
+            PushQuit();
+            _phase = 3;
+            return;
+        default:
+            return;
+        }
+    }
+
+private:
+    static const CHintDialog* BubbleOf(const CHintsManager& hints, int id)
+    {
+        for (const HintRecord& h : hints.GetHints())
+            if (h.id == id) return h.dialog.get();
+        return nullptr;
+    }
+    // A chain whose first ball can be pressed inside the bubble's outer box, off everything it
+    // draws; the chain and the point are kept.
+    bool FindAPressBesideTheTail(CGameScene& game, const CHintDialog& bubble)
+    {
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        bubble.GetBounds(left, top, right, bottom);
+        for (std::vector<MoveCell> chain : zftest::PossibleChains(game.GetField()))
+            for (int end = 0; end < 2; ++end) {
+                if (end == 1) std::reverse(chain.begin(), chain.end());
+                float cx = 0.0f, cy = 0.0f;
+                g_LevelCfg.CellToScreenCenter(chain.front().cell, cx, cy);
+                for (float dy = -15.0f; dy <= 15.0f; dy += 3.0f)
+                    for (float dx = -15.0f; dx <= 15.0f; dx += 3.0f) {
+                        const float x = cx + dx, y = cy + dy;
+                        if (x < left || x >= right || y < top || y >= bottom || OnTheBubble(bubble, x, y) ||
+                            g_LevelCfg.PosToCell(x, y) != chain.front().cell)
+                            continue;
+                        _chain = chain;
+                        _press = {x, y};
+                        return true;
+                    }
+            }
+        return false;
+    }
+
+    std::string _report;
+    MenuHand _menu;
+    MouseHand _hand;
+    std::vector<MoveCell> _chain;
+    std::pair<float, float> _press;
+    int _phase = 0;
+    int _shown = 0;
+    int _step = 0;
+    int _settle = 0;
+};
+
+// The bubble's tail reaches into the field: a press on a ball beside the tail, inside the box
+// around the bubble but off its panel and button, is the player's move. It makes its chain, and
+// the bubble, read by then, is gone.
+TEST_F(Program, APressOnABallBesideABubblesTailMakesItsChain)
+{
+    const std::string report = home() + "/tail.txt";
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    WriteText(UserFile("Profiles.xml"), AnnBeforeTheSecondLevel(false));
+    RunOnAVirtualClock(PressBesideTheTail(report));
+    const auto seen = ReadReport(report);
+    ASSERT_EQ(seen.count("none"), 0u) << "no chain began beside the tail of the bubble on this field";
+    ASSERT_EQ(seen.count("pressed"), 1u) << Log();
+    ASSERT_EQ(seen.count("after"), 1u) << Log();
+    EXPECT_EQ(seen.at("pressed")[0], (std::vector<int>{1, 1})) << "bubble up, press inside its box";
+    EXPECT_EQ(seen.at("after")[0], (std::vector<int>{0, 1})) << "bubble up, chains";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -235,13 +369,7 @@ TEST_F(Program, ALevelWonAfterALostLifeAndAContinueTakesTheTimeOnItsClock)
     const std::string game = MakeGameFolder(home() + "/game", {});
     OverrideGameFile(game, "Levels/E01/L02.xml", ShortSecondLevel());
     setenv("ZERAFINE_DATA", game.c_str(), 1);
-    EXPECT_EXIT(
-        {
-            UseVirtualClock();
-            SetSceneFrameObserver(LoseContinueAndWin(report));
-            RunProgram({}, {}, std::chrono::minutes(4));
-        },
-        ::testing::ExitedWithCode(0), "");
+    RunOnAVirtualClock(LoseContinueAndWin(report));
     const auto seen = ReadReport(report);
     ASSERT_EQ(seen.count("died"), 1u) << Log();
     EXPECT_EQ(seen.at("died")[0], std::vector<int>{2});

@@ -273,6 +273,56 @@ private:
     bool _done = false;
 };
 
+// In the menu, the hand puts the pointer near the middle of the screen, then moves the mouse sideways
+// in 60 small steps; "moved": how far the game's pointer went, along and across; "desktop": where
+// the desktop's pointer stands then, from the game's pointer.
+class SmallStepsPlayer {
+public:
+    SmallStepsPlayer(const std::string& report, const std::string& shots, int step) : _step(step)
+    {
+        _hand.SetReport(report, shots);
+    }
+
+    void operator()(AScene& scene)
+    {
+        if (_done || scene.GetAlias() != "Menu" || GetMenuScene().GetState() != msDefault || _hand.Step()) return;
+        if (_wait > 0) {
+            --_wait;
+            return;
+        }
+        _wait = 30;
+        switch (_phase++) {
+        case 0:
+            // A game pixel whose top edge falls inside a display pixel (538 / 1.8 = 298.9).
+            _hand.Command("xdotool mousemove 963 538");
+            return;
+        case 1: {
+            _x = g_Mouse->GetX();
+            _y = g_Mouse->GetY();
+            std::string steps = "xdotool";
+            for (int i = 0; i < 60; ++i) steps += " mousemove_relative " + std::to_string(_step) + " 0 sleep 0.03";
+            _hand.Command(steps);
+            return;
+        }
+        default:
+            _hand.Write("moved " + std::to_string(g_Mouse->GetX() - _x) + " " + std::to_string(g_Mouse->GetY() - _y));
+            // Where the desktop's pointer stands, from the game's pointer.
+            if (IPointerScreen* screen = CMouse::Instance().GetScreen(); screen && screen->GetSystemPointer(_x, _y))
+                _hand.Write("desktop " + std::to_string(_x - g_Mouse->GetX()) + " " + std::to_string(_y - g_Mouse->GetY()));
+            _done = true;
+            PushQuit();
+        }
+    }
+
+private:
+    int _step;
+    XdoHand _hand;
+    int _phase = 0;
+    int _wait = 30;
+    int _x = 0, _y = 0;
+    bool _done = false;
+};
+
 // Every "pointer NAME DX DY" line of a report: the game's pointer stood within a pixel of where the
 // hand pointed.
 void ExpectThePointerWhereTheHandPointed(const std::string& report)
@@ -367,4 +417,39 @@ TEST_F(Program, AbsolutePointerMovesAndClicksReachTheirButtonsInFullScreen)
     EXPECT_EQ(r["window"][0], (std::vector<int>{0, 0, 1920, 1080, 1}));
     EXPECT_FALSE(ReadTextFile(shots + "wmclass.txt").empty()) << "no window of class Zerafine";
     KeepShots(home(), "pointer-", "pointer.txt");
+}
+
+// The hand moves the mouse sideways in small steps, in full screen: at the desktop's speed and at
+// speeds of the game's own the pointer goes its share of the hand's movement (the display's pixels
+// are 1.8 of the game's), not up or down, and the desktop's pointer ends under the game's.
+TEST_F(Program, RelativePointerMovesItsShareOfSmallSideSteps)
+{
+    const char* video = std::getenv("ZF_E2E_VIDEO");
+    if (!video || std::string(video) != "x11" || !OnPath("xdotool"))
+        GTEST_SKIP() << "needs a virtual X display and xdotool (ctest e2e_pointer_xvfb)";
+    setenv("SDL_VIDEODRIVER", video, 1);
+    const struct { int speed, step; } cases[] = {{kSystemMouseSpeed, 2}, {5, 2}, {5, 3}, {20, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("speed " + std::to_string(c.speed) + ", steps of " + std::to_string(c.step) + " px");
+        WriteText(UserFile("Config.xml"),
+                  "<Config><Options no_logo=\"1\" sensitivity=\"" + std::to_string(c.speed) + "\"/></Config>");
+        WriteText(UserFile("Profiles.xml"), "<Profiles active_user=\"Ann\"><Profile name=\"Ann\"/></Profiles>");
+        // A report of its own for each run (the child of a later run passes the earlier ones again).
+        const std::string report = home() + "/steps" + std::to_string(c.speed) + "-" + std::to_string(c.step) + ".txt";
+        EXPECT_EXIT(
+            {
+                auto player = std::make_shared<SmallStepsPlayer>(report, home() + "/", c.step);
+                SetSceneFrameObserver([player](AScene& scene) { (*player)(scene); });
+                RunProgram({}, {});
+            },
+            ::testing::ExitedWithCode(0), "");
+        auto r = ReadReport(report);
+        ASSERT_EQ(r["moved"].size(), 1u) << ReadTextFile(report) << Log();
+        const double share = (c.speed == kSystemMouseSpeed ? 1.0 : c.speed / 10.0) * 60 * c.step / 1.8;
+        // On a busy machine the display may lose a step of the hand or two, never gain one.
+        EXPECT_NEAR(r["moved"][0][0], share, 3.0) << "along";
+        EXPECT_EQ(r["moved"][0][1], 0) << "across";
+        ASSERT_EQ(r["desktop"].size(), 1u) << ReadTextFile(report);
+        EXPECT_EQ(r["desktop"][0], (std::vector<int>{0, 0})) << "the desktop's pointer is off the game's";
+    }
 }

@@ -147,6 +147,13 @@ TEST_F(Hints, TheQueueIsFirstInFirstOutAndYieldsZeroWhenEmpty)
     EXPECT_EQ(hints.PopPending(), 113);
     hints.RequestHint(113);   // taken off the queue, so it may be asked for again
     EXPECT_EQ(hints.GetPending(), (std::vector<int>{101, 100, 113}));
+    // A hint that gave way goes first, once, whether it waited already or not.
+    hints.RequestHintFirst(113);
+    EXPECT_EQ(hints.GetPending(), (std::vector<int>{113, 101, 100}));
+    hints.PopPending();
+    hints.RequestHintFirst(113);
+    hints.RequestHintFirst(77);   // not in the file
+    EXPECT_EQ(hints.GetPending(), (std::vector<int>{113, 101, 100}));
     hints.ClearPending();
     EXPECT_EQ(hints.PopPending(), 0);
     EXPECT_EQ(hints.PopPending(), 0);
@@ -197,6 +204,23 @@ TEST_F(Hints, TheBubbleIsLaidWithItsAnchorOnTheTarget)
     EXPECT_FALSE(g_User.IsHintShown(100));
     EXPECT_FLOAT_EQ(Dialog(113).GetControls()[0]->GetX(), 300);
     EXPECT_FLOAT_EQ(Dialog(113).GetControls()[0]->GetY(), 200);
+}
+
+// Only what the bubble draws to take a press is the bubble's: its panel and its button. Its tail,
+// and the field beside the tail within the bubble's outer box, are not.
+TEST_F(Hints, OnlyThePanelAndItsButtonAreOverTheBubble)
+{
+    EXPECT_FALSE(hints.IsOverActive(60, 130)) << "nothing shown";
+    // Laid where its layout puts it: panel 50..250 x 120..200, tail 100..140 x 200..220.
+    ASSERT_TRUE(hints.ShowHint(100, 120, 220));
+    const struct { float x, y; bool over; const char* what; } points[] = {
+        {60, 130, true, "panel"},          {249, 199, true, "panel's far corner"}, {200, 180, true, "button"},
+        {120, 210, false, "tail"},         {60, 210, false, "left of the tail"},  {200, 215, false, "right of the tail"},
+        {250, 150, false, "right of it"},  {60, 119, false, "above it"},          {300, 300, false, "far away"},
+    };
+    for (const auto& p : points) EXPECT_EQ(hints.IsOverActive(p.x, p.y), p.over) << p.what;
+    hints.HideActive();
+    EXPECT_FALSE(hints.IsOverActive(60, 130)) << "hidden";
 }
 
 TEST_F(Hints, ClosingAHintMarksItSeenAndTellsTheScene)

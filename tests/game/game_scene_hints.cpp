@@ -123,53 +123,71 @@ TEST_F(GameHints, ABubbleOpeningAsThePlayerPressesGivesWay)
     scene->Leave();
 }
 
-// A bubble that has stood a while keeps the presses on itself and off the field; a drag begun on
-// the field beside it makes its chain and closes the bubble as its button does.
+// A standing bubble keeps the presses on itself and off the field; a drag begun on the field beside
+// it makes its chain and closes the bubble. Closed so before the player could have read it, the
+// bubble is not seen: it comes again at the next calm moment. Closed after it was read, it is seen,
+// as its button would have closed it, and never comes again.
 TEST_F(GameHints, AStandingBubbleClosesForADragOnTheFieldBesideIt)
 {
     ASSERT_TRUE(initialized);
-    ASSERT_TRUE(AtFirstBubble());
-    CHintsManager& hints = GetHintsManager();
-    const int id = hints.GetActiveId();
-    for (int i = 0; i < 60; ++i) Frame();
-    float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
-    for (const HintRecord& h : hints.GetHints())
-        if (h.id == id) h.dialog->GetBounds(left, top, right, bottom);
-    // On the bubble's text, above its button; beside the field, where nothing lies.
-    const std::pair<int, int> beside_field{700, 300};
-    ASSERT_LT(g_LevelCfg.PosToCell(float(beside_field.first), float(beside_field.second)), 0);
-    for (const auto& [x, y] : {std::pair<int, int>{int(left + 20.0f), int(top + 20.0f)}, beside_field}) {
-        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
-        mouse_x = x;
-        mouse_y = y;
-        Frame();
-        mouse_down = true;
-        Frame();
-        mouse_down = false;
-        Frame();
-        EXPECT_EQ(scene->GetState(), gssHintShown);
-        EXPECT_EQ(hints.GetActiveId(), id);
-    }
-    // A chain whose first ball the bubble does not cover.
-    std::vector<std::pair<int, int>> chain;
-    for (const std::vector<MoveCell>& cells : zftest::PossibleChains(scene->GetField())) {
-        chain.clear();
-        for (const MoveCell& c : cells) {
-            float x = 0.0f, y = 0.0f;
-            g_LevelCfg.CellToScreenCenter(c.cell, x, y);
-            chain.emplace_back(int(x), int(y));
+    const struct { int frames; bool read; } stands[] = {{60, false}, {200, true}};
+    for (const auto& stand : stands) {
+        SCOPED_TRACE("the bubble stood " + std::to_string(stand.frames) + " frames");
+        g_User.Settings().Shown_hints.clear();
+        ASSERT_TRUE(AtFirstBubble());
+        CHintsManager& hints = GetHintsManager();
+        const int id = hints.GetActiveId();
+        for (int i = 0; i < stand.frames; ++i) Frame();
+        float left = 0.0f, top = 0.0f, right = 0.0f, bottom = 0.0f;
+        for (const HintRecord& h : hints.GetHints())
+            if (h.id == id) h.dialog->GetBounds(left, top, right, bottom);
+        // On the bubble's text, above its button; beside the field, where nothing lies.
+        const std::pair<int, int> beside_field{700, 300};
+        ASSERT_LT(g_LevelCfg.PosToCell(float(beside_field.first), float(beside_field.second)), 0);
+        for (const auto& [x, y] : {std::pair<int, int>{int(left + 20.0f), int(top + 20.0f)}, beside_field}) {
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            mouse_x = x;
+            mouse_y = y;
+            Frame();
+            mouse_down = true;
+            Frame();
+            mouse_down = false;
+            Frame();
+            EXPECT_EQ(scene->GetState(), gssHintShown);
+            EXPECT_EQ(hints.GetActiveId(), id);
         }
-        const auto [x, y] = chain.front();
-        if (x < left || x >= right || y < top || y >= bottom) break;
-        chain.clear();
+        // A chain whose first ball the bubble does not cover.
+        std::vector<std::pair<int, int>> chain;
+        for (const std::vector<MoveCell>& cells : zftest::PossibleChains(scene->GetField())) {
+            chain.clear();
+            for (const MoveCell& c : cells) {
+                float x = 0.0f, y = 0.0f;
+                g_LevelCfg.CellToScreenCenter(c.cell, x, y);
+                chain.emplace_back(int(x), int(y));
+            }
+            const auto [x, y] = chain.front();
+            if (x < left || x >= right || y < top || y >= bottom) break;
+            chain.clear();
+        }
+        ASSERT_FALSE(chain.empty());
+        Drag(chain);
+        EXPECT_FALSE(hints.IsActive());
+        ASSERT_TRUE(Settled());
+        EXPECT_EQ(Chains(), 1) << "the bubble took the drag";
+        EXPECT_EQ(g_User.IsHintShown(id), stand.read) << "seen in the player's profile";
+        EXPECT_EQ(hints.IsToShow(id), !stand.read);
+        // The next calm moments: the bubble comes again only when it was not read.
+        bool again = false;
+        for (int frame = 0; frame < 1500 && !again; ++frame) {
+            if (scene->GetState() == gssHintShown) {
+                again = hints.GetActiveId() == id;
+                CloseWithReturn();
+            }
+            Frame();
+        }
+        EXPECT_EQ(again, !stand.read) << "the bubble closed by the drag";
+        scene->Leave();
     }
-    ASSERT_FALSE(chain.empty());
-    Drag(chain);
-    EXPECT_FALSE(hints.IsActive());
-    ASSERT_TRUE(Settled());
-    EXPECT_EQ(Chains(), 1) << "the bubble took the drag";
-    EXPECT_FALSE(hints.IsToShow(id)) << "the bubble closed by the drag counts as unread";
-    scene->Leave();
 }
 
 // The move bubble teaches the first chain: once the player made it, the bubble does not come, not even

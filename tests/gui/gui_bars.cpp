@@ -138,6 +138,45 @@ TEST(TrackBar, PressOnTheTrackJumpsAndDragsArrowsStep)
     EXPECT_EQ(t->GetPosition(), t->GetMin());
 }
 
+// The thumb dragged onto the mark where it stands for a step (the pixel under its middle) takes that
+// step, at every step of ranges whose steps fall between pixels.
+TEST(TrackBar, ThumbDroppedOnAStepsMarkTakesThatStep)
+{
+    GuiEnvironment env(kCatalogue);
+    RecordingReceiver r;
+    const struct { const char* xml; int min, max; } sliders[] = {
+        {kTrack, 0, 100},
+        {R"(<Control type="TRACKBAR" kind="0" left="240" top="358" width="320" height="26"/>)", 5, 20},
+        {R"(<Control type="TRACKBAR" kind="0" left="240" top="358" width="320" height="26"/>)", 1, 20},
+        {R"(<Control type="TRACKBAR" kind="0" left="33" top="10" width="97" height="20"/>)", 0, 7},
+        {R"(<Control type="TRACKBAR" kind="1" left="10" top="50" width="20" height="333"/>)", 0, 30},
+    };
+    for (const auto& s : sliders) {
+        auto t = Make<CMenuTrackBar>(s.xml, &r);
+        const bool h = t->GetOrientation() == orHorizontal;
+        t->SetMax(s.max);
+        t->SetMin(s.min);
+        for (int v = s.min; v <= s.max; ++v) {
+            t->SetPosition(v);
+            t->Update();
+            const FRect mark = t->GetThumbRect();
+            const int along = int((h ? mark.left + mark.right : mark.top + mark.bottom) * 0.5f);
+            const int across = int(h ? t->GetY() + t->GetHeight() * 0.5f : t->GetX() + t->GetWidth() * 0.5f);
+            const int x = h ? along : across, y = h ? across : along;
+            // Pressed on the track away from the mark, then dragged onto it.
+            t->SetPosition(v == s.min ? s.max : s.min);
+            const int start = h ? int(t->GetX() + t->GetWidth() * 0.5f) : int(t->GetY() + t->GetHeight() * 0.5f);
+            env.mouse.Frame(h ? start : x, h ? y : start, true);
+            t->ProcessInput();
+            env.mouse.Frame(x, y, true);
+            t->ProcessInput();
+            EXPECT_EQ(t->GetPosition(), v) << s.xml << " " << s.min << ".." << s.max << " dropped at " << x << "," << y;
+            env.mouse.Frame(x, y, false);
+            t->ProcessInput();
+        }
+    }
+}
+
 // Moving a track bar (a dialog's MoveBy places every control anew) carries its arrows, back and thumb.
 TEST(TrackBar, MovesWithAllItsParts)
 {

@@ -357,8 +357,10 @@ void CEngineCore::WarpPointer(int x, int y)
 {
     SDL_Window* window = GetWindow();
     if (!window || !PointerMayBeMoved(SDL_GetCurrentVideoDriver())) return;
+    // The middle of the game's pixel: its corner, scaled to a larger window and cut to whole
+    // pixels, can land in the window pixel that reads back as the game's pixel above or left of it.
     int wx = x, wy = y;
-    if (_device) _graphics->LogicalToWindow(float(x), float(y), wx, wy);
+    if (_device) _graphics->LogicalToWindow(float(x) + 0.5f, float(y) + 0.5f, wx, wy);
     if (SDL_GetRelativeMouseMode()) {
         // While the mouse's movement is taken, only a warp on the desktop moves the system pointer.
         int left = 0, top = 0;

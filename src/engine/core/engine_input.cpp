@@ -52,6 +52,7 @@ void CDirectInputState::Unacquire()
     std::memset(_buttons, 0, sizeof _buttons);
     std::memset(_buttons_latched, 0, sizeof _buttons_latched);
     _dx = _dy = _wheel = 0;
+    _motion = false;
 }
 
 void CDirectInputState::Release()
@@ -109,6 +110,7 @@ void CDirectInputState::HandleEvent(const SDL_Event& e)
     case SDL_MOUSEMOTION:
         _dx += e.motion.xrel;
         _dy += e.motion.yrel;
+        _motion = true;
         _abs_x = e.motion.x;
         _abs_y = e.motion.y;
         _abs_valid = true;
@@ -189,7 +191,9 @@ bool CDirectInputState::GetMouseState(MouseState& state)
     state.dx = _dx;
     state.dy = _dy;
     state.wheel = _wheel;
+    state.motion = _motion;
     _dx = _dy = _wheel = 0;
+    _motion = false;
     for (int i = 0; i < 3; ++i) {
         if (_buttons[i] || _buttons_latched[i]) state.buttons[i] = 0x80;
         _buttons_latched[i] = false;
@@ -222,12 +226,25 @@ void CMouse::Update()
 
     const int old_x = _x, old_y = _y;
     if (_relative) {
-        // The mouse's movement scaled by the speed; without it, the system pointer may have been
-        // put somewhere by a pointer that says where it points.
-        const int dx = _sensitivity * ms.dx / 10;
-        const int dy = _sensitivity * ms.dy / 10;
-        if (dx != 0 || dy != 0) SetPosition(_x + dx, _y + dy);
-        else if (ms.dx == 0 && ms.dy == 0) FollowSystemPointer();
+        // A movement of the mouse the renderer scaled to less than its pixel is the mouse's too:
+        // the system pointer it moved is not one that moved by itself.
+        if (ms.dx != 0 || ms.dy != 0 || ms.motion) {
+            // The mouse's movement scaled by the speed, in tenths of a pixel: what a step leaves
+            // over of a pixel is carried to the next one on its own axis, so that a slow speed moves
+            // the pointer its share of every step, small ones included, and only along the hand.
+            const int tenths_x = _carry_x + _sensitivity * ms.dx;
+            const int tenths_y = _carry_y + _sensitivity * ms.dy;
+            const int dx = tenths_x / 10, dy = tenths_y / 10;
+            // Even a step too small to move the game's pointer moved the system pointer: it goes
+            // back under the game's pointer, or it would be taken for one that moved by itself.
+            SetPosition(_x + dx, _y + dy);
+            _carry_x = tenths_x - dx * 10;
+            _carry_y = tenths_y - dy * 10;
+        } else {
+            // Without the mouse's movement, the system pointer may have been put somewhere by a
+            // pointer that says where it points.
+            FollowSystemPointer();
+        }
         if (!_inside) SetInside(true);
     } else if (ms.abs_valid) {
         // The position is the system pointer's (any pointing device: mice, tablets, touch screens,
@@ -267,6 +284,8 @@ void CMouse::SetPosition(int x, int y)
     _y = std::clamp(y, -_margin, h + _margin);
     _last_dx = _last_dy = 0;
     _moved = false;
+    // A pointer put somewhere starts afresh: no part of a pixel of earlier movement goes along.
+    _carry_x = _carry_y = 0;
 
     const bool inside = _relative || (x >= 0 && y >= 0 && x <= w && y <= h);
 
@@ -299,6 +318,7 @@ void CMouse::FollowSystemPointer()
     _system_y = y;
     _x = std::clamp(x, -_margin, ScreenWidth() + _margin);
     _y = std::clamp(y, -_margin, ScreenHeight() + _margin);
+    _carry_x = _carry_y = 0;
     if (_cursor) _cursor->SetSpritePosition(float(_x), float(_y));
 }
 

@@ -272,6 +272,7 @@ private:
     int _sensitivity = kSystemMouseSpeed;
     bool _relative = false;
     int _system_x = 0, _system_y = 0;   // where the system pointer was last seen or put, moving relatively
+    int _carry_x = 0, _carry_y = 0;     // tenths of a pixel of the mouse's movement not yet taken, moving relatively
     int _wheel_factor = 10;
     ICursor* _cursor = nullptr;
     IPointerScreen* _screen = nullptr;

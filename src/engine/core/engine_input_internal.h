@@ -45,6 +45,7 @@ public:
         uint8_t buttons[4] = {0, 0, 0, 0};
         int abs_x = 0, abs_y = 0;      // last absolute position, logical pixels
         bool abs_valid = false;        // abs_x/abs_y came from an event
+        bool motion = false;           // the mouse moved, even by less than the renderer reports
     };
     bool GetMouseState(MouseState& state);
 
@@ -63,6 +64,7 @@ private:
     bool _buttons[3] = {};
     bool _buttons_latched[3] = {};
     int _dx = 0, _dy = 0, _wheel = 0;
+    bool _motion = false;
     int _abs_x = 0, _abs_y = 0;
     bool _abs_valid = false;
     bool _pointer_in_window = true;

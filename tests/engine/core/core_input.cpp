@@ -330,6 +330,53 @@ TEST_F(Input, FullScreenMovementIsScaledBySensitivity)
     EXPECT_EQ(mouse.GetSensitivity(), 1);
 }
 
+// A hand that moves the mouse in small steps: each step moves the system pointer too (the game puts
+// it back under its own pointer when it takes the movement), and a quiet frame follows each step.
+// At every speed the pointer moves its share of the hand's movement, step by step, and only along
+// it; slow speeds carry what a step leaves over of a pixel to the next one.
+TEST_F(Input, FullScreenMovementKeepsItsShareOfEverySmallStep)
+{
+    struct Direction { int x, y; const char* name; };
+    const Direction directions[] = {{1, 0, "sideways"}, {0, -1, "up"}};
+    for (const int speed : {5, 10, 20, kSystemMouseSpeed})
+        for (const int step : {1, 2, 3, 8})
+            for (const Direction& d : directions) {
+                mouse.SetSensitivity(speed);
+                mouse.SetPosition(400, 300);
+                engine.system_x = 400;
+                engine.system_y = 300;
+                Update();
+                // Out and back in legs of 15 steps, so that the fastest speed stays on the screen.
+                int hand = 0;
+                for (int i = 0; i < 60; ++i) {
+                    const int s = (i / 15) % 2 == 0 ? step : -step;
+                    hand += s;
+                    engine.system_x += s * d.x;
+                    engine.system_y += s * d.y;
+                    Motion(engine.system_x, engine.system_y, s * d.x, s * d.y);
+                    Update();
+                    Update();
+                    const double share = speed == kSystemMouseSpeed ? 1.0 : speed / 10.0;
+                    const double along = d.x != 0 ? mouse.GetX() - 400 : 300 - mouse.GetY();
+                    const int across = d.x != 0 ? mouse.GetY() - 300 : mouse.GetX() - 400;
+                    ASSERT_LT(std::abs(along - hand * share), 1.0)
+                        << "speed " << speed << ", " << d.name << " steps of " << step << " px, after " << i + 1;
+                    ASSERT_EQ(across, 0) << "speed " << speed << ", " << d.name << " steps of " << step << " px";
+                }
+            }
+    // On a screen scaled up, the renderer reports a step of the mouse smaller than the game's pixel
+    // as a movement of nothing; the system pointer it moved is still not followed.
+    mouse.SetSensitivity(5);
+    mouse.SetPosition(400, 300);
+    engine.system_x = 401;
+    Motion(0, 0, 0, 0);
+    Update();
+    Update();
+    EXPECT_EQ(mouse.GetX(), 400);
+    EXPECT_EQ(engine.system_x, 400) << "the system pointer goes back under the game's";
+    mouse.SetSensitivity(kSystemMouseSpeed);
+}
+
 // At the system's own speed the game's pointer is the system pointer in full screen as in a window,
 // so that tablets, touch screens, remote desktops and desktop automation point where they mean; any
 // other speed takes the mouse's movement in full screen, where the platform allows it.
