@@ -281,15 +281,20 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     if (!folder_hold.Take(GetUserDataFolder())) {
         // Said where the player looks too: a start from the desktop's menu has no terminal. The
         // game's own note needs no more of the desktop than the display; SDL's box is the fallback.
-        const std::string text = AlreadyRunningText(GetUserDataFolder());
+        const std::string folder = GetUserDataFolder();
+        const std::string text = AlreadyRunningText(folder);
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
         SetWindowClassEnvironment(kWindowClass);
-        if (!ShowNoticeWindow("Zerafine", text, GameFolderOf(options.data_dir), kNoticeShownMs))
+        // The note goes with the game it names: once that game let the folder go, it closes.
+        const auto still_running = [&folder] { return !CUserFolderHold().Take(folder); };
+        if (!ShowNoticeWindow("Zerafine", text, GameFolderOf(options.data_dir), kNoticeShownMs, still_running))
             ShowErrorMessage("Zerafine", text.c_str());
         return ecAlreadyRunning;
     }
     KeepLargeBlocksApart();
+    // A request to quit, from now on, ends the game in order as closing its window does.
+    CatchQuitSignals();
     InstallSeTranslator();
     // A crash in stage 4 is a crash of the running game, as one in the scene loop is.
     SetCrashExitCode(4, ecAppCrashed);

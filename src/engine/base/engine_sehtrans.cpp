@@ -2,6 +2,8 @@
 
 #include "engine/base/engine_log.h"
 
+#include <SDL.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -251,8 +253,8 @@ void OnFault(int sig, siginfo_t* info, void* context)
 }
 
 // A closed terminal (SIGHUP) ends the game as a request to terminate does: the signal is passed on
-// as SIGTERM, whose handler (the video library's, once it runs) asks the scene loop to quit, so
-// that the game is saved and the log ends normally.
+// as SIGTERM, whose handler (the video library's, see CatchQuitSignals) asks the scene loop to quit,
+// so that the game is saved and the log ends normally.
 void OnHangUp(int /*sig*/)
 {
     ::raise(SIGTERM);
@@ -294,6 +296,21 @@ void InstallSeTranslator()
         sigemptyset(&hang_up.sa_mask);
         ::sigaction(SIGHUP, &hang_up, nullptr);
     }
+}
+
+void CatchQuitSignals()
+{
+    // The events alone need no display; the video library installs its handlers of SIGTERM and
+    // SIGINT when they start, and takes them back only when the events end (never before exit).
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        GetLog().Message("No event queue before the engine starts (%s): a request to quit ends the start.", SDL_GetError());
+}
+
+bool QuitRequested()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
 void SetCrashStage(int stage) { g_Stage = stage; }
