@@ -195,6 +195,7 @@ std::string LogPathForReport() { return CLog::IsOff() ? std::string() : GetLog()
 int OnDisplayLost()
 {
     const int exit_code = DisplayLostExitCode(GetCrashStage());
+    GetLog().ReleasePlayerLines();
     const bool saved = SaveWhatCanBeSaved();
     GetLog().ErrorBold("Exit game: the display went away.");
     std::fprintf(stderr, "%s\n", DisplayLostText(exit_code, saved, LogPathForReport()).c_str());
@@ -300,6 +301,8 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     SetCrashExitCode(4, ecAppCrashed);
     CLog& log = GetLog();
     log.MessageBold("Running application...");
+    // A start that fails says so in one line: what the player reads of the start waits until then.
+    log.HoldPlayerLines();
 
     std::unique_ptr<CAppGame> app;
     int exit_state = esNone;   // taken in stage 5, before the application object goes away
@@ -339,7 +342,10 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             log.MessageBold("Engine initialized.");
             app = std::make_unique<CAppGame>();
         },
-        [&] { app->Enter(); },
+        [&] {
+            app->Enter();
+            log.ReleasePlayerLines();
+        },
         [&] {
             const int errors_before = log.GetErrorCount();
             app->Run();
@@ -368,6 +374,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         },
         &failure);
     if (failed) {
+        log.ReleasePlayerLines(failure.reason + " " + failure.detail);
         ReportStageFailure(failure);
         return failed;
     }

@@ -125,25 +125,34 @@ const char* SignalName(int sig)
     }
 }
 
-// The one line for the player: what crashed, the exit code, the signal with the report's text and
-// where the log is.
-void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, const Line& report, bool logged)
+// The one line for the player: what crashed, the exit code, the signal with what it means (the
+// report's text for a fault; an abort, or a signal another process sent, in plain words) and where
+// the log is. `sender` is the process that sent the signal, 0 for the program's own.
+void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, const Line& report, pid_t sender,
+                        bool logged)
 {
     Line line;
     line.Add("Zerafine stopped: ");
     if (running_game || stage <= 0) {
-        line.Add("the game crashed");
+        line.Add("the game");
     } else {
         line.Add("stage ");
         line.AddUnsigned(static_cast<unsigned>(stage), 10, 1);
-        line.Add(" crashed");
     }
+    line.Add(sender ? " was ended from outside" : " crashed");
     line.Add(" (exit code ");
     line.AddUnsigned(static_cast<unsigned>(exit_code), 10, 1);
     line.Add(") - signal ");
     line.Add(SignalName(sig));
-    line.Add(": ");
-    for (size_t i = 0; i < report.len; ++i) line.AddChar(report.text[i]);
+    if (sender) {
+        line.Add(" sent by process ");
+        line.AddUnsigned(static_cast<unsigned long long>(sender), 10, 1);
+    } else if (sig == SIGABRT) {
+        line.Add(": the game stopped itself after a failed check");
+    } else {
+        line.Add(": ");
+        for (size_t i = 0; i < report.len; ++i) line.AddChar(report.text[i]);
+    }
     line.Add(".");
     if (logged) {
         line.Add(" The log is ");
@@ -248,7 +257,8 @@ void OnFault(int sig, siginfo_t* info, void* context)
             logged = true;
         }
     }
-    SayOnStandardError(sig, stage, mapped != 0, exit_code, report, logged);
+    const pid_t sender = sent && info && info->si_pid != ::getpid() ? info->si_pid : 0;
+    SayOnStandardError(sig, stage, mapped != 0, exit_code, report, sender, logged);
     ::_exit(exit_code);
 }
 
