@@ -150,10 +150,19 @@ const std::vector<FileFailureRow>& FileFailureRows()
 bool FollowsFromAFailureSaid(const std::string& text)
 {
     static const std::regex follows(
-        "^Error: texture .* (width|height) less then 1 |^Error: texture +not found\\.$|\\(XML parse error!\\)|"
+        "^Error: texture .* (width|height) less then 1 |^Error: texture +not found\\.$|"
         "^Crush with (unknown )?exception raised|^Application crushed on stage |"
         "^Error: the connection to the display was lost\\.$|^Exit game: the display went away\\.$");
     return std::regex_search(text, follows);
+}
+
+// Rows of a reader that looks up what a game file should have given (a sample, a kind of control):
+// after a game file was said to be missing or damaged, they follow from it.
+bool LooksUpWhatAFileGives(const std::string& text)
+{
+    static const std::regex lookup("^Error: (sample|music) '.*' not found!$|^Error: invalid [a-z]+ kind: -?[0-9]+!$|"
+                                   "^Error: control [0-9]+ of the dialog skipped");
+    return std::regex_search(text, lookup);
 }
 
 } // namespace
@@ -164,23 +173,28 @@ std::optional<CLog::PlayerLine> CLog::PlayerLineOf(const std::string& text, bool
     if (std::exchange(_detail_follows, false)) return std::nullopt;
     // A row that names its place in the source is about the program's own workings: a failure that
     // stops the start is said by the start's own line.
-    if (located || FollowsFromAFailureSaid(text)) return std::nullopt;
+    if (located || FollowsFromAFailureSaid(text) || (_file_failed && LooksUpWhatAFileGives(text))) return std::nullopt;
+    // A reader that goes on without a damaged file follows from its parse error, when that named the
+    // file; a text parsed from memory names none, and the reader's row is the one that tells.
+    if (text.find("(XML parse error!)") != std::string::npos && _parse_error_named) return std::nullopt;
     const std::string more = _path.empty() ? std::string(".") : " (the log " + _path + " says more).";
     for (const FileFailureRow& row : FileFailureRows()) {
         std::smatch m;
         if (!std::regex_search(text, m, row.row)) continue;
         _detail_follows = row.detail_follows;
         const std::string file = m[1].str();
-        std::string line = KindWords(row.kind);
-        line += file.empty() ? std::string(" ") : " \"" + HostPath(file) + "\" ";
-        line += row.what;
-        if (m.size() > 2 && m[2].matched) line += " (line " + m[2].str() + ")";
+        const bool parse_error = m.size() > 2 && m[2].matched;
+        if (parse_error) _parse_error_named = !file.empty();
+        if (file.empty()) return std::nullopt;
+        _file_failed = true;
+        std::string line = std::string(KindWords(row.kind)) + " \"" + HostPath(file) + "\" " + row.what;
+        if (parse_error) line += " (line " + m[2].str() + ")";
         // (the log lies in the user folder)
         const std::string user_folder = _path.substr(0, _path.rfind('/') + 1);
         const bool users = !user_folder.empty() && file.rfind(user_folder, 0) == 0;
         if (users) line.replace(0, std::strlen(KindWords(row.kind)), "the file");
         line += users ? "; the game goes on without it" : "; reinstall the game";
-        return PlayerLine {file.empty() ? text : file, "Zerafine: " + Printable(line) + more};
+        return PlayerLine {file, "Zerafine: " + Printable(line) + more};
     }
     return PlayerLine {text, "Zerafine: " + Printable(text)};
 }

@@ -91,6 +91,8 @@ private:
     std::vector<PlayerLine> _held;
     bool _holding = false;
     bool _detail_follows = false;
+    bool _file_failed = false;          // a file was said to be missing or damaged
+    bool _parse_error_named = false;    // the last parse error named its file
 };
 
 // The pieces of one row, in order: kLogRowHead, the time stamp, kLogRowMiddle, the colour word,

@@ -179,14 +179,27 @@ TEST(Log, EachFailureOfAFileIsSaidOnceInWordsToActOn)
     log.Error("Error: can't load music '%s', file: '%s'. Error code: %X", "MUS", "Music\\Bad.xm", 6);
     log.Error("Error: parse error - File: %s, Line: %d, Source: %s", "Settings\\Bad.xml", 4, "<raw <bytes");
     log.Error("Error: hints not loaded from '%s' (XML parse error!); the game runs without hints.", "Settings\\Bad.xml");
+    // a file of the user's own is no game file to reinstall
+    const std::string users = log.GetPath().substr(0, log.GetPath().rfind('/') + 1) + "Hiscores.xml";
+    log.Error("Error: failed to open XML file '%s'!", users.c_str());
+    // a text parsed from memory names no file: its reader's row is the one that does
+    log.Error("Error: parse error - File: , Line: %d, Source: %s", 1, "<Config <<");
+    log.Error("Error: game settings '%s' cannot be read (XML parse error!); kept as '%s'.", "/u/Config.xml",
+              "/u/Config.xml.bad-1");
     log.Error("Crush with exception raised: %s (%s)", "boom", "WinMain");
     log.ErrorBold("Application crushed on stage %d.", 3);
     log.Error("Error: %s", "texture  not found.");   // a picture without a name: it follows from another failure
+    // what a reader then misses follows from the damaged file too
+    log.Error("Error: sample '%s' not found!", "snd_gone");
+    log.Error("Error: invalid button kind: %d!", 2);
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "Zerafine: the picture \"TEXTURES/GONE.PNG\" is missing or damaged; reinstall the game" + more +
                         "Zerafine: the picture \"TEXTURES/BAD.PNG\" is missing or damaged; reinstall the game" + more +
                         "Zerafine: the music \"Music/Bad.xm\" is missing or damaged; reinstall the game" + more +
-                        "Zerafine: the game file \"Settings/Bad.xml\" is damaged (line 4); reinstall the game" + more);
+                        "Zerafine: the game file \"Settings/Bad.xml\" is damaged (line 4); reinstall the game" + more +
+                        "Zerafine: the file \"" + users + "\" is missing; the game goes on without it" + more +
+                        "Zerafine: Error: game settings '/u/Config.xml' cannot be read (XML parse error!); kept as "
+                        "'/u/Config.xml.bad-1'.\n");
     const std::string text = ReadTextFile(log.GetPath());
     EXPECT_EQ(CountOf(text, "TEXTURES\\GONE.PNG width less then 1"), 3u);
     for (const char* row : {"Unsupported image format", "Source: &lt;raw &lt;bytes", "Application crushed on stage 3."})
