@@ -187,25 +187,37 @@ void SendWhileTheRendererIsProbed(int sig)
     }).detach();
 }
 
-// A request to quit (or a closed terminal) while a first start finds out its renderer ends the game
-// as closing its window does: exit code 0, the log's normal end; nothing was learnt about the
-// display, so no verdict is kept.
+// A request to quit (or a closed terminal) while a start finds out its renderer (the first start,
+// or one after the video driver changed) ends the game as closing its window does: exit code 0, the
+// log's normal end; nothing was learnt about the display, so no verdict is kept.
 TEST_F(Program, ARequestToQuitWhileTheRendererIsProbedEndsTheGameInOrder)
 {
-    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(::strsignal(sig));
-        WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
-        EXPECT_EXIT(
-            {
-                SendWhileTheRendererIsProbed(sig);
-                RunProgram({}, {});
-            },
-            ::testing::ExitedWithCode(0), "");
-        const std::string log = Log();
-        EXPECT_TRUE(InOrder(log, {"Initialize engine...", "Renderer probe: the player asked to quit",
-                                  "Exit game: shutdown by user break.", "Application finished."}))
-            << log;
-        EXPECT_EQ(ReadTextFile(UserFile("Config.xml")).find("renderer="), std::string::npos);
+    struct Start {
+        const char* name;
+        const char* kept;   // the verdict in the settings
+        const char* logged;
+    };
+    const Start starts[] = {
+        {"first start", "", "Initialize engine..."},
+        {"another driver", " renderer=\"software\" renderer_probe=\"elsewhere 2.0.0\"", "probing again."},
+    };
+    for (const Start& start : starts) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(start.name) + ", " + ::strsignal(sig));
+            WriteText(UserFile("Config.xml"),
+                      std::string("<Config><Options no_logo=\"1\" windowed=\"1\"") + start.kept + "/></Config>");
+            EXPECT_EXIT(
+                {
+                    SendWhileTheRendererIsProbed(sig);
+                    RunProgram({}, {});
+                },
+                ::testing::ExitedWithCode(0), "");
+            const std::string log = Log();
+            EXPECT_TRUE(InOrder(log, {start.logged, "Renderer probe: the player asked to quit",
+                                      "Exit game: shutdown by user break.", "Application finished."}))
+                << log;
+            EXPECT_EQ(ReadTextFile(UserFile("Config.xml")).find("renderer_probe=\"dummy"), std::string::npos);
+        }
     }
 }
 
