@@ -166,7 +166,7 @@ TEST_F(Program, ASecondStartsNoteGoesWhenTheRunningGameEnds)
             }).detach();
             RunProgram({}, {});
         },
-        ::testing::ExitedWithCode(1), "Zerafine is already running for this user(.|\n)*the first game ended in order");
+        ::testing::ExitedWithCode(1), "Zerafine is already running for this user.*the first game ended in order");
     EXPECT_NE(ReadTextFile(seen).find("note "), std::string::npos) << "no window showed the refusal";
     EXPECT_NE(Log().find("Application finished."), std::string::npos) << Log();
 }
