@@ -194,7 +194,7 @@ std::optional<CLog::PlayerLine> CLog::PlayerLineOf(const std::string& text, bool
         const bool users = !user_folder.empty() && file.rfind(user_folder, 0) == 0;
         if (users) line.replace(0, std::strlen(KindWords(row.kind)), "the file");
         line += users ? "; the game goes on without it" : "; reinstall the game";
-        return PlayerLine {file, "Zerafine: " + Printable(line) + more};
+        return PlayerLine {file, "Zerafine: " + Printable(line + more)};
     }
     return PlayerLine {text, "Zerafine: " + Printable(text)};
 }
