@@ -195,6 +195,7 @@ std::string LogPathForReport() { return CLog::IsOff() ? std::string() : GetLog()
 int OnDisplayLost()
 {
     const int exit_code = DisplayLostExitCode(GetCrashStage());
+    GetLog().ReleasePlayerLines();
     const bool saved = SaveWhatCanBeSaved();
     GetLog().ErrorBold("Exit game: the display went away.");
     std::fprintf(stderr, "%s\n", DisplayLostText(exit_code, saved, LogPathForReport()).c_str());
@@ -281,20 +282,27 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     if (!folder_hold.Take(GetUserDataFolder())) {
         // Said where the player looks too: a start from the desktop's menu has no terminal. The
         // game's own note needs no more of the desktop than the display; SDL's box is the fallback.
-        const std::string text = AlreadyRunningText(GetUserDataFolder());
+        const std::string folder = GetUserDataFolder();
+        const std::string text = AlreadyRunningText(folder);
         std::fprintf(stderr, "%s\n", text.c_str());
         std::fflush(stderr);
         SetWindowClassEnvironment(kWindowClass);
-        if (!ShowNoticeWindow("Zerafine", text, GameFolderOf(options.data_dir), kNoticeShownMs))
+        // The note goes with the game it names: once that game let the folder go, it closes.
+        const auto still_running = [&folder] { return !CUserFolderHold().Take(folder); };
+        if (!ShowNoticeWindow("Zerafine", text, GameFolderOf(options.data_dir), kNoticeShownMs, still_running))
             ShowErrorMessage("Zerafine", text.c_str());
         return ecAlreadyRunning;
     }
     KeepLargeBlocksApart();
+    // A request to quit, from now on, ends the game in order as closing its window does.
+    CatchQuitSignals();
     InstallSeTranslator();
     // A crash in stage 4 is a crash of the running game, as one in the scene loop is.
     SetCrashExitCode(4, ecAppCrashed);
     CLog& log = GetLog();
     log.MessageBold("Running application...");
+    // A start that fails says so in one line: what the player reads of the start waits until then.
+    log.HoldPlayerLines();
 
     std::unique_ptr<CAppGame> app;
     int exit_state = esNone;   // taken in stage 5, before the application object goes away
@@ -334,7 +342,10 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             log.MessageBold("Engine initialized.");
             app = std::make_unique<CAppGame>();
         },
-        [&] { app->Enter(); },
+        [&] {
+            app->Enter();
+            log.ReleasePlayerLines();
+        },
         [&] {
             const int errors_before = log.GetErrorCount();
             app->Run();
@@ -363,6 +374,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         },
         &failure);
     if (failed) {
+        log.ReleasePlayerLines(failure.reason + " " + failure.detail);
         ReportStageFailure(failure);
         return failed;
     }

@@ -1,12 +1,19 @@
 // The first moments of a start: a start that cannot go on names the display that could not be opened
 // before anything else (the sound) has a word, a second start for the same user is shown to the
-// player, and the first clicks on the menu count.
+// player as long as the first game runs, a request to quit while the renderer is probed ends the
+// game in order, and the first clicks on the menu count.
 #include "e2e_menu_driver.h"
 #include "e2e_util.h"
 
 #include "engine/base/engine_userfolder.h"
 
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -56,6 +63,21 @@ TEST_F(Program, ADisplayThatCannotBeOpenedIsNamedAndTheSoundStaysShut)
     EXPECT_EQ(Log().find("neither DISPLAY nor WAYLAND_DISPLAY"), std::string::npos);
 }
 
+// The window id of the note titled "Zerafine" on the display, once one shows within the time; 0 when none.
+long NoteWindowWithin(std::chrono::seconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        FILE* found = ::popen("xdotool search --name '^Zerafine$' 2>/dev/null", "r");
+        char id[64] = {};
+        const bool any = found && std::fgets(id, sizeof id, found);
+        if (found) ::pclose(found);
+        if (any) return std::atol(id);
+    }
+    return 0;
+}
+
 // On a desktop a second start is seen: beside its line on standard error it shows the refusal in a
 // note of its own, in the game's letters, which a click closes. Under a virtual display of its own
 // (skipped without Xvfb and xdotool).
@@ -78,26 +100,125 @@ TEST_F(Program, ASecondStartShowsItsRefusalOnTheDisplay)
             unsetenv("SDL_VIDEODRIVER");
             // A player who sees the note clicks it away.
             std::thread([seen] {
-                for (int i = 0; i < 100; ++i) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                    FILE* found = ::popen("xdotool search --name '^Zerafine$' 2>/dev/null", "r");
-                    char id[64] = {};
-                    const bool any = found && std::fgets(id, sizeof id, found);
-                    if (found) ::pclose(found);
-                    if (!any) continue;
-                    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-                    const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS");
-                    if (keep) std::system(("import -window root '" + std::string(keep) + "/second-start.png'").c_str());
-                    WriteText(seen, "note " + std::to_string(std::atol(id)));
-                    std::system(("xdotool mousemove --window " + std::to_string(std::atol(id)) + " 40 40 click 1").c_str());
-                    return;
-                }
+                const long id = NoteWindowWithin(std::chrono::seconds(20));
+                if (!id) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const char* keep = std::getenv("ZF_E2E_KEEP_SHOTS");
+                if (keep) std::system(("import -window root '" + std::string(keep) + "/second-start.png'").c_str());
+                WriteText(seen, "note " + std::to_string(id));
+                std::system(("xdotool mousemove --window " + std::to_string(id) + " 40 40 click 1").c_str());
             }).detach();
             RunProgram({}, {});
         },
         ::testing::ExitedWithCode(1), "Zerafine is already running for this user");
     EXPECT_TRUE(held);
     EXPECT_NE(ReadTextFile(seen).find("note "), std::string::npos) << "no window showed the refusal";
+}
+
+// Two starts for the same user: the second's note says that the first runs, and goes by itself as
+// soon as that game ends; nobody clicks it. Under a virtual display of its own (skipped without Xvfb
+// and xdotool).
+TEST_F(Program, ASecondStartsNoteGoesWhenTheRunningGameEnds)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
+    const std::string seen = home() + "/note.txt";
+    std::filesystem::remove(seen);
+    EXPECT_EXIT(
+        {
+            // The first start: the real game on the video library's dummy display, asked to quit
+            // once the second start's note shows.
+            const pid_t first = ::fork();
+            if (first == 0) {
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                RunProgram({}, {{"Entering MENU loop...", 1, [seen] {
+                                     while (ReadTextFile(seen).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                     PushQuit();
+                                 }}});
+            }
+            const auto ready = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (CountOf(ReadTextFile(LogPathOfRun()), "Entering MENU loop...") == 0) {
+                if (std::chrono::steady_clock::now() > ready) std::_Exit(98);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            // The second start, on a display where its note can be seen.
+            pid_t server = -1;
+            const int display = StartVirtualDisplay(server, "1024x768x24");
+            if (display < 0) std::_Exit(77);
+            setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            std::thread([seen, first] {
+                const long note = NoteWindowWithin(std::chrono::seconds(30));
+                if (!note) {
+                    std::fprintf(stderr, "no note showed\n");
+                    std::_Exit(97);
+                }
+                WriteText(seen, "note " + std::to_string(note));
+                int status = 0;
+                ::waitpid(first, &status, 0);
+                const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                std::fprintf(stderr, "the first game ended %s\n", ended ? "in order" : "otherwise");
+                // The note would otherwise wait two minutes for a click.
+                std::this_thread::sleep_for(std::chrono::seconds(20));
+                std::fprintf(stderr, "the note stayed after the game it names ended\n");
+                std::_Exit(99);
+            }).detach();
+            RunProgram({}, {});
+        },
+        ::testing::ExitedWithCode(1), "Zerafine is already running for this user.*the first game ended in order");
+    EXPECT_NE(ReadTextFile(seen).find("note "), std::string::npos) << "no window showed the refusal";
+    EXPECT_NE(Log().find("Application finished."), std::string::npos) << Log();
+}
+
+// The renderer probe of a start, held up in its child process until the game ends it; once it runs,
+// the signal is sent to the game. (Called in a death test's child: the probe is its only fork.)
+void SendWhileTheRendererIsProbed(int sig)
+{
+    static std::atomic<bool> probing {false};
+    ::pthread_atfork(nullptr, [] { probing = true; }, [] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) ::pause();
+    });
+    std::thread([sig] {
+        while (!probing) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::kill(::getpid(), sig);
+    }).detach();
+}
+
+// A request to quit (or a closed terminal) while a start finds out its renderer (the first start,
+// or one after the video driver changed) ends the game as closing its window does: exit code 0, the
+// log's normal end; nothing was learnt about the display, so no verdict is kept.
+TEST_F(Program, ARequestToQuitWhileTheRendererIsProbedEndsTheGameInOrder)
+{
+    struct Start {
+        const char* name;
+        const char* kept;   // the verdict in the settings
+        const char* logged;
+    };
+    const Start starts[] = {
+        {"first start", "", "Initialize engine..."},
+        {"another driver", " renderer=\"software\" renderer_probe=\"elsewhere 2.0.0\"", "probing again."},
+    };
+    for (const Start& start : starts) {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(start.name) + ", " + ::strsignal(sig));
+            WriteText(UserFile("Config.xml"),
+                      std::string("<Config><Options no_logo=\"1\" windowed=\"1\"") + start.kept + "/></Config>");
+            EXPECT_EXIT(
+                {
+                    SendWhileTheRendererIsProbed(sig);
+                    RunProgram({}, {});
+                },
+                ::testing::ExitedWithCode(0), "");
+            const std::string log = Log();
+            EXPECT_TRUE(InOrder(log, {start.logged, "Renderer probe: the player asked to quit",
+                                      "Exit game: shutdown by user break.", "Application finished."}))
+                << log;
+            EXPECT_EQ(ReadTextFile(UserFile("Config.xml")).find("renderer_probe=\"dummy"), std::string::npos);
+        }
+    }
 }
 
 // A player's first clicks on the menu's name button: the first as soon as the button shows after the

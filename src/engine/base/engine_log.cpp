@@ -1,5 +1,6 @@
 #include "engine/base/engine_log.h"
 
+#include "engine/base/engine_filesys.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_userfolder.h"
 
@@ -19,7 +20,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <stdexcept>
+#include <utility>
 
 namespace {
 
@@ -100,13 +103,125 @@ std::string RowMarkup(RowStyle style, const std::string& text, const char* file,
     return Escaped(text);
 }
 
-// Warnings and errors are said on standard error too, one line each.
-void SayOnStandardError(const std::string& text, const char* file, int line)
+// What a failure of a file is, for the player.
+enum class FileKind { Picture, Music, Sound, GameFile };
+
+const char* KindWords(FileKind kind)
 {
-    std::string said = "Zerafine: " + Printable(text);
-    if (file) said += " [" + Printable(file) + ", line " + std::to_string(line) + "]";
-    std::fprintf(stderr, "%s\n", said.c_str());
+    switch (kind) {
+    case FileKind::Picture: return "the picture";
+    case FileKind::Music: return "the music";
+    case FileKind::Sound: return "the sound";
+    case FileKind::GameFile: break;
+    }
+    return "the game file";
 }
+
+// The rows of the log that stand for a failure of one file, the file being the first group (and
+// the line of a parse error the second).
+struct FileFailureRow {
+    std::regex row;
+    FileKind kind;
+    const char* what;           // what became of the file
+    bool detail_follows;        // the next row holds the decoder's own words
+};
+
+const std::vector<FileFailureRow>& FileFailureRows()
+{
+    static const std::vector<FileFailureRow> rows = {
+        {std::regex("^Error: failed to open texture file '(.+)'!$"), FileKind::Picture, "is missing or damaged", false},
+        {std::regex("^Error: failed to create texture (.+) \\(error code: 0x[0-9A-Fa-f]+\\)$"), FileKind::Picture,
+         "is missing or damaged", true},
+        {std::regex("^Error: texture (.+) claims [0-9]+ x [0-9]+ pixels"), FileKind::Picture, "is missing or damaged", false},
+        {std::regex("^Error: texture (\\S.*) not found\\.$"), FileKind::Picture, "is missing or damaged", false},
+        {std::regex("^Error: can't load music '.*', file: '(.+)'\\. Error code: "), FileKind::Music,
+         "is missing or damaged", false},
+        {std::regex("^Error: can't load sample '.*', file '(.+)'\\. Error code: "), FileKind::Sound,
+         "is missing or damaged", false},
+        {std::regex("^Error: parse error - File: (.*), Line: ([0-9]+)"), FileKind::GameFile, "is damaged", false},
+        {std::regex("^Error: failed to open XML file '(.+)'!$"), FileKind::GameFile, "is missing", false},
+    };
+    return rows;
+}
+
+// Rows that only follow from a failure said in its own line: the renderer's checks of a picture that
+// did not load, the readers that go on without a damaged file, the crash report of a stage (the
+// stage's own line tells it), the end of a game whose display went away.
+bool FollowsFromAFailureSaid(const std::string& text)
+{
+    static const std::regex follows(
+        "^Error: texture .* (width|height) less then 1 |^Error: texture +not found\\.$|"
+        "^Crush with (unknown )?exception raised|^Application crushed on stage |"
+        "^Error: the connection to the display was lost\\.$|^Exit game: the display went away\\.$");
+    return std::regex_search(text, follows);
+}
+
+// Rows of a reader that looks up what a game file should have given (a sample, a kind of control):
+// after a game file was said to be missing or damaged, they follow from it.
+bool LooksUpWhatAFileGives(const std::string& text)
+{
+    static const std::regex lookup("^Error: (sample|music) '.*' not found!$|^Error: invalid [a-z]+ kind: -?[0-9]+!$|"
+                                   "^Error: control [0-9]+ of the dialog skipped");
+    return std::regex_search(text, lookup);
+}
+
+} // namespace
+
+std::optional<CLog::PlayerLine> CLog::PlayerLineOf(const std::string& text, bool located)
+{
+    // (the decoder's words after a picture it could not decode)
+    if (std::exchange(_detail_follows, false)) return std::nullopt;
+    // A row that names its place in the source is about the program's own workings: a failure that
+    // stops the start is said by the start's own line.
+    if (located || FollowsFromAFailureSaid(text) || (_file_failed && LooksUpWhatAFileGives(text))) return std::nullopt;
+    // A reader that goes on without a damaged file follows from its parse error, when that named the
+    // file; a text parsed from memory names none, and the reader's row is the one that tells.
+    if (text.find("(XML parse error!)") != std::string::npos && _parse_error_named) return std::nullopt;
+    const std::string more = _path.empty() ? std::string(".") : " (the log " + _path + " says more).";
+    for (const FileFailureRow& row : FileFailureRows()) {
+        std::smatch m;
+        if (!std::regex_search(text, m, row.row)) continue;
+        _detail_follows = row.detail_follows;
+        const std::string file = m[1].str();
+        const bool parse_error = m.size() > 2 && m[2].matched;
+        if (parse_error) _parse_error_named = !file.empty();
+        if (file.empty()) return std::nullopt;
+        _file_failed = true;
+        std::string line = std::string(KindWords(row.kind)) + " \"" + HostPath(file) + "\" " + row.what;
+        if (parse_error) line += " (line " + m[2].str() + ")";
+        // (the log lies in the user folder)
+        const std::string user_folder = _path.substr(0, _path.rfind('/') + 1);
+        const bool users = !user_folder.empty() && file.rfind(user_folder, 0) == 0;
+        if (users) line.replace(0, std::strlen(KindWords(row.kind)), "the file");
+        line += users ? "; the game goes on without it" : "; reinstall the game";
+        return PlayerLine {file, "Zerafine: " + Printable(line + more)};
+    }
+    return PlayerLine {text, "Zerafine: " + Printable(text)};
+}
+
+void CLog::SayToPlayer(const std::string& text, bool located)
+{
+    const std::optional<PlayerLine> line = PlayerLineOf(text, located);
+    // Each failure once: the same file, or the same words, are said the first time only.
+    if (!line || !_said.insert(line->key).second) return;
+    if (_holding) {
+        _held.push_back(*line);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", line->text.c_str());
+}
+
+void CLog::HoldPlayerLines() { _holding = true; }
+
+void CLog::ReleasePlayerLines(const std::string& failure)
+{
+    _holding = false;
+    for (const PlayerLine& line : std::exchange(_held, {}))
+        if (failure.empty() || failure.find(line.key) == std::string::npos) std::fprintf(stderr, "%s\n", line.text.c_str());
+    std::fflush(stderr);
+}
+
+namespace {
 
 // The log file is opened without following a link: a link put in its place is never written through.
 int OpenLogFile(const std::string& path, int flags)
@@ -228,7 +343,7 @@ void CLog::WriteMarkupRow(int level, const std::string& markup)
 void CLog::Emit(int level, int style, const std::string& text, const char* file, int line, bool quiet)
 {
     if (level == lvlError) NoteError(text);
-    if ((level == lvlWarning || level == lvlError) && !quiet) SayOnStandardError(text, file, line);
+    if ((level == lvlWarning || level == lvlError) && !quiet) SayToPlayer(text, file != nullptr);
     WriteMarkupRow(level, RowMarkup(static_cast<RowStyle>(style), text, file, line));
 }
 

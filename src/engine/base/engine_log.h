@@ -6,6 +6,8 @@
 #pragma once
 
 #include <iosfwd>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,22 @@ public:
     // The process-wide off switch: set when the log could not be created and after it was destroyed.
     static bool IsOff();
 
+    // Warnings and errors are said on standard error too, one line for each failure: a file that is
+    // missing or damaged in words a player can act on, once for the file; rows that follow from a
+    // failure already said, and rows about the program's own workings, stay in the log. While held
+    // (a start that may fail), the lines wait; released, they are said except those whose file or
+    // words `failure` (the line of the failed start, "" for none) already tells.
+    void HoldPlayerLines();
+    void ReleasePlayerLines(const std::string& failure = std::string());
+
 private:
+    struct PlayerLine {
+        std::string key;    // the file, or the row's words
+        std::string text;
+    };
+    // The line on standard error for a warning's or error's row; none for one that stays in the log.
+    std::optional<PlayerLine> PlayerLineOf(const std::string& text, bool located);
+    void SayToPlayer(const std::string& text, bool located);
     void NoteError(const std::string& text);
     // One row of the writers: noted when an error, said when a warning or an error (unless quiet),
     // written.
@@ -70,6 +87,12 @@ private:
     std::string _path;
     int _errors = 0;
     std::vector<std::string> _recent_errors;
+    std::set<std::string> _said;
+    std::vector<PlayerLine> _held;
+    bool _holding = false;
+    bool _detail_follows = false;
+    bool _file_failed = false;          // a file was said to be missing or damaged
+    bool _parse_error_named = false;    // the last parse error named its file
 };
 
 // The pieces of one row, in order: kLogRowHead, the time stamp, kLogRowMiddle, the colour word,

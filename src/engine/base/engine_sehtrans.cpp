@@ -2,6 +2,8 @@
 
 #include "engine/base/engine_log.h"
 
+#include <SDL.h>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <ucontext.h>
@@ -123,25 +125,34 @@ const char* SignalName(int sig)
     }
 }
 
-// The one line for the player: what crashed, the exit code, the signal with the report's text and
-// where the log is.
-void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, const Line& report, bool logged)
+// The one line for the player: what crashed, the exit code, the signal with what it means (the
+// report's text for a fault; an abort, or a signal another process sent, in plain words) and where
+// the log is. `sender` is the process that sent the signal, 0 for the program's own.
+void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, const Line& report, pid_t sender,
+                        bool logged)
 {
     Line line;
     line.Add("Zerafine stopped: ");
     if (running_game || stage <= 0) {
-        line.Add("the game crashed");
+        line.Add("the game");
     } else {
         line.Add("stage ");
         line.AddUnsigned(static_cast<unsigned>(stage), 10, 1);
-        line.Add(" crashed");
     }
+    line.Add(sender ? " was ended from outside" : " crashed");
     line.Add(" (exit code ");
     line.AddUnsigned(static_cast<unsigned>(exit_code), 10, 1);
     line.Add(") - signal ");
     line.Add(SignalName(sig));
-    line.Add(": ");
-    for (size_t i = 0; i < report.len; ++i) line.AddChar(report.text[i]);
+    if (sender) {
+        line.Add(" sent by process ");
+        line.AddUnsigned(static_cast<unsigned long long>(sender), 10, 1);
+    } else if (sig == SIGABRT) {
+        line.Add(": the game stopped itself after a failed check");
+    } else {
+        line.Add(": ");
+        for (size_t i = 0; i < report.len; ++i) line.AddChar(report.text[i]);
+    }
     line.Add(".");
     if (logged) {
         line.Add(" The log is ");
@@ -246,13 +257,14 @@ void OnFault(int sig, siginfo_t* info, void* context)
             logged = true;
         }
     }
-    SayOnStandardError(sig, stage, mapped != 0, exit_code, report, logged);
+    const pid_t sender = sent && info && info->si_pid != ::getpid() ? info->si_pid : 0;
+    SayOnStandardError(sig, stage, mapped != 0, exit_code, report, sender, logged);
     ::_exit(exit_code);
 }
 
 // A closed terminal (SIGHUP) ends the game as a request to terminate does: the signal is passed on
-// as SIGTERM, whose handler (the video library's, once it runs) asks the scene loop to quit, so
-// that the game is saved and the log ends normally.
+// as SIGTERM, whose handler (the video library's, see CatchQuitSignals) asks the scene loop to quit,
+// so that the game is saved and the log ends normally.
 void OnHangUp(int /*sig*/)
 {
     ::raise(SIGTERM);
@@ -294,6 +306,21 @@ void InstallSeTranslator()
         sigemptyset(&hang_up.sa_mask);
         ::sigaction(SIGHUP, &hang_up, nullptr);
     }
+}
+
+void CatchQuitSignals()
+{
+    // The events alone need no display; the video library installs its handlers of SIGTERM and
+    // SIGINT when they start, and takes them back only when the events end (never before exit).
+    if (SDL_InitSubSystem(SDL_INIT_EVENTS) != 0)
+        GetLog().Message("No event queue before the engine starts (%s): a request to quit ends the start.", SDL_GetError());
+}
+
+bool QuitRequested()
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS)) return false;
+    SDL_PumpEvents();
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0;
 }
 
 void SetCrashStage(int stage) { g_Stage = stage; }

@@ -50,6 +50,13 @@ constexpr uint32_t kCodeAbort = 0x40000015u;
 // terminal closed) is taken as SIGTERM, unless the program was started with it ignored (nohup): the
 // game is asked to quit, and saves as it does then.
 void InstallSeTranslator();
+// Takes SIGTERM and SIGINT as the player's request to quit from this moment on: the video library's
+// event queue starts here (before any display is opened), so that such a signal, whenever it comes,
+// waits there as a quit event for the scene loop instead of ending the process. Call it once, after
+// the allocator is chosen and before the engine starts.
+void CatchQuitSignals();
+// Whether a request to quit came (and waits in the event queue; it stays there).
+bool QuitRequested();
 // The running stage (1..7) for the exit code of a crash; 0 = none.
 void SetCrashStage(int stage);
 int GetCrashStage();

@@ -13,6 +13,9 @@
 
 namespace {
 
+// How often an open note asks whether what it tells still holds.
+constexpr uint32_t kAskEveryMs = 250;
+
 struct Glyph {
     int x = 0, y = 0, w = 0, h = 0;
 };
@@ -108,7 +111,7 @@ std::vector<std::string> LayNoticeLines(const std::string& text, int width, cons
 }
 
 bool ShowNoticeWindow(const std::string& title, const std::string& text, const std::string& game_folder,
-                      uint32_t timeout_ms)
+                      uint32_t timeout_ms, const std::function<bool()>& still_true)
 {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (!CanShowMessageBox(asked, SDL_getenv("DISPLAY"), SDL_getenv("WAYLAND_DISPLAY"))) return false;
@@ -132,7 +135,12 @@ bool ShowNoticeWindow(const std::string& title, const std::string& text, const s
         SDL_SetTextureColorMod(letters, 0x3A, 0x26, 0x18);
         SDL_RaiseWindow(window);
         const uint32_t since = SDL_GetTicks();
+        uint32_t asked = since;
         for (bool open = true; open && SDL_GetTicks() - since < timeout_ms;) {
+            if (still_true && SDL_GetTicks() - asked >= kAskEveryMs) {
+                asked = SDL_GetTicks();
+                if (!still_true()) break;
+            }
             SDL_Event e;
             while (SDL_PollEvent(&e)) {
                 const bool closed = e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE;

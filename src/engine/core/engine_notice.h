@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,10 @@
 std::vector<std::string> LayNoticeLines(const std::string& text, int width, const int (&advance)[256]);
 
 // Shows `text` (plain ASCII or Windows-1252) in a window titled `title`, in front of the others,
-// until the player closes it (a click, a key, the window's close button) or `timeout_ms` passed.
+// until the player closes it (a click, a key, the window's close button), `timeout_ms` passed or
+// `still_true` (asked a few times a second, when given) says that what the note tells is over.
 // The font is the first language's body font of the game folder `game_folder`. False, having
 // shown nothing, where there is no display to show it on or the font cannot be read. Writes no log
 // (it serves before the user folder may be touched).
 bool ShowNoticeWindow(const std::string& title, const std::string& text, const std::string& game_folder,
-                      uint32_t timeout_ms);
+                      uint32_t timeout_ms, const std::function<bool()>& still_true = {});

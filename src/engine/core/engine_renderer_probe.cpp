@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -13,9 +14,13 @@
 #include <unistd.h>
 
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_sehtrans.h"
 #include "engine/core/engine_graphics_internal.h"
 
 namespace {
+
+// How often the wait for the child looks whether the player asked to quit.
+constexpr int kQuitLookMs = 50;
 
 const char* VerdictName(ERendererVerdict verdict)
 {
@@ -32,6 +37,9 @@ const char* VerdictName(ERendererVerdict verdict)
 {
     // A crash in a display driver is the child's own: no crash report into the parent's log.
     for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) std::signal(sig, SIG_DFL);
+    // A request to quit is the game's to answer (a Ctrl+C reaches the whole process group): the
+    // child finishes its answer, or the game ends it.
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) std::signal(sig, SIG_IGN);
     const unsigned char answer = static_cast<unsigned char>(probe());
     ssize_t written;
     do {
@@ -66,12 +74,19 @@ ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>
     unsigned char answer = 0;
     bool answered = false;
     bool timed_out = false;
+    bool quit = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
+        // A request to quit stops the wait: the start goes on only to end in order.
+        if (QuitRequested()) {
+            quit = true;
+            break;
+        }
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p {fds[0], POLLIN, 0};
-        const int ready = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
-        if (ready < 0 && errno == EINTR) continue;
+        const int slice = static_cast<int>(std::min<long long>(left.count(), kQuitLookMs));
+        const int ready = left.count() > 0 ? ::poll(&p, 1, slice) : 0;
+        if ((ready < 0 && errno == EINTR) || (ready == 0 && slice < left.count())) continue;
         timed_out = ready <= 0;   // nothing came in time (or the wait itself failed)
         if (ready > 0) {
             ssize_t got;
@@ -90,8 +105,11 @@ ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>
 
     ERendererVerdict verdict = rvSoftware;
     if (answered && (answer == rvAccelerated || answer == rvSoftware)) verdict = ERendererVerdict(answer);
-    if (answered_out) *answered_out = !timed_out;
-    if (timed_out)
+    if (answered_out) *answered_out = !timed_out && !quit;
+    if (quit)
+        GetLog().Message("Renderer probe: the player asked to quit before its answer: using the software renderer for "
+                         "this start; the next start probes again.");
+    else if (timed_out)
         GetLog().Message("Renderer probe: no answer within %d ms: using the software renderer for this start; "
                          "the next start probes again.", timeout_ms);
     else if (!answered)

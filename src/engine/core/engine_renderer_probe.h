@@ -14,7 +14,8 @@
 // after `timeout_ms` (it is then killed) gives rvSoftware: a display whose OpenGL crashes or hangs
 // is drawn by the software renderer. `answered` (may be null) says whether the child gave an answer
 // or died trying (a finding about the display, worth keeping); false when it was still busy at the
-// timeout (a loaded machine, nothing learnt about the display) or could not be started. Call it only
+// timeout (a loaded machine, nothing learnt about the display), could not be started, or the player
+// asked to quit meanwhile (the wait ends then, with rvSoftware, the child ended). Call it only
 // while the process has no display connection of its own (before SDL's video is started): the child
 // must not share one.
 ERendererVerdict RunRendererProbeInChild(const std::function<ERendererVerdict()>& probe, int timeout_ms,

@@ -120,8 +120,22 @@ TEST(FaultHandlers, OtherFaults)
             SetCrashStage(5);
             std::abort();
         },
-        ::testing::ExitedWithCode(5), "signal SIGABRT: Win32 exception \\(code 40000015\\) at ");
+        ::testing::ExitedWithCode(5), "signal SIGABRT: the game stopped itself after a failed check\\.");
     EXPECT_TRUE(log.Has("Crush with exception raised: Win32 exception (code 40000015) at "));
+
+    // one that another process sent is no crash of the program's own: the line names the sender
+    EXPECT_EXIT(
+        {
+            InstallSeTranslator();
+            SetCrashStage(5);
+            if (::fork() == 0) {
+                ::kill(::getppid(), SIGABRT);
+                ::_exit(0);
+            }
+            for (;;) ::pause();
+        },
+        ::testing::ExitedWithCode(5),
+        "Zerafine stopped: stage 5 was ended from outside \\(exit code 5\\) - signal SIGABRT sent by process [0-9]+\\. ");
 
     // outside the stages the exit code still says that the program failed
     EXPECT_EXIT(
