@@ -93,11 +93,18 @@ void SetUsableCpusForPictures(unsigned cpus)
 // renderer is used from that thread only).
 class CTextureCacher::Decoding {
 public:
-    // `read_now`: the files are read here; else by the slices between frames (Slice).
-    Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now) : _pictures(std::move(pictures))
+    // `read_now`: the files are read here; else by the slices between frames (Slice). `also_held`:
+    // pictures of the set uploaded already, held for it as well.
+    Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now,
+             const std::vector<CTexturePtr>& also_held = {})
+        : _pictures(std::move(pictures))
     {
         _jobs.resize(_pictures.size());
         for (const CTexturePtr& texture : _pictures) _held.insert(texture.get());
+        for (const CTexturePtr& texture : also_held) {
+            _held.insert(texture.get());
+            _also_held.push_back(texture);
+        }
         if (read_now) ReadUpTo(_jobs.size());
         // The image library sets its decoders up on first use: here, before two threads could race to.
         static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
@@ -264,6 +271,7 @@ private:
 
     std::vector<CTexturePtr> _pictures;
     std::set<const CTexture*> _held;
+    std::vector<CTexturePtr> _also_held;
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
     std::mutex _mutex;
     std::condition_variable _decoded_one;
@@ -312,9 +320,14 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
     cacher.DropAhead();
     if (!g_EngineCore || !EngineDevice()) return;
     std::vector<CTexturePtr> pictures = NotUploaded(set);
-    if (pictures.empty()) return;
+    // Those of the set on the renderer already stay there for it: the sweep of the scene change
+    // would have them decoded again.
+    std::vector<CTexturePtr> uploaded;
+    for (const std::weak_ptr<CTexture>& weak : set)
+        if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
+    if (pictures.empty() && uploaded.empty()) return;
     // The files are read, and the pictures decoded and uploaded, between the frames of the fade.
-    cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false);
+    cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
     SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();
         if (!self._ahead || !EngineDevice()) return;

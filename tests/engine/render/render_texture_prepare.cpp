@@ -158,6 +158,26 @@ TEST_F(PreparedPictures, ASetStartedAheadIsUploadedBetweenFramesAndKeptForItsSce
     EXPECT_GT(cacher.EnterScene("Other", 300, false, 0), 0u);
 }
 
+// A picture of the set that the screen before shows already stays on the renderer through the
+// scene change's sweep, so that the scene's Prepare does not decode it again.
+TEST_F(PreparedPictures, APictureOfASetStartedAheadThatIsUpAlreadyIsKeptForItsScene)
+{
+    CTextureCacher& cacher = CTextureCacher::Instance();
+    cacher.EnterScene("Before", 1);
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png"});
+    ASSERT_NE(GetD3DTexture(*textures[0]), nullptr);
+    std::vector<std::string> decodes;
+    SetPictureDecodeWatcher([&](const std::string& file) { decodes.push_back(file); });
+
+    CTextureCacher::PrepareAhead(set);
+    EXPECT_EQ(cacher.EnterScene("Next", 100, false, 0), 0u);
+    EXPECT_TRUE(textures[0]->HasDeviceTexture()) << "released by the sweep";
+    EXPECT_EQ(CTextureCacher::Prepare(set), 2u);
+    SetPictureDecodeWatcher(nullptr);
+    EXPECT_EQ(decodes, std::vector<std::string>{"TEXTURES\\B.PNG"});
+}
+
 // The threads follow the CPUs the program may use: all of them for a set prepared now, one left
 // to the fade's frames for a set decoded ahead (so none on a single CPU), eight at most.
 TEST(PictureDecodeThreads, FollowTheUsableCpus)
