@@ -28,16 +28,8 @@ for exe in "$driver" "$shim"; do
 done
 ways="selector city continue"
 
-xvfb=""
-game=""
-home=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    [ -n "$home" ] && rm -rf "$home"
-    return 0
-}
-trap cleanup EXIT
+# shellcheck source=bench/xvfb_cleanup.sh
+source "$(dirname "$0")/xvfb_cleanup.sh"
 
 # One run: prints a line "WAY LARGEST_GAP_MS FIRST_GAP_MS FRAMES SPAN_MS" for each way reached.
 measure() {
