@@ -44,16 +44,8 @@ for exe in "$driver" "$floor" "$shim"; do
     [ -x "$exe" ] || { echo "missing $exe (build the benchmarks)" >&2; exit 1; }
 done
 
-xvfb=""
-game=""
-home=""
-cleanup() {
-    [ -n "$game" ] && kill "$game" 2>/dev/null || true
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
-    [ -n "$home" ] && rm -rf "$home"
-    return 0
-}
-trap cleanup EXIT
+# shellcheck source=bench/xvfb_cleanup.sh
+source "$(dirname "$0")/xvfb_cleanup.sh"
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 hz=$(getconf CLK_TCK)

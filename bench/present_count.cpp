@@ -1,11 +1,15 @@
 // Counts the frames a program presents, for bench/idle_xvfb.sh: loaded with LD_PRELOAD, it passes
 // SDL_RenderPresent and SDL_UpdateWindowSurfaceRects on and adds one per call to an 8-byte counter
-// in the file named by ZF_PRESENT_COUNT_FILE (mapped, so a reader sees it at any moment).
+// in the file named by ZF_PRESENT_COUNT_FILE (mapped, so a reader sees it at any moment). With
+// ZF_PRESENT_TIMES_FILE it also appends each present's time to that file, one a line, in
+// microseconds of the monotonic clock (std::chrono::steady_clock's), for bench/fade_gaps.sh.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/mman.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -29,10 +33,29 @@ volatile uint64_t* Counter()
     return at;
 }
 
+FILE* TimesFile()
+{
+    static FILE* file;
+    static int tried;
+    if (!tried) {
+        tried = 1;
+        const char* path = getenv("ZF_PRESENT_TIMES_FILE");
+        if (path) file = fopen(path, "a");
+    }
+    return file;
+}
+
 void Count()
 {
     volatile uint64_t* c = Counter();
     if (c) *c = *c + 1;
+    if (FILE* times = TimesFile()) {
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        // Flushed at once: the program may be ended by a signal at any moment.
+        fprintf(times, "%lld\n", (long long)now.tv_sec * 1000000 + now.tv_nsec / 1000);
+        fflush(times);
+    }
 }
 
 } // namespace

@@ -595,7 +595,20 @@ void CMoverPanel::ClearControls()
 // ---------------------------------------------------------------------------------------------
 // CSaveFailureNotice
 
-void CSaveFailureNotice::Draw()
+void NoticePlace(const std::string& scene, float& x, float& y)
+{
+    // The menu's bar runs under the whole screen, its relax button at the right; the top panel has
+    // its two buttons at the ends; the selector's epochs begin below its title.
+    if (scene == "Game" || scene == "City" || scene == "Selector") {
+        x = 400.0f;
+        y = 26.0f;
+    } else {
+        x = 294.0f;
+        y = 548.0f;
+    }
+}
+
+void CSaveFailureNotice::Draw(const std::string& scene)
 {
     // About four seconds at full strength: long enough to be read once.
     constexpr int kHold = 240;
@@ -603,6 +616,9 @@ void CSaveFailureNotice::Draw()
         GetLog().Warning("Warning: the player is told that the game could not be saved.");
         _message.SetHold(kHold);
         _message.SetMessage("Save_failed");
+        float x = 0.0f, y = 0.0f;
+        NoticePlace(scene, x, y);
+        _message.SetPosition(x, y);
         _message.Start();
     }
     _message.Update();

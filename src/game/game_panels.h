@@ -334,14 +334,23 @@ private:
 };
 
 // Tells the player, over whatever scene runs, that a save of the player's files failed: the message
-// "Save_failed" flashes once for each failure that follows a working save (the log holds the details).
+// "Save_failed" flashes once for each failure that follows a working save (the log holds the details),
+// at the notices' place of that scene (NoticePlace).
 class CSaveFailureNotice {
 public:
-    // One frame: starts the message when a failure is due to be said, and draws it while it runs.
-    void Draw();
+    // One frame over the scene of that alias: starts the message when a failure is due to be said,
+    // and draws it while it runs.
+    void Draw(const std::string& scene);
     bool IsShowing() const { return _message.IsActive(); }
+    const CFlashingMessage& GetMessage() const { return _message; }
 
 private:
     CFlashingMessage _message;
 };
+
+// Where the centre of a notice for the player stands over the scene of that alias: on a band of the
+// screen that none of the scene's controls (nor those of the dialogs it opens) reaches, so that a
+// notice never hides a button; the menu's bottom bar, the top panel of the game screen and the city,
+// the selector's title.
+void NoticePlace(const std::string& scene, float& x, float& y);
 CSaveFailureNotice& GetSaveFailureNotice();

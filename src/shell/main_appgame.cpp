@@ -251,8 +251,9 @@ void CAppGame::InitScenes()
     if (_scenes.join) _scenes.join();
     for (AScene* scene : {_menu, _selector, _city})
         scene->SetLeavingHandler([this](AScene& leaving) { OnSceneLeaving(leaving); });
-    // A save that fails in any scene is said to the player over that scene.
-    SetSceneOverlay([] { GetSaveFailureNotice().Draw(); });
+    // A save that fails in any scene is said to the player over that scene, where it hides none of
+    // its controls.
+    SetSceneOverlay([this] { GetSaveFailureNotice().Draw(_running); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -282,6 +283,7 @@ bool CAppGame::Run()
 {
     if (!_logo) return false;
     EnterScene(*_logo, false);
+    _running = _logo->GetAlias();
     const int logo_result = _logo->Run();
     ReleaseWhatTheSceneLeft();
     switch (logo_result) {
@@ -327,6 +329,7 @@ int CAppGame::RunGame()
             }
             EnterScene(*scene, scene == _city && left == _game);
             left = scene;
+            _running = scene->GetAlias();
             _ahead = Ahead{};
             const int result = scene->Run();
             ReleaseWhatTheSceneLeft();

@@ -132,6 +132,7 @@ private:
     AScene* _game = nullptr;
     AScene* _city = nullptr;
     AScene* _selector = nullptr;
+    std::string _running;   // the alias of the scene that runs
     // The transition applied as its scene began to leave, and its outcome.
     struct Ahead {
         const AScene* scene = nullptr;

@@ -84,11 +84,11 @@ void SetSceneFrameObserver(SceneFrameObserver observer) { g_frame_observer = std
 void SetSceneOverlay(SceneOverlay overlay) { g_overlay = std::move(overlay); }
 void SetSceneFrameTask(SceneFrameTask task) { g_frame_task = std::move(task); }
 
-void RunSceneFrameTask()
+void RunSceneFrameTask(uint32_t time_left_ms)
 {
     if (!g_frame_task) return;
     const SceneFrameTask task = g_frame_task;   // a copy: the task may end itself
-    task();
+    task(time_left_ms);
 }
 
 AScene::AScene(const std::string& alias) : _alias(alias) {}
@@ -202,7 +202,8 @@ int AScene::Run()
                 start = zf::ClockNow();
                 RenderFrame();
                 AfterFrame();
-                RunSceneFrameTask();
+                const uint32_t spent = zf::ClockNow() - start;
+                RunSceneFrameTask(spent < period ? period - spent : 0);
                 if (g_frame_observer) g_frame_observer(*this);
                 elapsed = 0;
                 continue;

@@ -35,8 +35,9 @@ void KeepFrameRate();
 using SceneFrameObserver = std::function<void(AScene& scene)>;
 void SetSceneFrameObserver(SceneFrameObserver observer);
 // Work done after every frame a scene draws, before the next (the pictures of the scene to come,
-// uploaded while the screen fades out). None by default.
-using SceneFrameTask = std::function<void()>;
+// decoded and uploaded while the screen fades out), given the milliseconds left before the next
+// frame is due: the work that fits in them leaves the frames their rate. None by default.
+using SceneFrameTask = std::function<void(uint32_t time_left_ms)>;
 void SetSceneFrameTask(SceneFrameTask task);
 // Drawn over every scene's frame, after the scene drew it (notices that belong to no one scene).
 // None by default.

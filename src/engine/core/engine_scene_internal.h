@@ -15,5 +15,6 @@ union SDL_Event;
 using SceneWaitFunction = std::function<bool(SDL_Event& event, uint32_t ms)>;
 SceneWaitFunction SetSceneWaitFunction(SceneWaitFunction wait);
 
-// Runs the work set by SetSceneFrameTask, as the frame loop does after each frame (tests).
-void RunSceneFrameTask();
+// Runs the work set by SetSceneFrameTask, as the frame loop does after each frame (tests), with
+// that much time left before the next frame.
+void RunSceneFrameTask(uint32_t time_left_ms = 0);

@@ -201,11 +201,12 @@ public:
     {
         if (_collecting && texture) _collecting->push_back(texture);
     }
-    // Starts decoding the set's pictures on worker threads and returns at once, so that the next
-    // scene's pictures decode while the screen before still fades out; between that scene's frames
-    // those decoded are uploaded, a few milliseconds' worth at a time, and no release takes them
-    // back; the next Prepare takes the rest of those in its own set (any set started before is
-    // dropped here).
+    // Starts decoding the set's pictures and returns at once, so that the next scene's pictures
+    // decode while the screen before still fades out: between that scene's frames the files are
+    // read and handed to worker threads (one CPU fewer than the program may use; on a single CPU
+    // the pictures are decoded there, as the frames leave time), those decoded are uploaded, a few
+    // milliseconds' worth at a time, and no release takes them back; the next Prepare takes the
+    // rest of those in its own set (any set started before is dropped here).
     static void PrepareAhead(const PictureSet& set);
 
     ~CTextureCacher();

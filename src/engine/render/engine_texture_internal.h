@@ -37,6 +37,13 @@ struct CTexture::RestoreJob {
     void Decode();
 };
 
+// The worker threads that decode a set of pictures: as many as the CPUs the program may use for a
+// set prepared now (its caller only waits), one fewer for a set decoded ahead (the fade's frames
+// keep one), so none on a single CPU: there the set is decoded between the frames. Eight at most.
+unsigned PictureDecodeThreads(bool ahead);
+// The CPUs taken as usable for the decoding threads (tests); 0: those the process may run on.
+void SetUsableCpusForPictures(unsigned cpus);
+
 // Called on the decoding thread just before each RestoreJob decodes, with the job's file (tests
 // watch the threads with it); empty: nothing. Set it while nothing decodes.
 void SetPictureDecodeWatcher(std::function<void(const std::string& file)> watcher);

@@ -1,6 +1,7 @@
 // Preparing a scene's pictures before its first frame: the files are read on the calling thread,
 // decoded side by side on worker threads, and uploaded on the calling thread as each is decoded.
-// The decoding may start ahead, while the screen before still fades out.
+// The decoding may start ahead, while the screen before still fades out: then one CPU is left to
+// the fade's frames, and on a single CPU the pictures are decoded between them.
 #include "engine/render/engine_texture_internal.h"
 
 #include "engine/core/engine_core_internal.h"
@@ -23,9 +24,13 @@
 
 namespace {
 
+// The usable CPUs as set for tests (0: the process's own).
+unsigned g_usable_cpus = 0;
+
 // The CPUs this process may run on (its affinity), at least one.
 unsigned UsableCpus()
 {
+    if (g_usable_cpus) return g_usable_cpus;
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) return unsigned(std::max(1, CPU_COUNT(&cpus)));
@@ -38,6 +43,12 @@ constexpr unsigned kMaxDecodeThreads = 8;
 // How long the uploads ahead may take between two frames of a fade (one picture at least): a
 // large picture takes a few milliseconds, mostly the renderer clearing its new memory.
 constexpr std::chrono::milliseconds kAheadUploadBudget{4};
+
+// Of the time left before the next frame, what the work between frames leaves to the display (the
+// X server presents the frame on the same CPUs).
+constexpr std::chrono::milliseconds kPresentMargin{2};
+
+using Clock = std::chrono::steady_clock;
 
 // The pictures of the set that are loaded and not uploaded yet, each once, the largest first: the
 // longest decode starts at once, and the others fill the threads beside it.
@@ -57,29 +68,77 @@ std::vector<CTexturePtr> NotUploaded(const CTextureCacher::PictureSet& set)
     return pictures;
 }
 
+double Pixels(const CTexture& texture)
+{
+    return double(texture.GetWidth()) * double(texture.GetHeight());
+}
+
 } // namespace
 
-// Pictures being decoded on worker threads. The files are read by the constructor, on the calling
-// thread (the package is one stream); the workers touch nothing but the jobs; the calling thread
-// uploads each picture once it is decoded (the renderer is used from that thread only).
+unsigned PictureDecodeThreads(bool ahead)
+{
+    const unsigned usable = UsableCpus();
+    return std::min(kMaxDecodeThreads, ahead ? usable - 1 : usable);
+}
+
+void SetUsableCpusForPictures(unsigned cpus)
+{
+    g_usable_cpus = cpus;
+}
+
+// Pictures being decoded on worker threads, or between frames on the calling thread where there
+// are none. The files are read on the calling thread (the package is one stream): all at once for
+// a set prepared now, a few between each two frames for a set decoded ahead; the workers touch
+// nothing but the jobs read; the calling thread uploads each picture once it is decoded (the
+// renderer is used from that thread only).
 class CTextureCacher::Decoding {
 public:
-    explicit Decoding(std::vector<CTexturePtr> pictures) : _pictures(std::move(pictures))
+    // `read_now`: the files are read here; else by the slices between frames (Slice). `also_held`:
+    // pictures of the set uploaded already, held for it as well.
+    Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now,
+             const std::vector<CTexturePtr>& also_held = {})
+        : _pictures(std::move(pictures))
     {
-        _jobs.reserve(_pictures.size());
-        for (const CTexturePtr& texture : _pictures) {
-            _jobs.push_back(texture->StartRestore());
+        _jobs.resize(_pictures.size());
+        for (const CTexturePtr& texture : _pictures) _held.insert(texture.get());
+        for (const CTexturePtr& texture : also_held) {
             _held.insert(texture.get());
+            _also_held.push_back(texture);
         }
-        const size_t to_decode = size_t(std::count_if(_jobs.begin(), _jobs.end(), [](const auto& job) { return job != nullptr; }));
-        const unsigned threads = unsigned(std::min<size_t>({UsableCpus(), kMaxDecodeThreads, to_decode}));
+        if (read_now) ReadUpTo(_jobs.size());
         // The image library sets its decoders up on first use: here, before two threads could race to.
         static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         (void)formats;
+        AddWorkers(threads);
+    }
+
+    // Stops handing out pictures and joins the workers (each ends the picture it decodes).
+    ~Decoding()
+    {
+        {
+            const std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _more.notify_all();
+        _workers.clear();
+    }
+
+    Decoding(const Decoding&) = delete;
+    Decoding& operator=(const Decoding&) = delete;
+
+    // Worker threads up to `threads` in all, no more than pictures are left to hand out.
+    void AddWorkers(unsigned threads)
+    {
+        size_t left;
+        {
+            const std::lock_guard lock(_mutex);
+            left = _jobs.size() - _next;
+        }
+        const size_t wanted = std::min<size_t>(threads, left);
         try {
-            for (unsigned k = 0; k < threads; ++k)
+            while (_workers.size() < wanted)
                 _workers.emplace_back([this] {
-                    Decode();
+                    Work();
                     // The library keeps a per-thread error text; a thread it did not start frees it here.
                     SDL_TLSCleanup();
                 });
@@ -88,28 +147,18 @@ public:
         }
     }
 
-    // Stops handing out pictures and joins the workers (each ends the picture it decodes).
-    ~Decoding()
-    {
-        {
-            const std::lock_guard lock(_mutex);
-            _next = _jobs.size();
-        }
-        _workers.clear();
-    }
-
-    Decoding(const Decoding&) = delete;
-    Decoding& operator=(const Decoding&) = delete;
-
     // Uploads the pictures decoded so far, of those `wanted` holds (all when null): with `wait`,
-    // every picture, each as soon as it is decoded; else those already decoded, until `budget` has
-    // gone (one at least). Gives how many were uploaded. A picture uploaded meanwhile by a draw is
-    // left as it is.
-    size_t Upload(const std::set<const CTexture*>* wanted, bool wait,
-                  std::chrono::steady_clock::duration budget = {})
+    // every picture (the files left are read, and decoded here where no thread does), each as soon
+    // as it is decoded; else those already decoded, until `budget` has gone (one at least). Gives
+    // how many were uploaded. A picture uploaded meanwhile by a draw is left as it is.
+    size_t Upload(const std::set<const CTexture*>* wanted, bool wait, Clock::duration budget = {})
     {
-        if (_workers.empty()) Decode();
-        const auto start = std::chrono::steady_clock::now();
+        if (wait) {
+            ReadUpTo(_jobs.size());
+            if (_workers.empty())
+                while (DecodeNext()) {}
+        }
+        const auto start = Clock::now();
         size_t prepared = 0;
         while (_taken < _jobs.size()) {
             if (_ready.empty()) {
@@ -126,9 +175,40 @@ public:
                 CTexture::DeviceCopy::Get(texture, EngineDevice(), _jobs[i].get()))
                 ++prepared;
             _jobs[i].reset();
-            if (!wait && std::chrono::steady_clock::now() - start >= budget) break;
+            if (!wait && Clock::now() - start >= budget) break;
         }
         return prepared;
+    }
+
+    // The work between two frames, `time_left` before the next is due: the pictures decoded are
+    // uploaded (a few milliseconds' worth), the files the workers decode next are read, and where
+    // no thread decodes, pictures are decoded here, one at a time while the next one's decode is
+    // expected to end in the time left. Each of these takes one at least, so that the set is done
+    // however full the frames are.
+    void Slice(Clock::duration time_left)
+    {
+        const auto start = Clock::now();
+        const auto deadline = start + std::max(Clock::duration::zero(), time_left - kPresentMargin);
+        Upload(nullptr, false, std::min<Clock::duration>(kAheadUploadBudget, time_left));
+        for (bool first = true; _read < _jobs.size() && (first || Clock::now() < deadline); first = false)
+            ReadUpTo(_read + 1);
+        if (!_workers.empty()) return;
+        for (bool first = true;; first = false) {
+            size_t next;
+            {
+                const std::lock_guard lock(_mutex);
+                next = _next;
+            }
+            if (next >= _read) break;
+            const auto expected = std::chrono::duration<double, std::nano>(_ns_per_pixel * Pixels(*_pictures[next]));
+            if (!first && Clock::now() + std::chrono::duration_cast<Clock::duration>(expected) > deadline) break;
+            const auto began = Clock::now();
+            DecodeNext();
+            const double pixels = Pixels(*_pictures[next]);
+            if (pixels > 0)
+                _ns_per_pixel = std::max(_ns_per_pixel,
+                                         std::chrono::duration<double, std::nano>(Clock::now() - began).count() / pixels);
+        }
     }
 
     bool Done() const { return _taken == _jobs.size(); }
@@ -137,33 +217,72 @@ public:
     const std::vector<CTexturePtr>& Pictures() const { return _pictures; }
 
 private:
-    void Decode()
+    // Reads the files of the jobs up to `count` (this thread), and hands them to the workers.
+    void ReadUpTo(size_t count)
+    {
+        for (size_t i = _read; i < std::min(count, _jobs.size()); ++i) {
+            std::unique_ptr<CTexture::RestoreJob> job = _pictures[i]->StartRestore();
+            {
+                const std::lock_guard lock(_mutex);
+                _jobs[i] = std::move(job);
+                _read = i + 1;
+            }
+            _more.notify_one();
+        }
+    }
+
+    // Decodes the next job read on this thread; false when none is left to hand out.
+    bool DecodeNext()
+    {
+        size_t i;
+        {
+            const std::lock_guard lock(_mutex);
+            if (_next >= _read) return false;
+            i = _next++;
+        }
+        Decode(i);
+        return true;
+    }
+
+    void Decode(size_t i)
+    {
+        if (_jobs[i]) _jobs[i]->Decode();
+        {
+            const std::lock_guard lock(_mutex);
+            _decoded.push_back(i);
+        }
+        _decoded_one.notify_one();
+    }
+
+    // A worker: decodes the jobs as they are read, until all are handed out or the set is dropped.
+    void Work()
     {
         for (;;) {
             size_t i;
             {
-                const std::lock_guard lock(_mutex);
-                if (_next >= _jobs.size()) return;
+                std::unique_lock lock(_mutex);
+                _more.wait(lock, [&] { return _stopping || _next < _read || _next >= _jobs.size(); });
+                if (_stopping || _next >= _jobs.size()) return;
                 i = _next++;
             }
-            if (_jobs[i]) _jobs[i]->Decode();
-            {
-                const std::lock_guard lock(_mutex);
-                _decoded.push_back(i);
-            }
-            _decoded_one.notify_one();
+            Decode(i);
         }
     }
 
     std::vector<CTexturePtr> _pictures;
     std::set<const CTexture*> _held;
+    std::vector<CTexturePtr> _also_held;
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
     std::mutex _mutex;
     std::condition_variable _decoded_one;
+    std::condition_variable _more;   // a job was read, or the set is dropped
+    bool _stopping = false;
+    size_t _read = 0;                // the jobs read so far (written under the mutex by this thread)
     size_t _next = 0;                // the next job to hand out
     std::vector<size_t> _decoded;    // jobs decoded and not yet taken (under the mutex)
     std::vector<size_t> _ready;      // jobs taken from _decoded and not yet uploaded (this thread)
     size_t _taken = 0;               // jobs uploaded or dropped
+    double _ns_per_pixel = 0;        // the slowest decode here so far, for the next one's time
     std::vector<std::jthread> _workers;   // last: joined before the jobs go
 };
 
@@ -176,6 +295,8 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
     // Pictures decoding since the screen before began to leave: those of this set are taken, and
     // those uploaded already count as shown now, like the rest of the set.
     if (std::shared_ptr<Decoding> ahead = cacher.TakeAhead()) {
+        // No fade needs a CPU now: every one decodes.
+        ahead->AddWorkers(PictureDecodeThreads(false));
         std::set<const CTexture*> wanted;
         for (const CTexturePtr& texture : pictures) wanted.insert(texture.get());
         prepared += ahead->Upload(&wanted, true);
@@ -189,7 +310,7 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
         }
         pictures = NotUploaded(set);
     }
-    if (!pictures.empty()) prepared += Decoding(std::move(pictures)).Upload(nullptr, true);
+    if (!pictures.empty()) prepared += Decoding(std::move(pictures), PictureDecodeThreads(false), true).Upload(nullptr, true);
     return prepared;
 }
 
@@ -199,13 +320,18 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
     cacher.DropAhead();
     if (!g_EngineCore || !EngineDevice()) return;
     std::vector<CTexturePtr> pictures = NotUploaded(set);
-    if (pictures.empty()) return;
-    cacher._ahead = std::make_shared<Decoding>(std::move(pictures));
-    // Between the frames of the fade, the pictures decoded by then are uploaded, a few at a time.
-    SetSceneFrameTask([] {
+    // Those of the set on the renderer already stay there for it: the sweep of the scene change
+    // would have them decoded again.
+    std::vector<CTexturePtr> uploaded;
+    for (const std::weak_ptr<CTexture>& weak : set)
+        if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
+    if (pictures.empty() && uploaded.empty()) return;
+    // The files are read, and the pictures decoded and uploaded, between the frames of the fade.
+    cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
+    SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();
         if (!self._ahead || !EngineDevice()) return;
-        self._ahead->Upload(nullptr, false, kAheadUploadBudget);
+        self._ahead->Slice(std::chrono::milliseconds(time_left_ms));
     });
 }
 

@@ -1,6 +1,7 @@
 // Preparing a scene's pictures before its first frame: the files decoded side by side on worker
 // threads, uploaded on the calling thread, and a picture that fails logged while the rest go on;
-// a set started ahead, while the screen before fades out, uploaded between its frames.
+// a set started ahead, while the screen before fades out, uploaded between its frames, and on a
+// single CPU decoded between them too, as the frames leave time.
 #include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace rendertest;
@@ -37,7 +39,11 @@ protected:
             fs::copy_file(kFixtureDir + "/Textures/" + from, _dir / ("Textures/" + std::string(to)));
         _chdir = std::make_unique<ScopedChdir>(_dir.path());
     }
-    ~PreparedPictures() override { SetPictureDecodeWatcher(nullptr); }
+    ~PreparedPictures() override
+    {
+        SetPictureDecodeWatcher(nullptr);
+        SetUsableCpusForPictures(0);
+    }
 
     // The textures of the names, collected as a level collects its pictures.
     std::vector<CTexturePtr> Collect(CTextureCacher::PictureSet& set, std::initializer_list<const char*> names)
@@ -101,6 +107,8 @@ TEST_F(PreparedPictures, ThePicturesOfASetAreDecodedSideBySideOffTheCallingThrea
 // prepares its set; that Prepare waits for the rest and decodes no picture again.
 TEST_F(PreparedPictures, ASetStartedAheadIsUploadedBetweenFramesAndKeptForItsScene)
 {
+    // Where the fade keeps a CPU and the others decode.
+    SetUsableCpusForPictures(4);
     std::mutex mutex;
     std::condition_variable go;
     bool slow_may_end = false;
@@ -148,6 +156,77 @@ TEST_F(PreparedPictures, ASetStartedAheadIsUploadedBetweenFramesAndKeptForItsSce
     // Taken by its scene: the frames upload nothing more, and the usual sweeps apply again.
     RunSceneFrameTask();
     EXPECT_GT(cacher.EnterScene("Other", 300, false, 0), 0u);
+}
+
+// A picture of the set that the screen before shows already stays on the renderer through the
+// scene change's sweep, so that the scene's Prepare does not decode it again.
+TEST_F(PreparedPictures, APictureOfASetStartedAheadThatIsUpAlreadyIsKeptForItsScene)
+{
+    CTextureCacher& cacher = CTextureCacher::Instance();
+    cacher.EnterScene("Before", 1);
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png"});
+    ASSERT_NE(GetD3DTexture(*textures[0]), nullptr);
+    std::vector<std::string> decodes;
+    SetPictureDecodeWatcher([&](const std::string& file) { decodes.push_back(file); });
+
+    CTextureCacher::PrepareAhead(set);
+    EXPECT_EQ(cacher.EnterScene("Next", 100, false, 0), 0u);
+    EXPECT_TRUE(textures[0]->HasDeviceTexture()) << "released by the sweep";
+    EXPECT_EQ(CTextureCacher::Prepare(set), 2u);
+    SetPictureDecodeWatcher(nullptr);
+    EXPECT_EQ(decodes, std::vector<std::string>{"TEXTURES\\B.PNG"});
+}
+
+// The threads follow the CPUs the program may use: all of them for a set prepared now, one left
+// to the fade's frames for a set decoded ahead (so none on a single CPU), eight at most.
+TEST(PictureDecodeThreads, FollowTheUsableCpus)
+{
+    struct Case {
+        unsigned cpus, now, ahead;
+    };
+    const Case cases[] = {{1, 1, 0}, {2, 2, 1}, {4, 4, 3}, {8, 8, 7}, {9, 8, 8}, {64, 8, 8}};
+    for (const Case& c : cases) {
+        SetUsableCpusForPictures(c.cpus);
+        EXPECT_EQ(PictureDecodeThreads(false), c.now) << c.cpus << " CPUs";
+        EXPECT_EQ(PictureDecodeThreads(true), c.ahead) << c.cpus << " CPUs";
+    }
+    SetUsableCpusForPictures(0);
+    EXPECT_EQ(PictureDecodeThreads(false), std::min(8u, UsableCpus())) << "the process's own CPUs";
+}
+
+// On a single CPU a set started ahead decodes nothing at the start nor on any thread of its own:
+// each frame that leaves no time decodes one picture, one that leaves time decodes those that fit,
+// every picture is decoded once and uploaded, and the next Prepare finds them all done.
+TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBetweenFramesASliceAtATime)
+{
+    SetUsableCpusForPictures(1);
+    std::vector<std::pair<std::string, std::thread::id>> decodes;
+    SetPictureDecodeWatcher(
+        [&](const std::string& file) { decodes.emplace_back(file, std::this_thread::get_id()); });
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+
+    CTextureCacher::PrepareAhead(set);
+    EXPECT_TRUE(decodes.empty()) << "decoded before a frame";
+    RunSceneFrameTask(0);
+    EXPECT_EQ(decodes.size(), 1u) << "a frame that leaves no time decodes one picture";
+    RunSceneFrameTask(0);
+    EXPECT_EQ(decodes.size(), 2u) << "a frame that leaves no time decodes one picture";
+    EXPECT_EQ(std::count_if(textures.begin(), textures.end(), [](const CTexturePtr& t) { return t->HasDeviceTexture(); }), 1)
+        << "the picture decoded on a frame is uploaded after the next";
+    RunSceneFrameTask(1000);
+    EXPECT_EQ(decodes.size(), 4u) << "a frame with time to spare decodes the pictures that fit";
+    RunSceneFrameTask(1000);
+    for (const CTexturePtr& t : textures) EXPECT_TRUE(t->HasDeviceTexture()) << t->GetName();
+
+    EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+    SetPictureDecodeWatcher(nullptr);
+    ASSERT_EQ(decodes.size(), 4u) << "a picture was decoded twice";
+    for (const auto& [file, thread] : decodes) EXPECT_EQ(thread, std::this_thread::get_id()) << file;
+    std::set<std::string> files;
+    for (const auto& d : decodes) files.insert(d.first);
+    EXPECT_EQ(files.size(), 4u);
 }
 
 // A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop
