@@ -92,10 +92,11 @@ public:
                      TilesLeft(game.GetField()) < _start_tiles)) {
                     // A player who has earned a bonus the level offers: its credit reaches the first grade.
                     // Those with a visible strike first: dynamite, lightning, magic wand, then any; one
-                    // that the chains have not credited yet, as the field dealt is new at every start.
+                    // that the chains have not credited yet, as the field dealt is new at every start,
+                    // and never one they have taken past the first grade (a slow run makes more chains).
                     for (const bool uncredited : {true, false})
                         for (int type : {11, 13, 16, 10, 12, 14, 15, 17})
-                            if (_bonus == 0 && GetResCredits().IsAvailable(type) &&
+                            if (_bonus == 0 && GetResCredits().IsAvailable(type) && GetResCredits().GetGrade(type) <= 1 &&
                                 (!uncredited || GetResCredits().GetAmount(type) == 0))
                                 _bonus = type;
                     for (int step = 0; step < 1000 && GetResCredits().GetGrade(_bonus) < 1; ++step)
