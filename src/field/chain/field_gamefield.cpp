@@ -99,7 +99,7 @@ void CGameField::ResetFirstHint()
 
 void CGameField::ArmFirstHint(int updates)
 {
-    _first_hint_timer.delay = std::max(0, updates);
+    _first_hint_timer.delay.Start(updates);
     _first_hint_timer.armed = true;
 }
 

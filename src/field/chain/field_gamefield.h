@@ -60,7 +60,7 @@ struct FloatingPopup {
 struct MoveHintTimer {
     static constexpr int kRearmUpdates = 200;    // the first move hint
     static constexpr int kNoMoveUpdates = 100;   // the renewal after "No_moves_warn"
-    int delay = 0;
+    CFrameCountdown delay;
     bool armed = false;
 };
 
