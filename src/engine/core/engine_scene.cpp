@@ -220,10 +220,10 @@ int AScene::Run()
             elapsed = zf::ClockNow() - start;
             const bool resting = _unchanged_frames >= kStillFrames;
             uint32_t due = resting ? kStillPeriodMs : period;
-            // A moment asked for by the last frame comes on time, though never sooner than a period.
+            // A moment asked for by the last frame comes on time (one that has passed, a period on).
             if (resting && _frame_asked) {
                 const int32_t until = int32_t(_frame_asked_at - start);
-                due = std::min(due, std::max(period, until > 0 ? uint32_t(until) : 0u));
+                due = std::min(due, until > 0 ? uint32_t(until) : period);
             }
             if (elapsed < due) {
                 // Sleep until the next frame is due or an event arrives. At rest the sleep ends each
