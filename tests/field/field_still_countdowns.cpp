@@ -14,13 +14,6 @@ using namespace fieldtest;
 
 namespace {
 
-const char* const kHintLevel =
-    R"(<Level><Config field_width="5" field_height="5" field_pos_x="100" field_pos_y="50"/></Level>)";
-const char* const kHintLooks = R"(<Common>
-  <Mark><graphics texture="Textures\Balls.png" tex_rect="0 0 8 8" width="8" height="10"/></Mark>
-  <Arrow><graphics texture="Textures\Balls.png" tex_rect="0 0 16 8" width="50" height="50"/></Arrow>
-</Common>)";
-
 class StillCountdowns : public FieldFixture {
 protected:
     zftest::FakeClock clock {1000};
@@ -32,7 +25,7 @@ TEST_F(StillCountdowns, EachKindTakesItsFramesInRealTimeOnARestingScreen)
     CTilesField tiles;
     LevelFieldInfo info;
     bool wave_seen = false;
-    const CXMLFile looks = ParseXml(kHintLooks);
+    const CXMLFile looks = ParseXml(kMoveHintLooks);
     CMoveHint hint;
     BonusDelay delay;
 
@@ -54,7 +47,7 @@ TEST_F(StillCountdowns, EachKindTakesItsFramesInRealTimeOnARestingScreen)
           [&] { return wave_seen && !tiles.IsWaveRunning(); }}},
         {"the move hint: fading in, shown, fading out",
          {[&] {
-              LevelFromText(kHintLevel);
+              LevelFromText(kMoveHintLevel);
               hint = CMoveHint();
               hint.Load(looks.SelectSingleNode("//Arrow"), looks.SelectSingleNode("//Mark"));
               hint.Show({g_LevelCfg.CellAt(0, 0), g_LevelCfg.CellAt(1, 0), g_LevelCfg.CellAt(1, 1)});
