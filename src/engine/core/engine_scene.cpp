@@ -226,13 +226,14 @@ int AScene::Run()
                 due = std::min(due, until > 0 ? uint32_t(until) : period);
             }
             if (elapsed < due) {
-                // Sleep until the next frame is due or an event arrives. At rest the sleep ends each
-                // frame period to see whether the system pointer was moved without an event (by a
-                // tablet, a remote desktop, a program): its new place is drawn at once.
-                const uint32_t wait = resting ? std::min(due - elapsed, period) : due - elapsed;
-                taken = WaitFunction()(event, wait);
+                // Sleep until the next frame is due or an event arrives. At rest, while the game
+                // moves its own pointer (no event tells when the system pointer is put elsewhere by
+                // a tablet, a remote desktop, a program), the sleep ends each frame period to look:
+                // the pointer's new place is drawn at once.
+                const bool watch = resting && CMouse::Instance().IsRelative();
+                taken = WaitFunction()(event, watch ? std::min(due - elapsed, period) : due - elapsed);
                 if (!taken) {
-                    if (resting && CMouse::Instance().SystemPointerMoved()) _unchanged_frames = 0;
+                    if (watch && CMouse::Instance().SystemPointerMoved()) _unchanged_frames = 0;
                     continue;
                 }
             } else {
