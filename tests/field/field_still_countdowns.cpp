@@ -14,7 +14,7 @@ using namespace fieldtest;
 
 namespace {
 
-class StillCountdowns : public FieldFixture {
+class StillCountdowns : public PlayFixture {
 protected:
     zftest::FakeClock clock {1000};
     RecordingEngine engine;
@@ -28,6 +28,7 @@ TEST_F(StillCountdowns, EachKindTakesItsFramesInRealTimeOnARestingScreen)
     const CXMLFile looks = ParseXml(kMoveHintLooks);
     CMoveHint hint;
     BonusDelay delay;
+    bool finishing = false;
 
     const struct {
         const char* kind;
@@ -54,6 +55,13 @@ TEST_F(StillCountdowns, EachKindTakesItsFramesInRealTimeOnARestingScreen)
           },
           [&] { hint.Update(); },
           [&] { return hint.GetState() == CMoveHint::E_IDLE; }}},
+        {"the finisher's clearing, cell after cell",
+         {[&] {
+              Load({"1 1 2 3", "3 2 1 2", "2 3 3 1"});
+              field.StartFinisher();
+          },
+          [&] { finishing = field.StepFinisher(); },
+          [&] { return !finishing; }}},
         {"a bonus's delay",
          {[&] { delay.Start(90); }, [&] { delay.Step(); }, [&] { return delay.IsExpired(); }}},
     };
