@@ -17,17 +17,22 @@
 // made a frame over those frames ("allocations a frame A over N frames").
 // With ZF_BENCH_DRAW_WHOLE=1 in the environment every frame is drawn and presented whole, the
 // changed places ignored: the same screen doing the work of a program that redraws everything.
+// With ZF_BENCH_POINTER=1, once settled, every frame that draws the game's pointer somewhere new
+// prints "pointer X Y NS": the logical place and the wall clock (ns since the epoch) at the end of
+// that frame (bench/pointer_xvfb.sh).
 #include "e2e/e2e_game_driver.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
 #include "alloc_count.h"
 #include "engine/core/engine_core_internal.h"
+#include "engine/core/engine_input.h"
 
 namespace {
 
@@ -39,6 +44,8 @@ struct Driver {
     int frames_there = 0;
     int hint_frames = 0;
     bool finish_asked = false;
+    bool report_pointer = false;
+    int pointer_x = -1, pointer_y = -1;
     int frames_since = -1;
     uint64_t allocations_at = 0;
     e2e::MouseHand hand;
@@ -67,9 +74,24 @@ struct Driver {
         ++frames_since;
     }
 
+    // Once settled: the frames that show the pointer at a new place, with the time they were done.
+    void ReportPointer()
+    {
+        if (!settled) return;
+        const CMouse& mouse = CMouse::Instance();
+        if (mouse.GetX() == pointer_x && mouse.GetY() == pointer_y) return;
+        pointer_x = mouse.GetX();
+        pointer_y = mouse.GetY();
+        timespec now {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        std::printf("pointer %d %d %lld\n", pointer_x, pointer_y, (long long)now.tv_sec * 1000000000LL + now.tv_nsec);
+        std::fflush(stdout);
+    }
+
     void operator()(AScene& scene)
     {
         CountAllocations();
+        if (report_pointer) ReportPointer();
         const std::string alias = scene.GetAlias();
         if (mode == "players") {
             if (alias != "Menu" || hand.Step()) return;
@@ -179,6 +201,8 @@ int main(int argc, char** argv)
     auto driver = std::make_shared<Driver>();
     driver->mode = argv[1];
     driver->player.SetRestFrames(40);
+    const char* pointer = std::getenv("ZF_BENCH_POINTER");
+    driver->report_pointer = pointer && !std::strcmp(pointer, "1");
     const char* whole = std::getenv("ZF_BENCH_DRAW_WHOLE");
     const bool draw_whole = whole && !std::strcmp(whole, "1");
     SetSceneFrameObserver([driver, draw_whole](AScene& scene) {

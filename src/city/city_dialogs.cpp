@@ -455,7 +455,7 @@ void CRelaxDialog::OnShow(bool immediate)
     _step = 1.0f;
     _fading = true;
     _paused = false;
-    _delay = kHoldFrames;
+    _delay.Start(kHoldFrames);
     _current = _owner.get();
     SetLabelAlpha(_owner.get(), 0);
     SetLabelAlpha(_message.get(), 0);
@@ -475,7 +475,7 @@ void CRelaxDialog::OnHide(bool immediate)
     _phase = fpFalling;
     _fading = true;
     _paused = false;
-    _delay = 1;
+    _delay.Start(1);
 }
 
 void CRelaxDialog::UpdateTransition()
@@ -487,21 +487,17 @@ void CRelaxDialog::UpdateTransition()
 void CRelaxDialog::StepFade()
 {
     if (!_fading) return;
-    if (!_paused && _delay > 0) {
-        --_delay;
-        // The picture holds still while the pause counts down in frames.
-        KeepFrameRate();
-    }
-    if (_delay == 0) {
+    if (!_paused) _delay.Tick();
+    if (_delay.Done()) {
         _alpha += _step;
         if (_phase == fpRising && _alpha >= 255.0f) {
             _alpha = 255.0f;
-            _delay = kHoldFrames;
+            _delay.Start(kHoldFrames);
             _phase = fpFalling;
             _step = -_step;
         } else if (_phase == fpFalling && _alpha <= 0.0f) {
             _alpha = 0.0f;
-            _delay = (_state & dsClosing) ? 1 : kHoldFrames;
+            _delay.Start((_state & dsClosing) ? 1 : kHoldFrames);
             _phase = fpRising;
             _step = -_step;
             SetLabelAlpha(_current, 0);

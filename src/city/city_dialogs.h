@@ -162,7 +162,7 @@ public:
     int GetPhase() const { return _phase; }
     float GetAlpha() const { return _alpha; }
     float GetStep() const { return _step; }
-    int GetDelay() const { return _delay; }
+    int GetDelay() const { return _delay.Left(); }
     bool IsFading() const { return _fading; }
     CMenuLabel* GetCurrentLabel() const { return _current; }
     CMenuLabel* GetOwnerLabel() const { return _owner.get(); }
@@ -174,7 +174,7 @@ private:
     int _phase = fpRising;
     float _alpha = 0.0f;
     float _step = 1.0f;
-    int _delay = 0;
+    CFrameCountdown _delay;
     bool _fading = false;
     bool _paused = false;
     CMenuLabel* _current = nullptr;

@@ -36,7 +36,7 @@ void CCitySalute::Launch(SaluteRocket& r)
     const float length = std::sqrt(dx * dx + dy * dy);
     r.step_x = length > 0.0f ? dx / length * r.speed : 0.0f;
     r.step_y = length > 0.0f ? dy / length * r.speed : 0.0f;
-    r.delay = RandomInt(0, 100);
+    r.delay.Start(RandomInt(0, 100));
     r.waiting = true;
     r.pyro = std::make_shared<CPyro2>();
     r.emitter_id = r.pyro->AddEmitter(kTailEmitter, float(int(r.x)), float(int(r.y)));
@@ -70,13 +70,13 @@ void CCitySalute::Update()
 {
     _channel.Update();
     for (SaluteRocket& r : _rockets) {
-        if (r.waiting && r.delay > 0) --r.delay;
+        if (r.waiting) r.delay.Tick();
         switch (r.state) {
         case SaluteRocket::rsLaunch:
             Launch(r);
             break;
         case SaluteRocket::rsWaiting:
-            if (r.waiting && r.delay == 0) {
+            if (r.waiting && r.delay.Done()) {
                 g_SoundQueue.QueueSound("salut_fly");
                 r.state = SaluteRocket::rsFlying;
             }

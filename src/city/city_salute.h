@@ -3,6 +3,7 @@
 // stop; the fanfare under them fades out when the last rocket has finished.
 #pragma once
 
+#include "engine/core/engine_scene.h"
 #include "engine/sound/engine_soundqueue.h"
 
 #include <cstdint>
@@ -21,7 +22,7 @@ struct SaluteRocket {
     float target_x = 0.0f, target_y = 0.0f;
     float step_x = 0.0f, step_y = 0.0f;
     float speed = 0.0f;             // pixels per update
-    int32_t delay = 0;              // updates left before the rocket rises
+    CFrameCountdown delay;          // updates left before the rocket rises
     bool waiting = false;
 };
 

@@ -200,9 +200,9 @@ CBackgroundTile::CBackgroundTile(const BackgroundTileDesc& desc, const TileBaseO
                 break;
             }
         }
-        _countdown = std::max(0, desc.activates_at);
+        _countdown.Start(desc.activates_at);
     }
-    if (_countdown == 0) Create();
+    if (_countdown.Done()) Create();
 }
 
 CBackgroundTile::~CBackgroundTile()
@@ -368,8 +368,8 @@ void CBackgroundTile::Update()
 {
     if (_finished) return;
     if (!_created) {
-        if (_countdown > 0) --_countdown;
-        if (_countdown == 0) Create();
+        _countdown.Tick();
+        if (_countdown.Done()) Create();
         return;
     }
     if (IsEmitter()) VERIFY(_pyro != nullptr);

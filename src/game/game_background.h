@@ -11,6 +11,7 @@
 #pragma once
 
 #include "engine/base/engine_layout.h"
+#include "engine/core/engine_scene.h"
 #include "engine/render/engine_render.h"
 
 #include <memory>
@@ -135,7 +136,7 @@ private:
     float _rotate_speed = 0.0f;
     float _alpha = 255.0f;
     float _alpha_speed = 0.0f;
-    int _countdown = 0;
+    CFrameCountdown _countdown;
     int _cycles_left = 0;
     int _step = 0;
     float _z = 0.0f;

@@ -516,7 +516,7 @@ bool CGameScene::InitLevel()
     }
     LoadLevelBackground();
     ChooseLevelMusic();
-    _hint_countdown = 0;
+    _hint_countdown.Stop();
     _hint_countdown_active = false;
     log.MessageBold("Level initialized.");
     _level_loaded = true;

@@ -332,7 +332,7 @@ private:
     CValueWinder _money_winder{0.0f, 0.0f, kWinderSteps};
     CValueWinder _staff_winder{0.0f, 0.0f, kWinderSteps};
     CValueWinder _food_winder{0.0f, 0.0f, kWinderSteps};
-    int _hint_countdown = 0;
+    CFrameCountdown _hint_countdown;
     bool _hint_countdown_active = false;
     // The player closed the move hint in this level: the idle field does not ask for it again.
     bool _move_hint_read = false;

@@ -181,7 +181,7 @@ void CGameTopPanel::SetDanger(bool on)
 void CGameTopPanel::StartBlink(bool money, bool staff, bool food)
 {
     _blink_active = true;
-    _blink_delay = kBlinkDelay;
+    _blink_delay.Start(kBlinkDelay);
     _blink_money = money;
     _blink_staff = staff;
     _blink_food = food;
@@ -198,13 +198,14 @@ void CGameTopPanel::StopBlink()
 
 void CGameTopPanel::UpdateBlink()
 {
-    if (_blink_active && _blink_delay > 0) --_blink_delay;
-    if (_blink_toggles > 0 && _blink_active && _blink_delay == 0) {
+    if (_blink_active) _blink_delay.Tick();
+    if (_blink_toggles > 0 && _blink_active && _blink_delay.Done()) {
         --_blink_toggles;
         if (_blink_money) _money_state ^= 1;
         if (_blink_staff) _staff_state ^= 1;
         if (_blink_food) _food_state ^= 1;
-        _blink_delay = kBlinkDelay;
+        // The next toggle's wait; after the last one nothing is left to wait for.
+        if (_blink_toggles > 0) _blink_delay.Start(kBlinkDelay);
     }
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "engine/base/engine_layout.h"
+#include "engine/core/engine_scene.h"
 #include "engine/text/engine_langtext.h"
 #include "field/timebar/field_timer.h"
 #include "gui/gui_dialog.h"
@@ -113,7 +114,7 @@ private:
     CPanelIndicators _indicators;
     CLifeIcon _life;
     bool _blink_active = false;
-    int _blink_delay = 0;
+    CFrameCountdown _blink_delay;
     bool _blink_money = false;
     bool _blink_staff = false;
     bool _blink_food = false;

@@ -156,12 +156,8 @@ void CGameScene::UpdateHintTimer()
             return;
         }
     }
-    if (_hint_countdown_active && _hint_countdown > 0) {
-        --_hint_countdown;
-        // The wait is counted in frames: it lasts as long on a still screen.
-        KeepFrameRate();
-    }
-    if (!_hint_countdown_active || _hint_countdown != 0) return;
+    if (_hint_countdown_active) _hint_countdown.Tick();
+    if (!_hint_countdown_active || !_hint_countdown.Done()) return;
     if (ShowNextPendingHint()) {
         StartCrossState(gcsHint);
         return;
@@ -202,7 +198,7 @@ bool CGameScene::ShowNextPendingHint()
 
 void CGameScene::ArmHintCountdown(int at_least)
 {
-    _hint_countdown = std::max(_hint_countdown, at_least);
+    _hint_countdown.Start(std::max(_hint_countdown.Left(), at_least));
     _hint_countdown_active = true;
 }
 
@@ -243,7 +239,7 @@ void CGameScene::RequestLevelHints()
 void CGameScene::OnHintClosed(int id)
 {
     const int delay = GetHintsManager().GetDelay(id);
-    _hint_countdown = delay > 0 ? delay : kMinHintCountdown;
+    _hint_countdown.Start(delay > 0 ? delay : kMinHintCountdown);
     _hint_countdown_active = true;
     if (id == CHintsManager::kMoveHint) _move_hint_read = true;
     _field.OnHintShown(id);

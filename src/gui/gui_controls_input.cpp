@@ -5,6 +5,7 @@
 #include "engine/base/engine_clock.h"
 #include "engine/core/engine_input.h"
 #include "engine/core/engine_keytable.h"
+#include "engine/core/engine_scene.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 
@@ -14,6 +15,11 @@
 
 // ---------------------------------------------------------------------------------------------
 // CMenuEdit
+
+namespace {
+// The caret's blink: shown for half of this, hidden for the other half.
+constexpr uint32_t kCaretBlinkMs = 500;
+} // namespace
 
 bool CMenuEdit::Load(const CXMLNode& node)
 {
@@ -72,7 +78,17 @@ void CMenuEdit::Update()
 {
     if (!_visible) return;
     std::string shown = _text;
-    if (_focused && zf::ClockNow() % 500 > 250) shown += '_';
+    if (_focused) {
+        // The caret shows in the second half of every half second; the screen rests between.
+        const uint32_t now = zf::ClockNow();
+        const uint32_t half = now - now % kCaretBlinkMs;
+        if (now % kCaretBlinkMs > kCaretBlinkMs / 2) {
+            shown += '_';
+            RequestFrameAt(half + kCaretBlinkMs);
+        } else {
+            RequestFrameAt(half + kCaretBlinkMs / 2 + 1);
+        }
+    }
     _label.SetParam(shown);
     _label.Draw();
 }

@@ -113,7 +113,7 @@ TEST_F(Salute, RocketsRiseAgainUntilStoppedAndRiseAfterTheirDelay)
             const SaluteRocket& r = salute.GetRockets()[i];
             if (r.state == SaluteRocket::rsWaiting && launched_at[i] < 0) {
                 launched_at[i] = frames;
-                delay[i] = r.delay;
+                delay[i] = r.delay.Left();
             } else if (r.state == SaluteRocket::rsFlying && launched_at[i] >= 0) {
                 EXPECT_EQ(frames - launched_at[i], std::max(delay[i], 1)) << "rocket " << i;
                 launched_at[i] = -1;

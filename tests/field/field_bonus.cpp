@@ -306,13 +306,13 @@ TEST(BonusDelay, CountsDownOnlyWhileRunningAndNotPaused)
     EXPECT_FALSE(d.IsExpired());
     d.paused = true;
     d.Step();
-    EXPECT_EQ(d.frames_left, 2u);
+    EXPECT_EQ(d.FramesLeft(), 2u);
     d.paused = false;
     d.Step();
     d.Step();
     EXPECT_TRUE(d.IsExpired());
     d.Step();
-    EXPECT_EQ(d.frames_left, 0u);
+    EXPECT_EQ(d.FramesLeft(), 0u);
     d.Start(0);
     EXPECT_TRUE(d.IsExpired());
 }

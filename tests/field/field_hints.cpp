@@ -11,19 +11,11 @@ using namespace fieldtest;
 
 namespace {
 
-const char* const kHintLevel =
-    R"(<Level><Config field_width="5" field_height="5" field_pos_x="100" field_pos_y="50"/></Level>)";
-const char* const kDescriptions = R"(<Common>
-  <Mark><graphics texture="Textures\Balls.png" tex_rect="0 0 8 8" width="8" height="10"/></Mark>
-  <WideMark><graphics texture="Textures\Balls.png" tex_rect="0 0 8 8"/></WideMark>
-  <Arrow><graphics texture="Textures\Balls.png" tex_rect="0 0 16 8" width="50" height="50"/></Arrow>
-</Common>)";
-
 class MoveHint : public FieldFixture {
 protected:
-    MoveHint() : _descriptions(ParseXml(kDescriptions))
+    MoveHint() : _descriptions(ParseXml(kMoveHintLooks))
     {
-        LevelFromText(kHintLevel);
+        LevelFromText(kMoveHintLevel);
         hint.Load(Node("Arrow"), Node("Mark"));
     }
     CXMLNode Node(const char* name) const { return _descriptions.SelectSingleNode("//" + std::string(name)); }

@@ -41,7 +41,7 @@ TEST_F(FieldInput, TheFirstHintIsResetByADragAndArmedAgainByAChainThatDidNotReso
     Frame(MouseAt(1, 0, false));
     EXPECT_FALSE(field.IsRefillPending());
     EXPECT_TRUE(field.GetFirstHintTimer().armed);
-    EXPECT_EQ(field.GetFirstHintTimer().delay, 199);
+    EXPECT_EQ(field.GetFirstHintTimer().delay.Left(), 199);
 
     // A chain that resolves leaves it reset.
     for (const Pos& p : std::vector<Pos>{{0, 0}, {1, 0}, {2, 0}}) Frame(MouseAt(p.first, p.second));

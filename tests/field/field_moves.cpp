@@ -491,7 +491,7 @@ TEST_F(Moves, TheFirstHintShowsAMoveEveryTwoHundredUpdatesAfterTheRest)
     for (int i = 0; i < 150; ++i) Update();
     field.RequestMoveAnalysis();
     Update();
-    EXPECT_EQ(field.GetFirstHintTimer().delay, MoveHintTimer::kRearmUpdates - 1);
+    EXPECT_EQ(field.GetFirstHintTimer().delay.Left(), MoveHintTimer::kRearmUpdates - 1);
 }
 
 TEST_F(Moves, WithoutAMoveTheWarningComesAtOnceAndTheRenewalAHundredUpdatesLater)

@@ -79,7 +79,7 @@ TEST_F(StillScreenWork, TheMoveHintsDelayAndASampleFadeTakeTheirTimeOnAStillScre
         field.HandleInput(idle);
         field.Update();
         channel.Update();
-        if (!hint_due && field.GetFirstHintTimer().delay == 0) hint_due = clock.Now();
+        if (!hint_due && field.GetFirstHintTimer().delay.Done()) hint_due = clock.Now();
         if (!fade_done && channel.GetState() == CSoundChannel::chsIdle) fade_done = clock.Now();
         if (clock.Now() > start + 8000 || (hint_due && fade_done)) scene.SetResult(srNextScene);
     });

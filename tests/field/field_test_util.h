@@ -136,6 +136,15 @@ public:
     }
 };
 
+// A 5 x 5 field of 12-pixel cells and the looks of a move hint's marks and arrows on it.
+inline const char* const kMoveHintLevel =
+    R"(<Level><Config field_width="5" field_height="5" field_pos_x="100" field_pos_y="50"/></Level>)";
+inline const char* const kMoveHintLooks = R"(<Common>
+  <Mark><graphics texture="Textures\Balls.png" tex_rect="0 0 8 8" width="8" height="10"/></Mark>
+  <WideMark><graphics texture="Textures\Balls.png" tex_rect="0 0 8 8"/></WideMark>
+  <Arrow><graphics texture="Textures\Balls.png" tex_rect="0 0 16 8" width="50" height="50"/></Arrow>
+</Common>)";
+
 // A document parsed from text.
 inline CXMLFile ParseXml(const std::string& text)
 {

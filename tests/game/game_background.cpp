@@ -9,6 +9,7 @@
 #include "engine/render/engine_render.h"
 #include "engine/render/engine_texture.h"
 #include "support/recording_engine.h"
+#include "support/still_screen.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,21 @@ TEST_F(Background, ActivationDelaysAndPreAdvances)
         EXPECT_FLOAT_EQ(tile.GetX(), c.x);
         EXPECT_FLOAT_EQ(tile.GetY(), c.y);
     }
+}
+
+// The activation delay counts its frames: on a screen at rest it keeps the full frame rate.
+TEST_F(Background, AnActivationDelayTakesItsTimeOnAScreenAtRest)
+{
+    zftest::FakeClock clock {1000};
+    CBackgroundTile* tile = nullptr;
+    const zftest::StillScreenWork work {
+        [&] { tile = &Build("speed='2' scroll_type='HORIZONTAL_LEFT'", "pos_x='20' activates_at='90'"); },
+        [&] { Steps(1); },
+        [&] { return tile->IsCreated(); }};
+    const uint32_t took = zftest::TimeOnAStillScreen(clock, engine, work);
+    // Created on the 90th update.
+    ASSERT_NE(took, 0u);
+    EXPECT_NEAR(double(took), 89.0 * g_FramePeriod, 2.0 * g_FramePeriod);
 }
 
 TEST_F(Background, RotationAndAlphaPulse)

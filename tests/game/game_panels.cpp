@@ -3,6 +3,7 @@
 // panel's body of segments, and the flashing text of a lost life.
 #include "field/bonus_test_util.h"
 #include "support/gui_test_util.h"
+#include "support/still_screen.h"
 
 #include "engine/particles/engine_pyro2.h"
 #include "engine/render/engine_texture.h"
@@ -251,6 +252,30 @@ TEST_F(Panels, TheResourceBlinkTogglesThreeTimesAndStaysOn)
     Frames(top, 20);
     EXPECT_EQ(top.GetBlinkState(2), 1);
     EXPECT_EQ(top.GetBlinkState(1), 0);
+}
+
+// The blink counts its frames: on a screen at rest it keeps the full frame rate while it runs.
+TEST_F(Panels, TheResourceBlinkTakesItsTimeOnAScreenAtRest)
+{
+    zftest::FakeClock clock {1000};
+    CGameTopPanel top;
+    top.Load(Node("GameTopDialog"));
+    top.ShowModalImmediately();
+    int toggles = 0, state = 0;
+    const zftest::StillScreenWork work {[&] {
+                                            top.StartBlink(true, false, false);
+                                            toggles = state = 0;
+                                        },
+                                        [&] {
+                                            Frames(top, 1);
+                                            if (top.GetBlinkState(1) != state) ++toggles;
+                                            state = top.GetBlinkState(1);
+                                        },
+                                        [&] { return toggles == 3; }};
+    const uint32_t took = zftest::TimeOnAStillScreen(clock, engine, work);
+    // Three toggles 20 frames apart, the first on the 20th frame.
+    ASSERT_NE(took, 0u);
+    EXPECT_NEAR(double(took), 59.0 * g_FramePeriod, 2.0 * g_FramePeriod);
 }
 
 TEST_F(Panels, TheLifeIconShowsDangerOnlyWhilePlaying)

@@ -322,6 +322,12 @@ void CMouse::FollowSystemPointer()
     if (_cursor) _cursor->SetSpritePosition(float(_x), float(_y));
 }
 
+bool CMouse::SystemPointerMoved() const
+{
+    int x = 0, y = 0;
+    return _relative && _screen && _screen->GetSystemPointer(x, y) && (x != _system_x || y != _system_y);
+}
+
 void CMouse::SetInside(bool inside)
 {
     _inside = inside;

@@ -241,6 +241,9 @@ public:
     // Whether the pointer moves by the mouse's movement (relative), not with the system pointer.
     bool IsRelative() const { return _relative; }
     IPointerScreen* GetScreen() const { return _screen; }
+    // Moving by the mouse's movement, whether the system pointer is no longer where it was left:
+    // something moved it without a movement of the mouse to tell (asks the display server).
+    bool SystemPointerMoved() const;
     // The cursor service that draws the pointer; null draws nothing.
     void SetCursorService(ICursor* cursor);
     ICursor* GetCursorService() const { return _cursor; }

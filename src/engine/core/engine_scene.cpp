@@ -7,6 +7,8 @@
 #include "engine/core/engine_input_internal.h"
 #include "engine/base/engine_log.h"
 
+#include <algorithm>
+
 uint32_t g_FramePeriod = 16;
 
 namespace {
@@ -76,9 +78,33 @@ SceneOverlay g_overlay;
 SceneFrameTask g_frame_task;
 // Something counted this frame in frames: the next one comes a period later, still or not.
 bool g_keep_frame_rate = false;
+// A frame asked for at a moment in the frame that was built last (RequestFrameAt).
+bool g_frame_asked = false;
+uint32_t g_frame_asked_at = 0;
 } // namespace
 
 void KeepFrameRate() { g_keep_frame_rate = true; }
+
+void RequestFrameAt(uint32_t at_ms)
+{
+    if (!g_frame_asked || int32_t(at_ms - g_frame_asked_at) < 0) g_frame_asked_at = at_ms;
+    g_frame_asked = true;
+}
+
+void CFrameCountdown::Start(int frames)
+{
+    _left = frames > 0 ? frames : 0;
+    // The first frame counted comes a period later, though the screen rests now.
+    if (_left > 0) KeepFrameRate();
+}
+
+bool CFrameCountdown::Tick()
+{
+    if (_left <= 0) return false;
+    --_left;
+    KeepFrameRate();
+    return _left == 0;
+}
 
 void SetSceneFrameObserver(SceneFrameObserver observer) { g_frame_observer = std::move(observer); }
 void SetSceneOverlay(SceneOverlay overlay) { g_overlay = std::move(overlay); }
@@ -192,11 +218,24 @@ int AScene::Run()
                 _frame_drawn = false;
             }
             elapsed = zf::ClockNow() - start;
-            const uint32_t due = _unchanged_frames >= kStillFrames ? kStillPeriodMs : period;
+            const bool resting = _unchanged_frames >= kStillFrames;
+            uint32_t due = resting ? kStillPeriodMs : period;
+            // A moment asked for by the last frame comes on time (one that has passed, a period on).
+            if (resting && _frame_asked) {
+                const int32_t until = int32_t(_frame_asked_at - start);
+                due = std::min(due, until > 0 ? uint32_t(until) : period);
+            }
             if (elapsed < due) {
-                // Sleep until the next frame is due or an event arrives.
-                taken = WaitFunction()(event, due - elapsed);
-                if (!taken) continue;
+                // Sleep until the next frame is due or an event arrives. At rest, while the game
+                // moves its own pointer (no event tells when the system pointer is put elsewhere by
+                // a tablet, a remote desktop, a program), the sleep ends each frame period to look:
+                // the pointer's new place is drawn at once.
+                const bool watch = resting && CMouse::Instance().IsRelative();
+                taken = WaitFunction()(event, watch ? std::min(due - elapsed, period) : due - elapsed);
+                if (!taken) {
+                    if (watch && CMouse::Instance().SystemPointerMoved()) _unchanged_frames = 0;
+                    continue;
+                }
             } else {
                 SetFrameTime(elapsed, period);
                 start = zf::ClockNow();
@@ -228,12 +267,19 @@ void AScene::RenderFrame()
 {
     if (!g_EngineCore->BeginFrame()) return;
     _frame_drawn = true;
+    // The frame that was asked for at a moment shows the change that was known to come then: the
+    // screen rests on (the picture stands still again after it).
+    const bool asked_now = _frame_asked && int32_t(zf::ClockNow() - _frame_asked_at) >= 0;
     g_keep_frame_rate = false;
+    g_frame_asked = false;
     BeginDraw();
     Frame();
     if (g_overlay) g_overlay();
     const bool presented = g_EngineCore->EndFrame();
-    _unchanged_frames = presented || g_keep_frame_rate ? 0 : _unchanged_frames + 1;
+    _frame_asked = g_frame_asked;
+    _frame_asked_at = g_frame_asked_at;
+    const bool changed = presented && !asked_now;
+    _unchanged_frames = changed || g_keep_frame_rate ? 0 : _unchanged_frames + 1;
 }
 
 void AScene::SetFrameTime(uint32_t elapsed_ms, uint32_t period_ms)

@@ -30,6 +30,34 @@ class AScene;
 // the work takes as long in real time as it does on a moving screen.
 void KeepFrameRate();
 
+// Work that changes the picture at a moment it knows (a caret that blinks) asks for a frame at that
+// moment (engine clock, ms): a screen at rest sleeps until then, not a frame period, and the frame
+// built for it does not wake the screen up to the full rate. Asked anew in every frame that wants
+// it; the earliest moment asked in a frame counts.
+void RequestFrameAt(uint32_t at_ms);
+
+// A count of frames towards a moment (a delay, the steps of a wave, a blink). While frames are left
+// it keeps the full frame rate (KeepFrameRate) on every frame it counts and on the frame it starts:
+// it lasts as long in real time on a still screen as on a moving one. Frame-counted work holds its
+// frames in one of these and never counts them by hand.
+class CFrameCountdown {
+public:
+    CFrameCountdown() = default;
+    explicit CFrameCountdown(int frames) { Start(frames); }
+
+    // Counts `frames` frames from now (none for 0 or less).
+    void Start(int frames);
+    void Stop() { _left = 0; }
+    // One frame passed: one less is left. True on the frame the last one goes.
+    bool Tick();
+    int Left() const { return _left; }
+    bool Running() const { return _left > 0; }
+    bool Done() const { return _left == 0; }
+
+private:
+    int _left = 0;
+};
+
 // Called on the main thread after every frame a scene draws: whole-program tests watch and drive
 // the game through it, as a player would between two frames. None by default.
 using SceneFrameObserver = std::function<void(AScene& scene)>;
@@ -139,6 +167,9 @@ protected:
     bool _frame_drawn = false;
     // Frames in a row that showed what the one before did (none of them was presented).
     int _unchanged_frames = 0;
+    // The moment the last frame asked for the next one (RequestFrameAt), if it asked.
+    bool _frame_asked = false;
+    uint32_t _frame_asked_at = 0;
 
     int _state = 0;
     int _cross_state = 0;

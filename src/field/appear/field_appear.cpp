@@ -86,8 +86,8 @@ void CFieldAppearer::Start(CellObjects objects, int mode, bool random, float alp
         int column = 0, row = 0;
         g_LevelCfg.CellToPos(int(cell), column, row);
         Slot& slot = _schedule[cell];
-        slot.delay = random ? RandomInt(0, g_AppearOptions.random_appearing_frame)
-                            : int(std::lround(float(g_AppearOptions.delay_between_rows) * float(row)));
+        slot.delay.Start(random ? RandomInt(0, g_AppearOptions.random_appearing_frame)
+                                : int(std::lround(float(g_AppearOptions.delay_between_rows) * float(row))));
         slot.armed = true;
         ++_pending;
     }
@@ -110,8 +110,8 @@ void CFieldAppearer::Update()
     for (size_t cell = 0; cell < _schedule.size(); ++cell) {
         Slot& slot = _schedule[cell];
         if (!slot.armed) continue;
-        if (slot.delay > 0) {
-            --slot.delay;
+        if (slot.delay.Running()) {
+            slot.delay.Tick();
             continue;
         }
         slot.armed = false;
@@ -132,7 +132,7 @@ void CFieldAppearer::Update()
 
 int CFieldAppearer::GetDelay(int cell) const
 {
-    return cell >= 0 && size_t(cell) < _schedule.size() ? _schedule[size_t(cell)].delay : 0;
+    return cell >= 0 && size_t(cell) < _schedule.size() ? _schedule[size_t(cell)].delay.Left() : 0;
 }
 
 bool CFieldAppearer::IsArmed(int cell) const

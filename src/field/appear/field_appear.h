@@ -4,6 +4,7 @@
 // drawn; the appearer waits until every one has ended. Options from "Settings\AppearCfg.xml".
 #pragma once
 
+#include "engine/core/engine_scene.h"
 #include "field/graph/field_graphobj.h"
 
 #include <string>
@@ -58,7 +59,7 @@ public:
 
 private:
     struct Slot {
-        int delay = 0;
+        CFrameCountdown delay;
         bool armed = false;
         bool done = false;
     };

@@ -656,11 +656,12 @@ bool CBallsField::UpdateMixMoves(std::vector<MixMove>& moves)
             obj.SetSize(BallSide() + 2 * lift, BallSide() + 2 * lift);
             obj.Move(0.0f, -lift);
             m.phase = 1;
-            m.countdown = hold;
+            m.countdown.Start(hold);
             break;
         case 1:
         case 3:
-            if (--m.countdown <= 0) ++m.phase;
+            m.countdown.Tick();
+            if (m.countdown.Done()) ++m.phase;
             break;
         case 2: {
             const FieldCell& to = _field[size_t(m.to)];
@@ -674,7 +675,7 @@ bool CBallsField::UpdateMixMoves(std::vector<MixMove>& moves)
                 obj.SetPos(tx, ty);
                 m.arrived = true;
                 m.phase = 3;
-                m.countdown = hold;
+                m.countdown.Start(hold);
             } else {
                 obj.Move(dx / distance * step, dy / distance * step);
             }

@@ -3,6 +3,7 @@
 // image changes; the mixer's ball moves; saving and restoring the layer.
 #pragma once
 
+#include "engine/core/engine_scene.h"
 #include "field/balls/field_ballsdepot.h"
 #include "field/graph/field_graphobj.h"
 
@@ -96,7 +97,7 @@ struct MixMove {
     bool arrived = false;
     float speed = 0.0f;
     int phase = 0;
-    int countdown = 0;
+    CFrameCountdown countdown;
 };
 
 // One cell of the moving chain: balls slide from the cell of an entry to the cell of the next one.

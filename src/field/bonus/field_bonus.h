@@ -9,6 +9,7 @@
 // that wave w releases the records up to the amount of row w.
 #pragma once
 
+#include "engine/core/engine_scene.h"
 #include "field/bonus/field_bonussource.h"
 
 #include <cstdint>
@@ -40,21 +41,22 @@ struct BonusGradeDesc {
 // A countdown of frames. A step takes one frame off while it runs, is not paused and frames are
 // left; it has expired when it runs and no frame is left.
 struct BonusDelay {
-    uint32_t frames_left = 0;
+    CFrameCountdown frames;
     bool running = false;
     bool paused = false;
 
-    void Start(uint32_t frames)
+    void Start(uint32_t count)
     {
-        frames_left = frames;
+        frames.Start(int(count));
         running = true;
         paused = false;
     }
     void Step()
     {
-        if (running && !paused && frames_left > 0) --frames_left;
+        if (running && !paused) frames.Tick();
     }
-    bool IsExpired() const { return running && frames_left == 0; }
+    uint32_t FramesLeft() const { return uint32_t(frames.Left()); }
+    bool IsExpired() const { return running && frames.Done(); }
 };
 
 class IBaseBonus {

@@ -79,7 +79,7 @@ bool CMixerBonus::NextWave()
     std::stable_sort(destinations.begin(), destinations.end(),
                      [](const Destination& a, const Destination& b) { return a.key < b.key; });
 
-    _moves.assign(size_t(std::max(end - first, 0)), MixMove{-1, -1, false, false, 1.0f, 0, 0});
+    _moves.assign(size_t(std::max(end - first, 0)), MixMove{-1, -1, false, false, 1.0f, 0, CFrameCountdown()});
     for (int i = first; i < end; ++i) {
         const ChosenBall& ball = _chosen[size_t(i)];
         MixMove& move = _moves[size_t(i - first)];

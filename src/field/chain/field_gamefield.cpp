@@ -99,7 +99,7 @@ void CGameField::ResetFirstHint()
 
 void CGameField::ArmFirstHint(int updates)
 {
-    _first_hint_timer.delay = std::max(0, updates);
+    _first_hint_timer.delay.Start(updates);
     _first_hint_timer.armed = true;
 }
 
@@ -507,7 +507,7 @@ void CGameField::RenderPopups()
 
 void CGameField::StartFinisher()
 {
-    _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), -1);
+    _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), FinisherWait());
     int order = 0;
     for (int row = 0; row < g_LevelCfg.GetFieldHeight(); ++row) {
         for (int i = 0; i < g_LevelCfg.GetFieldWidth(); ++i) {
@@ -515,7 +515,7 @@ void CGameField::StartFinisher()
             const int cell = g_LevelCfg.CellAt(column, row);
             if (!_balls.IsFieldCell(cell)) continue;
             if (!_balls.IsUsable(cell)) _balls.EnableCell(cell);
-            _finisher_delay[size_t(cell)] = 3 * order++;
+            _finisher_delay[size_t(cell)] = FinisherWait{true, CFrameCountdown(3 * order++)};
         }
     }
     _finisher_fired = _finisher_boxed = _finisher_locked = _finisher_tiled = 0;
@@ -525,14 +525,14 @@ bool CGameField::StepFinisher()
 {
     bool pending = false;
     for (size_t cell = 0; cell < _finisher_delay.size(); ++cell) {
-        int& delay = _finisher_delay[cell];
-        if (delay < 0) continue;
-        if (delay > 0) {
-            --delay;
+        FinisherWait& wait = _finisher_delay[cell];
+        if (!wait.armed) continue;
+        if (wait.delay.Running()) {
+            wait.delay.Tick();
             pending = true;
             continue;
         }
-        delay = -1;
+        wait.armed = false;
         const int c = int(cell);
         const bool tiled = _tiles.HasLayersLeft(c);
         // Only some of the fired cells are heard: the first and every sixth, and every fourth

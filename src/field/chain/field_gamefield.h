@@ -60,7 +60,7 @@ struct FloatingPopup {
 struct MoveHintTimer {
     static constexpr int kRearmUpdates = 200;    // the first move hint
     static constexpr int kNoMoveUpdates = 100;   // the renewal after "No_moves_warn"
-    int delay = 0;
+    CFrameCountdown delay;
     bool armed = false;
 };
 
@@ -391,10 +391,14 @@ private:
     bool _opening_pending = false;
     std::vector<int> _opening;
 
-    // The finisher's clearing: per cell, updates until it fires (-1: not armed).
+    // The finisher's clearing: per cell, whether it is to fire and the updates until it does.
+    struct FinisherWait {
+        bool armed = false;
+        CFrameCountdown delay;
+    };
     bool _finisher_running = false;
     bool _finisher_step = false;
-    std::vector<int> _finisher_delay;
+    std::vector<FinisherWait> _finisher_delay;
     int _finisher_fired = 0;
     int _finisher_boxed = 0, _finisher_locked = 0, _finisher_tiled = 0;
 

@@ -106,7 +106,7 @@ void CGameField::ResetLevelState()
     _special_hint.Hide();
     _no_move_timer = MoveHintTimer();
     _opening.clear();
-    _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), -1);
+    _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), FinisherWait());
     _finisher_fired = _finisher_boxed = _finisher_locked = _finisher_tiled = 0;
     _end_step = _hide_step = 0;
     _end_timer.Reset();
@@ -404,7 +404,7 @@ bool CGameField::StepShowField(bool start)
         _valid_moves = 0;
         _goal = false;
         _refill_pending = _settle_pending = _finisher_running = _finisher_step = false;
-        _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), -1);
+        _finisher_delay.assign(size_t(std::max(0, g_LevelCfg.GetCellCount())), FinisherWait());
         _end_step = _hide_step = 0;
         ShowField();
         _show_started = true;

@@ -459,7 +459,7 @@ bool CGameField::StepMoveHints()
             _no_move_timer = MoveHintTimer();
         } else {
             _first_hint_timer = MoveHintTimer();
-            _no_move_timer.delay = MoveHintTimer::kNoMoveUpdates;
+            _no_move_timer.delay.Start(MoveHintTimer::kNoMoveUpdates);
             _no_move_timer.armed = true;
             FloatingPopup warning;
             warning.label = "No_moves_warn";
@@ -472,12 +472,12 @@ bool CGameField::StepMoveHints()
             _popups.push_back(warning);
         }
     }
-    if (_valid_moves == 0 && _no_move_timer.armed && _no_move_timer.delay == 0) {
+    if (_valid_moves == 0 && _no_move_timer.armed && _no_move_timer.delay.Done()) {
         RenewBallsWhenStuck();
         _no_move_timer = MoveHintTimer();
         return true;
     }
-    if (_valid_moves > 0 && _first_hint_timer.armed && _first_hint_timer.delay == 0) {
+    if (_valid_moves > 0 && _first_hint_timer.armed && _first_hint_timer.delay.Done()) {
         ShowRandomHint();
         ArmFirstHint(MoveHintTimer::kRearmUpdates);
     }
@@ -487,11 +487,7 @@ bool CGameField::StepMoveHints()
 void CGameField::CountDownHintTimers()
 {
     for (MoveHintTimer* t : {&_first_hint_timer, &_no_move_timer})
-        if (t->armed && t->delay > 0) {
-            --t->delay;
-            // The hint comes after its time, not after more of it on a still screen.
-            KeepFrameRate();
-        }
+        if (t->armed) t->delay.Tick();
 }
 
 // The largest group with a move through the cell, of the field as it is now (the groups of the

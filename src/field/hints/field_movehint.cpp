@@ -108,28 +108,28 @@ void CMoveHint::FadeOut()
 void CMoveHint::Update()
 {
     if (_state == E_NO_INIT || _state == E_IDLE) return;
-    if (_countdown > 0) --_countdown;
+    _countdown.Tick();
     switch (_state) {
     case E_FADE_IN:
-        if (_countdown == 0) {
+        if (_countdown.Done()) {
             StartCountdown(kShownUpdates);
             _state = E_SHOWN;
         } else {
-            _alpha = (kFadeInUpdates - _countdown) * kAlphaStep;
+            _alpha = (kFadeInUpdates - uint32_t(_countdown.Left())) * kAlphaStep;
         }
         break;
     case E_SHOWN:
-        if (_countdown == 0 && !_hold) {
+        if (_countdown.Done() && !_hold) {
             StartCountdown(kFadeOutUpdates);
             _state = E_FADE_OUT;
         }
         break;
     case E_FADE_OUT:
-        if (_countdown == 0) {
+        if (_countdown.Done()) {
             _state = E_IDLE;
             return;
         }
-        _alpha = _countdown * kAlphaStep;
+        _alpha = uint32_t(_countdown.Left()) * kAlphaStep;
         break;
     default:
         break;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/base/engine_layout.h"
+#include "engine/core/engine_scene.h"
 #include "engine/render/engine_render.h"
 
 #include <cstdint>
@@ -58,7 +59,7 @@ public:
 
 private:
     void ReadMark(const CXMLNode& mark_node);
-    void StartCountdown(uint32_t n) { _countdown = n; }
+    void StartCountdown(uint32_t n) { _countdown.Start(int(n)); }
     void Draw();
 
     GraphicsDesc _mark_desc;
@@ -66,7 +67,7 @@ private:
     bool _marks_only = false;
     int _state = E_NO_INIT;
     bool _hold = false;
-    uint32_t _countdown = 0;
+    CFrameCountdown _countdown;
     uint32_t _alpha = 0;
     float _arrow_span = 0.0f;
     std::vector<int> _cells;

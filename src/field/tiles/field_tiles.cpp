@@ -195,7 +195,7 @@ void CTilesField::Update()
 void CTilesField::ScheduleWave()
 {
     _wave_started = false;
-    _wave_countdown = RandomInt(g_GameCfg.GetInt("wave_appear_min"), g_GameCfg.GetInt("wave_appear_max"));
+    _wave_countdown.Start(RandomInt(g_GameCfg.GetInt("wave_appear_min"), g_GameCfg.GetInt("wave_appear_max")));
     _wave_running = true;
     _wave_hold = false;
 }
@@ -211,10 +211,10 @@ void CTilesField::StartWave()
             const int cell = g_LevelCfg.CellAt(x, d - x);
             if (cell < 0 || size_t(cell) >= _slots.size()) continue;
             Slot& slot = _slots[size_t(cell)];
-            slot = Slot{0, wsDone};
+            slot = Slot{CFrameCountdown(), wsDone};
             const TileCell& c = _cells[size_t(cell)];
             if (c.has_view && delay > 0 && Tiles().HasState(c._tiles[c.current].tile, gosTimeOut))
-                slot = Slot{delay, wsWaiting};
+                slot = Slot{CFrameCountdown(delay), wsWaiting};
         }
         delay += life + 1;
     }
@@ -222,8 +222,8 @@ void CTilesField::StartWave()
 
 void CTilesField::UpdateWaves()
 {
-    if (_wave_running && !_wave_hold && _wave_countdown > 0) --_wave_countdown;
-    if (!_wave_running || _wave_countdown != 0) return;
+    if (_wave_running && !_wave_hold) _wave_countdown.Tick();
+    if (!_wave_running || !_wave_countdown.Done()) return;
     if (!_wave_started) {
         StartWave();
         _wave_started = true;
@@ -231,8 +231,8 @@ void CTilesField::UpdateWaves()
     if (!_waves_paused) {
         for (Slot& slot : _slots) {
             if (slot.state != wsWaiting) continue;
-            if (slot.countdown > 0) --slot.countdown;
-            if (slot.countdown == 0) slot.state = wsDue;
+            slot.countdown.Tick();
+            if (slot.countdown.Done()) slot.state = wsDue;
         }
     }
     bool going = false;
@@ -260,7 +260,7 @@ void CTilesField::UpdateWaves()
                 slot.state = wsDone;
                 going = true;
             } else if (slot.state == wsDone) {
-                slot = Slot{g_GameCfg.GetInt("wave_life"), wsWaiting};
+                slot = Slot{CFrameCountdown(g_GameCfg.GetInt("wave_life")), wsWaiting};
                 going = true;
             }
             break;

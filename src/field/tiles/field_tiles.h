@@ -3,6 +3,7 @@
 // tiles of the field glow; now and then a shine wave runs diagonally across the field.
 #pragma once
 
+#include "engine/core/engine_scene.h"
 #include "field/graph/field_graphobj.h"
 
 #include <memory>
@@ -73,8 +74,8 @@ public:
     void Restore(const TilesFieldRecord& record);
 
     // The wave timer (updates until the next wave) and whether a wave runs now.
-    int GetWaveCountdown() const { return _wave_countdown; }
-    bool IsWaveRunning() const { return _wave_running && _wave_countdown == 0; }
+    int GetWaveCountdown() const { return _wave_countdown.Left(); }
+    bool IsWaveRunning() const { return _wave_running && _wave_countdown.Done(); }
     int GetWaveSlotState(int cell) const;
     const std::shared_ptr<CRenderKeeper>& GetKeeper() const { return _render_manager; }
 
@@ -89,12 +90,12 @@ private:
 
     std::vector<TileCell> _cells;
     std::shared_ptr<CRenderKeeper> _render_manager;
-    int _wave_countdown = 0;
+    CFrameCountdown _wave_countdown;
     bool _wave_running = false;
     bool _wave_hold = false;
     bool _wave_started = false;
     struct Slot {
-        int countdown = 0;
+        CFrameCountdown countdown;
         int state = wsIdle;
     };
     std::vector<Slot> _slots;

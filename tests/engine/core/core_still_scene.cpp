@@ -1,6 +1,7 @@
 // A scene on the real engine core and compositor (software renderer), paced by a settable clock: a
 // screen whose picture stands still builds a few frames a second, and a key pressed meanwhile
-// shows in the next frame period.
+// shows in the next frame period; so does a system pointer moved without an event; a picture that
+// changes at moments it knows (a blinking caret) rests between them.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core_test_util.h"
+#include "engine/core/engine_input.h"
 #include "engine/core/engine_scene_internal.h"
 
 using namespace coretest;
@@ -103,6 +105,107 @@ TEST_F(StillScreen, AStillPictureSlowsTheFramesAndAKeyShowsWithinAFramePeriod)
     EXPECT_LE(*next - key_at, g_FramePeriod);
     // After the key the frames come at the full rate again for a while.
     EXPECT_GE(scene.FramesBetween(key_at, key_at + 320), 15);
+}
+
+// A caret that shows in the second half of every 500 ms: drawn when shown, and the next toggle asked
+// for as a frame at its moment.
+TEST_F(StillScreen, APictureThatChangesAtKnownMomentsRestsBetweenThemAndShowsEachOnTime)
+{
+    key_at = kStart + 100000;   // no key
+    StillScene scene(clock);
+    std::vector<uint32_t> shown_at;   // frames that drew a toggle, at their start
+    bool was_shown = false;
+    scene.on_frame = [&](StillScene& s) {
+        const uint32_t now = clock.Now();
+        const bool shown = now % 500 > 250;
+        if (shown) {
+            VERTEX_2DPNT1 v[4];
+            Quad(v, 300, 100, 310, 130, 0xFFFFFFFFu);
+            CEngineCore::Instance().DrawQuads(v, 1, sizeof v[0]);
+        }
+        RequestFrameAt(now - now % 500 + (shown ? 500 : 251));
+        if (shown != was_shown) shown_at.push_back(now);
+        was_shown = shown;
+        if (now >= kStart + 5000) s.SetResult(srNextScene);
+    };
+    ASSERT_EQ(scene.Run(), srNextScene);
+
+    // Four toggles a second need a few frames, not the full rate.
+    const int frames = scene.FramesBetween(kStart + 2000, kStart + 4000);
+    EXPECT_LE(frames, 30) << "a blinking caret keeps the full frame rate";
+    // Each toggle after the first second is drawn at its moment.
+    int late = 0, toggles = 0;
+    for (uint32_t t : shown_at) {
+        if (t < kStart + 1000) continue;
+        ++toggles;
+        const uint32_t moment = t % 500 > 250 ? t - t % 500 + 251 : t - t % 500;
+        if (t - moment > 1) ++late;
+    }
+    EXPECT_GE(toggles, 14);
+    EXPECT_EQ(late, 0) << "toggles drawn after their moment";
+}
+
+// The screen the mouse points at in full screen at the game's own speed: the game moves its pointer
+// by the mouse's movement and follows the system pointer, which something else may move.
+class MovedPointerScreen : public IPointerScreen {
+public:
+    int GetScreenWidth() const override { return 800; }
+    int GetScreenHeight() const override { return 600; }
+    bool IsFullscreen() const override { return true; }
+    void WarpPointer(int px, int py) override { x = px, y = py; }
+    bool SetRelativePointer(bool) override { return true; }
+    bool GetSystemPointer(int& px, int& py) override
+    {
+        ++asked;
+        px = x, py = y;
+        return true;
+    }
+    int x = 0, y = 0;
+    int asked = 0;
+};
+
+TEST_F(StillScreen, ASystemPointerMovedWithoutAnEventIsDrawnWithinAFramePeriodAtRest)
+{
+    key_at = kStart + 100000;   // no key
+    CMouse& mouse = CMouse::Instance();
+    IPointerScreen* old_screen = mouse.GetScreen();
+    const int old_speed = mouse.GetSensitivity();
+    MovedPointerScreen screen;
+    mouse.SetSensitivity(kSystemMouseSpeed + 5);
+    mouse.SetScreen(&screen);
+    mouse.SetPosition(100, 100);
+    ASSERT_TRUE(mouse.IsRelative());
+
+    // A tablet puts the system pointer elsewhere in the middle of the resting screen's sleep.
+    const uint32_t move_at = kStart + 3007;
+    bool moved = false;
+    SetSceneWaitFunction([&](SDL_Event& e, uint32_t ms) {
+        if (!moved && clock.Now() + ms > move_at) {
+            clock.Set(move_at);
+            screen.x = 640, screen.y = 360;
+            moved = true;
+        } else {
+            clock.Advance(ms);
+        }
+        return SDL_PollEvent(&e) != 0;
+    });
+    StillScene scene(clock);
+    uint32_t drawn_at = 0;
+    int frames_asked = 0;
+    scene.on_frame = [&](StillScene& s) {
+        if (!drawn_at && mouse.GetX() == 640 && mouse.GetY() == 360) drawn_at = clock.Now();
+        if (clock.Now() >= kStart + 2000 && clock.Now() < kStart + 3000) ++frames_asked;
+        if (clock.Now() >= kStart + 4000) s.SetResult(srNextScene);
+    };
+    const int run = scene.Run();
+    mouse.SetScreen(old_screen);
+    mouse.SetSensitivity(old_speed);
+    ASSERT_EQ(run, srNextScene);
+
+    ASSERT_NE(drawn_at, 0u) << "the pointer never went where the system pointer went";
+    EXPECT_LE(drawn_at - move_at, g_FramePeriod);
+    // Looking for the pointer builds no frames: the screen still rests.
+    EXPECT_LE(frames_asked, 10);
 }
 
 } // namespace
