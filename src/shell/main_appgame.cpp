@@ -17,6 +17,7 @@
 #include "engine/base/engine_xml.h"
 
 #include "city/city_scene.h"
+#include "field/balls/field_ballsdepot.h"
 #include "field/config/field_config.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
@@ -215,6 +216,10 @@ void CAppGame::LoadPlayerData()
     std::set<int32_t> citizens;
     for (const auto& entry : GetPeople().GetMen()) citizens.insert(entry.first);
     SetKnownCitizens(std::move(citizens));
+    SetBallTypeCheck([](int32_t graph_type) {
+        BallTypeEntry entry;
+        return GetBallsDepot().GetEntry(graph_type, entry);
+    });
 
     // A test start plays without a player: the players' profiles, saved games and hiscores are
     // neither read nor written, whatever the test does.
@@ -588,7 +593,10 @@ bool CAppGame::LoadEpisodes()
                            data.name.c_str(), problem.c_str());
             return false;
         }
-        shapes.push_back(EpisodeShape{data.level_count, data.bonus_level_count});
+        EpisodeShape shape{data.level_count, data.bonus_level_count};
+        for (const LevelDesc& level : data.levels) shape.level_files.push_back(level.file);
+        for (const LevelDesc& level : data.bonus_levels) shape.bonus_level_files.push_back(level.file);
+        shapes.push_back(std::move(shape));
     }
     SetPlayableEpisodes(std::move(shapes));
     return true;

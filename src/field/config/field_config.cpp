@@ -241,9 +241,6 @@ int CLevelCfg::Neighbour(int cell, int direction) const
     }
 }
 
-namespace {
-
-// The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
 void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
 {
     width = height = 0;
@@ -253,6 +250,8 @@ void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
         height = node.GetIntAttribute("field_height", height);
     }
 }
+
+namespace {
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 

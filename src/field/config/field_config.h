@@ -114,6 +114,8 @@ private:
 extern CGameCfg g_GameCfg;
 extern CLevelCfg g_LevelCfg;
 
+// The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
+void LevelFieldSize(const CXMLNode& level_root, int& width, int& height);
 // Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
 // 1..kMaxFieldSide. A level that gives no size takes the one held from the level before.
 std::string LevelFieldProblem(const CXMLNode& level_root);
