@@ -606,8 +606,9 @@ namespace {
 
 // Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
 // `Level` element with its `State`; its field must have a size the game can lay, and a normal
-// level's time bar must start above its minimum. A cell outside the field is left out when the
-// level is laid: each is said in `skipped`. The rest is read only when the level starts.
+// level's time bar must start above its minimum; it must lay cells, and a normal level tiles to
+// break. A cell outside the field is left out when the level is laid: each is said in `skipped`.
+// The rest is read only when the level starts.
 std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vector<std::string>& skipped)
 {
     try {
@@ -617,6 +618,7 @@ std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vec
         if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
         std::string problem = LevelFieldProblem(root);
         if (problem.empty() && !bonus_level) problem = TimeBarProblem(root);
+        if (problem.empty()) problem = LevelCellsProblem(root, bonus_level);
         if (problem.empty()) skipped = CellsOutsideField(root);
         return problem;
     } catch (const std::exception& e) {
