@@ -16,6 +16,7 @@ namespace {
 
 std::vector<EpisodeShape> g_episodes;
 std::set<int32_t> g_citizens;
+std::set<int32_t> g_constructions;
 std::function<bool(int32_t)> g_ball_type_known;
 
 // Counters of levels played stay far below this; a larger one would overflow when counted on.
@@ -125,8 +126,8 @@ void CheckCitizens(SlotMender& m, std::map<int32_t, ManState>& people)
     }
 }
 
-// Leaves out the constructions the game has no price for and brings each upgrade level into the
-// range of its prices, as the city does when it takes the saved city.
+// Leaves out the constructions the shop does not list and brings each upgrade level into the range
+// of its construction's prices, as the city does when it takes the saved city.
 void CheckCity(SlotMender& m, CityConstructions& city)
 {
     std::map<int32_t, int32_t> top_level;
@@ -134,16 +135,15 @@ void CheckCity(SlotMender& m, CityConstructions& city)
         const auto [it, added] = top_level.emplace(price.type, price.update_id);
         if (!added) it->second = std::max(it->second, price.update_id);
     }
-    if (top_level.empty()) return;
     for (auto it = city.begin(); it != city.end();) {
-        const auto known = top_level.find(it->first);
-        if (known == top_level.end()) {
+        if (!g_constructions.empty() && !g_constructions.count(it->first)) {
             m.Mended("construction " + std::to_string(it->first) + " is none of the shop's; it is left out");
             it = city.erase(it);
             continue;
         }
         int32_t& upgrade = it->second.upgrade;
-        const int32_t in_range = std::clamp(upgrade, 0, known->second);
+        const auto known = top_level.find(it->first);
+        const int32_t in_range = known == top_level.end() ? upgrade : std::clamp(upgrade, 0, known->second);
         if (upgrade != in_range) {
             m.Mended("construction " + std::to_string(it->first) + " at upgrade level " + std::to_string(upgrade) +
                      " is out of range; " + std::to_string(in_range) + " is used");
@@ -197,6 +197,8 @@ void CheckSavedLevel(SlotMender& m, CGameSlot& slot)
 }
 
 } // namespace
+
+void SetKnownConstructions(std::set<int32_t> construct_ids) { g_constructions = std::move(construct_ids); }
 
 void SetBallTypeCheck(std::function<bool(int32_t graph_type)> known) { g_ball_type_known = std::move(known); }
 

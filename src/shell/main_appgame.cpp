@@ -211,11 +211,13 @@ void CAppGame::LoadPlayerData()
     GetConstructionRes().Load();
     GetPromotions().Load();
 
-    // The saved games are checked against the episodes and the citizens, so these are read first.
+    // The saved games are checked against the episodes, the citizens, the shop and the ball types,
+    // so these are read first.
     if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
     std::set<int32_t> citizens;
     for (const auto& entry : GetPeople().GetMen()) citizens.insert(entry.first);
     SetKnownCitizens(std::move(citizens));
+    SetKnownConstructions(ReadShopConstructionIds());
     SetBallTypeCheck([](int32_t graph_type) {
         BallTypeEntry entry;
         return GetBallsDepot().GetEntry(graph_type, entry);

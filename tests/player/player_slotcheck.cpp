@@ -30,6 +30,7 @@ protected:
         SetPlayableEpisodes({});
         SetKnownCitizens({});
         SetBallTypeCheck(nullptr);
+        SetKnownConstructions({});
         GetConstructionRes() = CConstructionRes();
         PlayerFixture::TearDown();
     }
@@ -367,8 +368,9 @@ TEST_F(SlotCheck, APlayerFileThatCannotBeReadGivesWayToItsPreviousVersion)
     }
 }
 
-// A saved game in the middle of a level, with a city and a citizen, and the level it was saved from:
-// a 2 x 1 field whose left cell holds a stack of two tile layers.
+// A saved game in the middle of a level, with a city (a construction bought and upgraded, and one
+// given, which has no price) and a citizen, and the level it was saved from: a 2 x 1 field whose left
+// cell holds a stack of two tile layers.
 const char* const kSavedLevelFile =
     "<Level><Config field_width=\"2\" field_height=\"1\"/><Field>"
     "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/></Cell>"
@@ -377,7 +379,7 @@ const char* const kGameInALevel =
     "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\">"
     "<Game alias=\"current_game\" game_state=\"2\" play_state=\"3\" episode=\"0\" level=\"4\" bonus_level=\"-1\">"
     "<Resources><Base lives=\"2\" score=\"52597\"/><Collect type=\"1\" amount=\"150\"/></Resources>"
-    "<City><Construction id=\"101\" bought=\"1\" upgrade=\"1\"/></City>"
+    "<City><Construction id=\"101\" bought=\"1\" upgrade=\"1\"/><Construction id=\"801\" bought=\"1\"/></City>"
     "<People><Man construct_id=\"105\" is_can_exist=\"1\"/></People>"
     "<Level><Timer elapsed_time=\"4000\" remained_time=\"50000\"/><Stats n_puzzles=\"1\"/>"
     "<Available_ball graph_type=\"3\"/><Available_ball graph_type=\"5\"/><Cell x=\"0\" y=\"0\" puzzle=\"1\"/>"
@@ -404,6 +406,7 @@ TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
     WriteText(dir / "ConstructionRes.xml", "<Resources><ResConstructoin type=\"101\" update_id=\"0\"/>"
                                            "<ResConstructoin type=\"101\" update_id=\"1\"/></Resources>");
     GetConstructionRes().Load(dir / "ConstructionRes.xml");
+    SetKnownConstructions({101, 801});
 
     struct Case {
         const char* name;
