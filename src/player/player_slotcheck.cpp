@@ -6,6 +6,7 @@
 #include "field/chain/field_savedlevel.h"
 #include "field/field_levelrecord.h"
 
+#include "engine/base/engine_filesys.h"
 #include "engine/base/engine_xml.h"
 
 #include <algorithm>
@@ -174,12 +175,16 @@ std::string LevelInProgressProblem(const CGameSlot& slot)
     if (s.available_balls.empty() && s.cells.empty() && s.places.empty() && s.balls.empty()) return {};
     const std::string file = SavedLevelFile(slot, bonus_level);
     if (file.empty()) return {};
+    // A level file that cannot be read stops the level when it starts, not the saved game.
+    ByteVector bytes;
+    if (!CFileSystem::Instance().ReadFile(file, bytes)) return {};
     SavedLevelFrame frame;
     try {
-        const CXMLFile level(file);
+        CXMLFile level;
+        level.LoadXml(bytes);
         if (!ReadSavedLevelFrame(level.SelectSingleNode("Level"), frame)) return {};
     } catch (const std::exception&) {
-        return {};   // a level file that cannot be read stops the level, not the saved game
+        return {};
     }
     if (g_ball_type_known) frame.type_known = [](int graph_type) { return g_ball_type_known(graph_type); };
     FieldSaveRecord record;
