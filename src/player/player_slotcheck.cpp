@@ -53,8 +53,8 @@ public:
                  _profile.c_str(), _slot.c_str(), construct_id);
         ++_mended;
     }
-    // Any other mend, said as a whole.
-    void Mended(const std::string& what)
+    // Notes a mend of another kind, said as a whole.
+    void Note(const std::string& what)
     {
         MendLine("Warning: profile \"%s\", game \"%s\": %s.", _profile.c_str(), _slot.c_str(), what.c_str());
         ++_mended;
@@ -138,7 +138,7 @@ void CheckCity(SlotMender& m, CityConstructions& city)
     }
     for (auto it = city.begin(); it != city.end();) {
         if (!g_constructions.empty() && !g_constructions.count(it->first)) {
-            m.Mended("construction " + std::to_string(it->first) + " is none of the shop's; it is left out");
+            m.Note("construction " + std::to_string(it->first) + " is none of the shop's; it is left out");
             it = city.erase(it);
             continue;
         }
@@ -146,7 +146,7 @@ void CheckCity(SlotMender& m, CityConstructions& city)
         const auto known = top_level.find(it->first);
         const int32_t in_range = known == top_level.end() ? upgrade : std::clamp(upgrade, 0, known->second);
         if (upgrade != in_range) {
-            m.Mended("construction " + std::to_string(it->first) + " at upgrade level " + std::to_string(upgrade) +
+            m.Note("construction " + std::to_string(it->first) + " at upgrade level " + std::to_string(upgrade) +
                      " is out of range; " + std::to_string(in_range) + " is used");
             upgrade = in_range;
         }
@@ -196,7 +196,7 @@ void CheckSavedLevel(SlotMender& m, CGameSlot& slot)
 {
     const std::string problem = LevelInProgressProblem(slot);
     if (problem.empty()) return;
-    m.Mended("the saved level is damaged (" + problem + "); the level starts afresh");
+    m.Note("the saved level is damaged (" + problem + "); the level starts afresh");
     slot.play_state = slot.HasSavedBonusLevel() ? upsBonusLoaded : upsLevelLoaded;
     slot.statistics.Reset();
 }
