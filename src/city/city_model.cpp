@@ -1,5 +1,6 @@
 #include "city/city_model.h"
 
+#include "engine/base/engine_filesys.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
@@ -427,6 +428,24 @@ bool LoadCity(CCity& city, const std::string& path)
         city.Load(CXMLNode());
         return false;
     }
+}
+
+std::set<int32_t> ReadShopConstructionIds(const std::string& path)
+{
+    std::set<int32_t> ids;
+    ByteVector bytes;
+    if (!CFileSystem::Instance().ReadFile(path, bytes)) return ids;
+    try {
+        CXMLFile file;
+        file.LoadXml(bytes);
+        for (const char* xpath : {"//Shop/Episode/Construction", "//Shop/Bonus/Construction"}) {
+            const CXMLNodeList list = file.SelectNodes(xpath);
+            for (int i = 0; i < list.GetLength(); ++i) ids.insert(list.GetItem(i).GetIntAttribute("id", 0));
+        }
+    } catch (const std::exception&) {
+        ids.clear();
+    }
+    return ids;
 }
 
 CityScrollParams ReadScrollParams(const CXMLNode& scroll)

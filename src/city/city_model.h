@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,9 @@ private:
 
 // Reads the "Shop" node of the file into the city; false, logged, when the file cannot be read.
 bool LoadCity(CCity& city, const std::string& path = kShopFile);
+// The ids of every construction the shop of the file lists, sold or given, read without a word: a
+// shop that cannot be read gives none (the city says so when it loads it).
+std::set<int32_t> ReadShopConstructionIds(const std::string& path = kShopFile);
 
 // The city view's automatic scroll ("Scroll" node of the shop file).
 struct CityScrollParams {

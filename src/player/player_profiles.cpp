@@ -457,11 +457,18 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
     for (int i = 0; i < list.GetLength(); ++i) {
         CXMLNode node = list.GetItem(i);
         const std::string read_name = node.GetAttribute("name");
-        if (read_name.empty()) continue;
+        if (read_name.empty()) {
+            MendLine("Warning: profile #%d has no name; it is left out.", i + 1);
+            ++malformed;
+            continue;
+        }
         // The name gets the checks of a typed one; a later profile of exactly the same name still
         // replaces an earlier one.
         std::string name = read_name;
-        if (!profiles.count(read_name) && !AcceptableReadName(read_name, profiles)) {
+        if (profiles.count(read_name)) {
+            MendLine("Warning: profile %s is given twice; the later one is used.", QuotedText(read_name).c_str());
+            ++malformed;
+        } else if (!AcceptableReadName(read_name, profiles)) {
             name = MendedName(read_name, profiles);
             MendLine("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
                      QuotedText(read_name).c_str(), name.c_str());
@@ -475,6 +482,10 @@ int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& p
         CXMLNodeList games = node.SelectNodes("Game");
         for (int k = 0; k < games.GetLength(); ++k) {
             CGameSlot slot = ReadGameSlot(in, games.GetItem(k));
+            if (slot.alias.empty())
+                in.Note("game #" + std::to_string(k + 1) + " has no name; it is left out");
+            else if (profile.HasGame(slot.alias))
+                in.Note("the game is given twice; the later one is used");
             malformed += in.Report(where + ", game \"" + slot.alias + "\"");
             if (!slot.alias.empty()) profile.SetGame(slot.alias, slot);
         }

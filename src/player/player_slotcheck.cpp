@@ -1,13 +1,24 @@
 #include "player/player_slotcheck.h"
 
+#include "player/player_prices.h"
 #include "player/player_userfile.h"
 
+#include "field/chain/field_savedlevel.h"
+#include "field/field_levelrecord.h"
+
+#include "engine/base/engine_filesys.h"
+#include "engine/base/engine_xml.h"
+
 #include <algorithm>
+#include <exception>
+#include <map>
 
 namespace {
 
 std::vector<EpisodeShape> g_episodes;
 std::set<int32_t> g_citizens;
+std::set<int32_t> g_constructions;
+std::function<bool(int32_t)> g_ball_type_known;
 
 // Counters of levels played stay far below this; a larger one would overflow when counted on.
 constexpr int32_t kMaxLevelCounter = 1000000;
@@ -40,6 +51,12 @@ public:
     {
         MendLine("Warning: profile \"%s\", game \"%s\": the citizen of construction %d is none of the game's; he is left out.",
                  _profile.c_str(), _slot.c_str(), construct_id);
+        ++_mended;
+    }
+    // Notes a mend of another kind, said as a whole.
+    void Note(const std::string& what)
+    {
+        MendLine("Warning: profile \"%s\", game \"%s\": %s.", _profile.c_str(), _slot.c_str(), what.c_str());
         ++_mended;
     }
     int Mended() const { return _mended; }
@@ -110,7 +127,85 @@ void CheckCitizens(SlotMender& m, std::map<int32_t, ManState>& people)
     }
 }
 
+// Leaves out the constructions the shop does not list and brings each upgrade level into the range
+// of its construction's prices, as the city does when it takes the saved city.
+void CheckCity(SlotMender& m, CityConstructions& city)
+{
+    std::map<int32_t, int32_t> top_level;
+    for (const ConstructionPrice& price : GetConstructionRes().GetRecords()) {
+        const auto [it, added] = top_level.emplace(price.type, price.update_id);
+        if (!added) it->second = std::max(it->second, price.update_id);
+    }
+    for (auto it = city.begin(); it != city.end();) {
+        if (!g_constructions.empty() && !g_constructions.count(it->first)) {
+            m.Note("construction " + std::to_string(it->first) + " is none of the shop's; it is left out");
+            it = city.erase(it);
+            continue;
+        }
+        int32_t& upgrade = it->second.upgrade;
+        const auto known = top_level.find(it->first);
+        const int32_t in_range = known == top_level.end() ? upgrade : std::clamp(upgrade, 0, known->second);
+        if (upgrade != in_range) {
+            m.Note("construction " + std::to_string(it->first) + " at upgrade level " + std::to_string(upgrade) +
+                     " is out of range; " + std::to_string(in_range) + " is used");
+            upgrade = in_range;
+        }
+        ++it;
+    }
+}
+
+// The file of the level the slot's saved level was saved from; empty when it is not known.
+std::string SavedLevelFile(const CGameSlot& slot, bool bonus_level)
+{
+    if (slot.episode < 0 || size_t(slot.episode) >= g_episodes.size()) return {};
+    const EpisodeShape& episode = g_episodes[size_t(slot.episode)];
+    const std::vector<std::string>& files = bonus_level ? episode.bonus_level_files : episode.level_files;
+    const int32_t index = bonus_level ? slot.bonus_level : slot.level;
+    if (index < 0 || size_t(index) >= files.size()) return {};
+    return files[size_t(index)];
+}
+
+// Why the saved level in progress does not fit its level file; empty when it fits, or when there is
+// nothing saved or no level file to judge it by (the field judges it when the level starts).
+std::string LevelInProgressProblem(const CGameSlot& slot)
+{
+    const CStatistics& s = slot.statistics;
+    const bool bonus_level = slot.HasSavedBonusLevel();
+    if (!s.field_saved || !(bonus_level || slot.HasSavedLevel())) return {};
+    if (s.available_balls.empty() && s.cells.empty() && s.places.empty() && s.balls.empty()) return {};
+    const std::string file = SavedLevelFile(slot, bonus_level);
+    if (file.empty()) return {};
+    // A level file that cannot be read stops the level when it starts, not the saved game.
+    ByteVector bytes;
+    if (!CFileSystem::Instance().ReadFile(file, bytes)) return {};
+    SavedLevelFrame frame;
+    try {
+        CXMLFile level;
+        level.LoadXml(bytes);
+        if (!ReadSavedLevelFrame(level.SelectSingleNode("Level"), frame)) return {};
+    } catch (const std::exception&) {
+        return {};
+    }
+    if (g_ball_type_known) frame.type_known = [](int graph_type) { return g_ball_type_known(graph_type); };
+    FieldSaveRecord record;
+    s.ToFieldSave(record);
+    return SavedLevelProblem(record, bonus_level, frame);
+}
+
+void CheckSavedLevel(SlotMender& m, CGameSlot& slot)
+{
+    const std::string problem = LevelInProgressProblem(slot);
+    if (problem.empty()) return;
+    m.Note("the saved level is damaged (" + problem + "); the level starts afresh");
+    slot.play_state = slot.HasSavedBonusLevel() ? upsBonusLoaded : upsLevelLoaded;
+    slot.statistics.Reset();
+}
+
 } // namespace
+
+void SetKnownConstructions(std::set<int32_t> construct_ids) { g_constructions = std::move(construct_ids); }
+
+void SetBallTypeCheck(std::function<bool(int32_t graph_type)> known) { g_ball_type_known = std::move(known); }
 
 void SetKnownCitizens(std::set<int32_t> construct_ids) { g_citizens = std::move(construct_ids); }
 
@@ -121,12 +216,14 @@ int CheckGameSlot(CGameSlot& slot, const std::string& profile)
 {
     SlotMender m(profile, slot.alias);
     CheckProgress(m, slot);
+    CheckSavedLevel(m, slot);
     m.Clamp(slot.lives, 0, INT32_MAX, "lives");
     m.Clamp(slot.score, 0, INT32_MAX, "score");
     m.Clamp(slot.bg_shows, 0, kMaxLevelCounter, "background count");
     m.Clamp(slot.music_plays, 0, kMaxLevelCounter, "music count");
     CheckTypes(m, slot.collect, 1, 3, "resource");
     CheckTypes(m, slot.bonus, 10, 17, "bonus credit");
+    CheckCity(m, slot.city);
     CheckCitizens(m, slot.people);
     return m.Mended();
 }

@@ -17,6 +17,7 @@
 #include "engine/base/engine_xml.h"
 
 #include "city/city_scene.h"
+#include "field/balls/field_ballsdepot.h"
 #include "field/config/field_config.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
@@ -210,11 +211,17 @@ void CAppGame::LoadPlayerData()
     GetConstructionRes().Load();
     GetPromotions().Load();
 
-    // The saved games are checked against the episodes and the citizens, so these are read first.
+    // The saved games are checked against the episodes, the citizens, the shop and the ball types,
+    // so these are read first.
     if (!LoadEpisodes() || !CheckLevelFiles()) THROW_ERROR("\"Failed to load levels data!\"");
     std::set<int32_t> citizens;
     for (const auto& entry : GetPeople().GetMen()) citizens.insert(entry.first);
     SetKnownCitizens(std::move(citizens));
+    SetKnownConstructions(ReadShopConstructionIds());
+    SetBallTypeCheck([](int32_t graph_type) {
+        BallTypeEntry entry;
+        return GetBallsDepot().GetEntry(graph_type, entry);
+    });
 
     // A test start plays without a player: the players' profiles, saved games and hiscores are
     // neither read nor written, whatever the test does.
@@ -591,7 +598,10 @@ bool CAppGame::LoadEpisodes()
                            data.name.c_str(), problem.c_str());
             return false;
         }
-        shapes.push_back(EpisodeShape{data.level_count, data.bonus_level_count});
+        EpisodeShape shape{data.level_count, data.bonus_level_count};
+        for (const LevelDesc& level : data.levels) shape.level_files.push_back(level.file);
+        for (const LevelDesc& level : data.bonus_levels) shape.bonus_level_files.push_back(level.file);
+        shapes.push_back(std::move(shape));
     }
     SetPlayableEpisodes(std::move(shapes));
     return true;
@@ -601,8 +611,9 @@ namespace {
 
 // Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
 // `Level` element with its `State`; its field must have a size the game can lay, and a normal
-// level's time bar must start above its minimum. A cell outside the field is left out when the
-// level is laid: each is said in `skipped`. The rest is read only when the level starts.
+// level's time bar must start above its minimum; it must lay cells, and a normal level tiles to
+// break. A cell outside the field is left out when the level is laid: each is said in `skipped`.
+// The rest is read only when the level starts.
 std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vector<std::string>& skipped)
 {
     try {
@@ -612,6 +623,7 @@ std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vec
         if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
         std::string problem = LevelFieldProblem(root);
         if (problem.empty() && !bonus_level) problem = TimeBarProblem(root);
+        if (problem.empty()) problem = LevelCellsProblem(root, bonus_level);
         if (problem.empty()) skipped = CellsOutsideField(root);
         return problem;
     } catch (const std::exception& e) {

@@ -143,6 +143,21 @@ TEST_F(CityModel, ReadsEpochsBonusConstructionsAndDefaults)
     EXPECT_FLOAT_EQ(scroll.max_speed, 3.0f);
 }
 
+// A saved city is checked against the shop's ids before the city is loaded: they are every
+// construction the city holds, sold or given; a shop that cannot be read gives none, without a word.
+TEST_F(CityModel, TheShopsConstructionIdsAreEveryConstructionTheCityHolds)
+{
+    LoadShop(kShop);
+    std::set<int32_t> held;
+    for (int e = 0; e < city.GetEpochCount(); ++e)
+        for (int i = 0; i < city.GetConstructionCount(e); ++i) held.insert(city.GetConstruction(e, i).id);
+    for (int i = 0; i < city.GetBonusCount(); ++i) held.insert(city.GetBonusConstruction(i).id);
+    EXPECT_EQ(ReadShopConstructionIds(dir / "Shop.xml"), held);
+    LogWatch log;
+    EXPECT_TRUE(ReadShopConstructionIds(dir / "missing.xml").empty());
+    EXPECT_EQ(log.Count("Error"), 0u) << log.Text();
+}
+
 TEST_F(CityModel, SavedCityAndTheCompletionRule)
 {
     LoadShop(kShop);

@@ -20,7 +20,8 @@ const char* const kLevel = "Levels/E01/L04.xml";
 // A level whose file reads and holds its elements, but whose field cannot be laid.
 const char* const kUnplayableLevel =
     "<Level><Config field_width=\"4\" field_height=\"3\" ordinary_locked_probability=\"60\" "
-    "double_locked_probability=\"50\"/><Field/><State min=\"0\" max=\"1\" pos=\"1\"/></Level>";
+    "double_locked_probability=\"50\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/>"
+    "</Cell></Field><State min=\"0\" max=\"1\" pos=\"1\"/></Level>";
 
 // Ann's saved game before the fourth level of the first episode, without hints.
 void WriteAnnsGame(const std::string& profiles)
@@ -51,6 +52,8 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
         {"no level in it", "<Episodes/>", "it holds no Level element"},
         {"no time to play", "<Level><State min=\"0\" max=\"-1\" pos=\"-1\"/></Level>",
          "its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)"},
+        {"nothing to play", "<Level><Config field_width=\"4\" field_height=\"3\"/><Field/><State pos=\"1\"/></Level>",
+         "it lays no cell on its field"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

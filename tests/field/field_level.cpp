@@ -5,6 +5,7 @@
 #include "field_play_util.h"
 
 #include "field/appear/field_appear.h"
+#include "field/chain/field_savedlevel.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
 #include "player/player_slot.h"
@@ -556,34 +557,39 @@ TEST_F(SavedLevel, ALevelSavedInProgressIsRestoredAsItWas)
     EXPECT_EQ(restored.GetLevelRecord().time, played + 100);
 }
 
+// Damages of a saved level of the SavedLevel fixture's level, with a word of the reason given. The
+// level file alone tells each of them but the counts of the laid level.
+struct SavedLevelDamage {
+    const char* what;
+    void (*damage)(FieldSaveRecord&);
+    const char* reason;
+    bool file_tells = true;
+};
+const SavedLevelDamage kSavedLevelDamages[] = {
+    {"saved from a bonus level", [](FieldSaveRecord& r) { r.stats.is_bonus_level = true; }, "bonus level"},
+    {"another level's tile count", [](FieldSaveRecord& r) { r.stats.n_puzzles += 3; }, "tile layers", false},
+    {"more layers broken than there are", [](FieldSaveRecord& r) { r.stats.n_puzzles_broke = 99; }, "broken"},
+    {"a negative time", [](FieldSaveRecord& r) { r.remained_time = -5; }, "negative"},
+    {"a negative elapsed time", [](FieldSaveRecord& r) { r.elapsed_time = -1; }, "negative"},
+    {"no ball type", [](FieldSaveRecord& r) { r.balls.types.clear(); }, "no ball type"},
+    {"an unknown ball type", [](FieldSaveRecord& r) { r.balls.types.push_back(777); }, "777"},
+    {"a cell outside the field", [](FieldSaveRecord& r) { r.balls.cells[0].x = 40; }, "not a cell of the field"},
+    {"a cell named twice", [](FieldSaveRecord& r) { r.balls.cells[1] = r.balls.cells[0]; }, "named twice"},
+    {"a cell missing", [](FieldSaveRecord& r) { r.balls.cells.pop_back(); }, "not the level's"},
+    {"a wall of level 9", [](FieldSaveRecord& r) { r.balls.cells[0].wall = 9; }, "wall"},
+    {"two balls in a cell", [](FieldSaveRecord& r) { r.balls.balls.push_back(r.balls.balls[0]); }, "two balls"},
+    {"a ball of a type not named", [](FieldSaveRecord& r) { r.balls.balls[0].graph_type = 10; }, "does not name"},
+    {"a lock of level 5", [](FieldSaveRecord& r) { r.balls.balls[0].lock = 5; }, "lock or box"},
+    {"a shown layer past the stack", [](FieldSaveRecord& r) { r.tiles.cells[0].current = 8; }, "out of range"},
+    {"a tile stack where there is none", [](FieldSaveRecord& r) { r.tiles.cells[0].x = 1, r.tiles.cells[0].y = 1; }, "not one of the level's"},
+};
+
 TEST_F(SavedLevel, ADamagedSavedLevelIsRefusedAndTheLevelStartsAfresh)
 {
     FieldSaveRecord saved;
     PlayAndSave(saved);
-    const struct {
-        const char* what;
-        void (*damage)(FieldSaveRecord&);
-        const char* reason;
-    } cases[] = {
-        {"saved from a bonus level", [](FieldSaveRecord& r) { r.stats.is_bonus_level = true; }, "bonus level"},
-        {"another level's tile count", [](FieldSaveRecord& r) { r.stats.n_puzzles += 3; }, "tile layers"},
-        {"more layers broken than there are", [](FieldSaveRecord& r) { r.stats.n_puzzles_broke = 99; }, "broken"},
-        {"a negative time", [](FieldSaveRecord& r) { r.remained_time = -5; }, "negative"},
-        {"a negative elapsed time", [](FieldSaveRecord& r) { r.elapsed_time = -1; }, "negative"},
-        {"no ball type", [](FieldSaveRecord& r) { r.balls.types.clear(); }, "no ball type"},
-        {"an unknown ball type", [](FieldSaveRecord& r) { r.balls.types.push_back(777); }, "777"},
-        {"a cell outside the field", [](FieldSaveRecord& r) { r.balls.cells[0].x = 40; }, "not a cell of the field"},
-        {"a cell named twice", [](FieldSaveRecord& r) { r.balls.cells[1] = r.balls.cells[0]; }, "named twice"},
-        {"a cell missing", [](FieldSaveRecord& r) { r.balls.cells.pop_back(); }, "not the level's"},
-        {"a wall of level 9", [](FieldSaveRecord& r) { r.balls.cells[0].wall = 9; }, "wall"},
-        {"two balls in a cell", [](FieldSaveRecord& r) { r.balls.balls.push_back(r.balls.balls[0]); }, "two balls"},
-        {"a ball of a type not named", [](FieldSaveRecord& r) { r.balls.balls[0].graph_type = 10; }, "does not name"},
-        {"a lock of level 5", [](FieldSaveRecord& r) { r.balls.balls[0].lock = 5; }, "lock or box"},
-        {"a shown layer past the stack", [](FieldSaveRecord& r) { r.tiles.cells[0].current = 8; }, "out of range"},
-        {"a tile stack where there is none", [](FieldSaveRecord& r) { r.tiles.cells[0].x = 1, r.tiles.cells[0].y = 1; }, "not one of the level's"},
-    };
     user.has_saved[0] = true;
-    for (const auto& c : cases) {
+    for (const auto& c : kSavedLevelDamages) {
         FieldSaveRecord damaged = saved;
         c.damage(damaged);
         user.saved = &damaged;
@@ -606,6 +612,35 @@ TEST_F(SavedLevel, ADamagedSavedLevelIsRefusedAndTheLevelStartsAfresh)
     fresh.StartLevel(path, false);
     EXPECT_FALSE(log.Has("damaged"));
     EXPECT_EQ(fresh.GetStats().score, 0);
+}
+
+// The player's files judge a saved level from its level file alone, before the level is laid: the
+// record the field saved fits, and what the field refuses is refused.
+TEST_F(SavedLevel, TheLevelFileAloneJudgesASavedLevelAsTheFieldDoes)
+{
+    FieldSaveRecord saved;
+    PlayAndSave(saved);
+    const CXMLFile file(path);
+    SavedLevelFrame frame;
+    ASSERT_TRUE(ReadSavedLevelFrame(file.SelectSingleNode("Level"), frame));
+    frame.type_known = [](int graph_type) {
+        BallTypeEntry entry;
+        return GetBallsDepot().GetEntry(graph_type, entry);
+    };
+    EXPECT_EQ(SavedLevelProblem(saved, false, frame), "");
+    for (const auto& c : kSavedLevelDamages) {
+        FieldSaveRecord damaged = saved;
+        c.damage(damaged);
+        const std::string problem = SavedLevelProblem(damaged, false, frame);
+        if (c.file_tells) {
+            EXPECT_NE(problem.find(c.reason), std::string::npos) << c.what << ": " << problem;
+        } else {
+            EXPECT_EQ(problem, "") << c.what;
+        }
+    }
+    // A level that gives no field size takes the one of the level before: its file alone cannot tell.
+    const CXMLFile unsized = ParseXml("<Level><Field><Cell x=\"0\" y=\"0\" active=\"1\"/></Field></Level>");
+    EXPECT_FALSE(ReadSavedLevelFrame(unsized.SelectSingleNode("Level"), frame));
 }
 
 TEST_F(SavedLevel, TheSavedGamesFormTurnsBadCoordinatesIntoCellsNoFieldHolds)

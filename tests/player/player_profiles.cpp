@@ -160,13 +160,22 @@ TEST(Profiles, WhatIsNotWrittenAndTheLevelOnlyInSavedPlayStates)
 
 TEST(Profiles, ReadingRules)
 {
-    struct Row { const char* name; std::string xml; bool loaded; const char* active; std::vector<std::string> names; const char* log; };
+    struct Row {
+        const char* name;
+        std::string xml;
+        bool loaded;
+        const char* active;
+        std::vector<std::string> names;
+        const char* log;
+        bool mended = false;   // read, and the file as it was is kept aside
+    };
     const Row rows[] = {
         {"empty profiles", "<Profiles active_user=\"\"/>", true, "", {}, nullptr},
         {"unknown active user: the first", "<Profiles active_user=\"Zed\"><Profile name=\"b\"/><Profile name=\"a\"/></Profiles>",
          true, "a", {"a", "b"}, "Active user profile not found."},
         {"no active user: the first", "<Profiles><Profile name=\"b\"/><Profile name=\"a\"/></Profiles>", true, "a", {"a", "b"}, nullptr},
-        {"a nameless profile is dropped", "<Profiles active_user=\"a\"><Profile/><Profile name=\"a\"/></Profiles>", true, "a", {"a"}, nullptr},
+        {"a nameless profile is dropped", "<Profiles active_user=\"a\"><Profile/><Profile name=\"a\"/></Profiles>", true, "a", {"a"},
+         "Warning: profile #1 has no name; it is left out.", true},
         {"no root", "<Players/>", false, "", {}, "root element 'Profiles' is missing"},
         {"does not parse", "<Profiles><Profile name=\"a\">", false, "", {}, "Error: parse error - "},
     };
@@ -185,8 +194,9 @@ TEST(Profiles, ReadingRules)
         if (r.log) {
             EXPECT_TRUE(mark.Has(r.log)) << mark.Text();
         }
-        // A file that cannot be read is kept aside whole, never overwritten by the next save.
-        EXPECT_EQ(std::filesystem::exists(path + ".bad-1"), !r.loaded);
+        // A file that cannot be read, or that needed mending, is kept aside whole, never
+        // overwritten by the next save.
+        EXPECT_EQ(std::filesystem::exists(path + ".bad-1"), !r.loaded || r.mended);
         if (!r.loaded) {
             EXPECT_EQ(ReadTextFile(path + ".bad-1"), Scrambled(r.xml));
             EXPECT_TRUE(p.AddProfile("New"));

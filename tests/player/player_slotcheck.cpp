@@ -29,6 +29,9 @@ protected:
     {
         SetPlayableEpisodes({});
         SetKnownCitizens({});
+        SetBallTypeCheck(nullptr);
+        SetKnownConstructions({});
+        GetConstructionRes() = CConstructionRes();
         PlayerFixture::TearDown();
     }
 
@@ -362,6 +365,127 @@ TEST_F(SlotCheck, APlayerFileThatCannotBeReadGivesWayToItsPreviousVersion)
         if (std::filesystem::exists(path + ".bad-1")) {
             EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
         }
+    }
+}
+
+// A saved game in the middle of a level, with a city (a construction bought and upgraded, and one
+// given, which has no price) and a citizen, and the level it was saved from: a 2 x 1 field whose left
+// cell holds a stack of two tile layers.
+const char* const kSavedLevelFile =
+    "<Level><Config field_width=\"2\" field_height=\"1\"/><Field>"
+    "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/></Cell>"
+    "<Cell x=\"1\" y=\"0\" active=\"1\"><Group tile=\"1\"/></Cell></Field><State pos=\"1\"/></Level>";
+const char* const kGameInALevel =
+    "<Profiles active_user=\"Ann\"><Profile name=\"Ann\" not_show_hints=\"1\">"
+    "<Game alias=\"current_game\" game_state=\"2\" play_state=\"3\" episode=\"0\" level=\"4\" bonus_level=\"-1\">"
+    "<Resources><Base lives=\"2\" score=\"52597\"/><Collect type=\"1\" amount=\"150\"/></Resources>"
+    "<City><Construction id=\"101\" bought=\"1\" upgrade=\"1\"/><Construction id=\"801\" bought=\"1\"/></City>"
+    "<People><Man construct_id=\"105\" is_can_exist=\"1\"/></People>"
+    "<Level><Timer elapsed_time=\"4000\" remained_time=\"50000\"/><Stats n_puzzles=\"1\"/>"
+    "<Available_ball graph_type=\"3\"/><Available_ball graph_type=\"5\"/><Cell x=\"0\" y=\"0\" puzzle=\"1\"/>"
+    "<Place x=\"0\" y=\"0\"/><Place x=\"1\" y=\"0\"/><Ball x=\"0\" y=\"0\" graph_type=\"3\"/>"
+    "<Ball x=\"1\" y=\"0\" graph_type=\"5\"/></Level></Game></Profile></Profiles>";
+
+std::string ReplacedAll(std::string text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Whatever a read would mend, drop or refuse counts when the file is weighed: the clean previous
+// version is read, the damaged file is kept as it was, and two saves later the clean progress is
+// still in the file. Read without a previous version, the damaged file says what it mends.
+TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
+{
+    WriteText(dir / "Level.xml", kSavedLevelFile);
+    std::vector<std::string> level_files(12);
+    level_files[4] = dir / "Level.xml";
+    SetPlayableEpisodes({{12, 2, level_files}, {10, 3}});
+    SetBallTypeCheck([](int32_t graph_type) { return graph_type >= 1 && graph_type <= 20; });
+    WriteText(dir / "ConstructionRes.xml", "<Resources><ResConstructoin type=\"101\" update_id=\"0\"/>"
+                                           "<ResConstructoin type=\"101\" update_id=\"1\"/></Resources>");
+    GetConstructionRes().Load(dir / "ConstructionRes.xml");
+    SetKnownConstructions({101, 801});
+
+    struct Case {
+        const char* name;
+        const char* from;   // every occurrence in the clean file is replaced
+        const char* to;
+        const char* log;    // what a read of the damaged file alone says
+    };
+    const Case cases[] = {
+        {"a number that is not whole", "score=\"52597\"", "score=\"52597x\"", "score \"52597x\" is not a whole number"},
+        {"a flag that is neither 0 nor 1", "not_show_hints=\"1\"", "not_show_hints=\"7\"", "not_show_hints \"7\" is not 0 or 1"},
+        {"a level past the episode's", "level=\"4\"", "level=\"999\"", "level 999 is out of range; 11 is used"},
+        {"an unknown play state", "play_state=\"3\"", "play_state=\"99\"", "play state 99 is unknown"},
+        {"an unknown resource", "<Collect type=\"1\"", "<Collect type=\"9\"", "resource of unknown type 9 is left out"},
+        {"negative lives", "lives=\"2\"", "lives=\"-2\"", "lives -2 is out of range; 0 is used"},
+        {"a citizen given twice", "<People>", "<People><Man construct_id=\"105\" if_counter=\"9\"/>",
+         "the citizen of construction 105 is given twice; the later one is used"},
+        {"a citizen the game does not have", "construct_id=\"105\"", "construct_id=\"999999\"",
+         "the citizen of construction 999999 is none of the game's"},
+        {"a name a player could not type", "\"Ann\"", "\"A/nn\"", "profile name \"A/nn\" is not a name a player could type"},
+        {"a profile given twice", "</Profiles>",
+         "<Profile name=\"Ann\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"5\">"
+         "<Resources><Base lives=\"3\" score=\"11\"/></Resources></Game></Profile></Profiles>",
+         "profile \"Ann\" is given twice; the later one is used"},
+        {"a game given twice", "</Profile>", "<Game alias=\"current_game\" game_state=\"1\"/></Profile>",
+         "game \"current_game\": the game is given twice; the later one is used"},
+        {"a saved cell outside the field", "<Place x=\"1\"", "<Place x=\"99\"",
+         "the saved level is damaged (its cell (99, 0) is not a cell of the field); the level starts afresh"},
+        {"an unknown ball type", "graph_type=\"5\"", "graph_type=\"250\"",
+         "the saved level is damaged (its ball type 250 is unknown)"},
+        {"a negative clock", "remained_time=\"50000\"", "remained_time=\"-5\"",
+         "the saved level is damaged (its time or moves left are negative)"},
+        {"a tile stack the level does not have", "<Cell x=\"0\" y=\"0\" puzzle", "<Cell x=\"1\" y=\"0\" puzzle",
+         "the saved level is damaged (its tile stack at (1, 0) is not one of the level's)"},
+        {"a construction the shop does not sell", "<Construction id=\"101\"", "<Construction id=\"777\"",
+         "construction 777 is none of the shop's; it is left out"},
+        {"an upgrade past the last", "upgrade=\"1\"", "upgrade=\"9\"",
+         "construction 101 at upgrade level 9 is out of range; 1 is used"},
+        {"a profile without a name", "name=\"Ann\"", "name=\"\"", "profile #1 has no name; it is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string path = folder / "Profiles.xml";
+        WriteText(path, kGameInALevel);
+        CGameSlot clean;
+        {
+            CProfiles p;
+            ASSERT_TRUE(p.Load(path));
+            ASSERT_FALSE(std::filesystem::exists(path + ".bad-1"));   // the fixture itself is clean
+            clean = p.GetProfile("Ann").GetGame(kCurrentGameSlot);
+            ASSERT_TRUE(clean.statistics.field_saved);
+            ASSERT_TRUE(p.Save());
+            ASSERT_TRUE(p.Save());   // the program's own file is the previous version now
+        }
+        const std::string damaged = ReplacedAll(kGameInALevel, c.from, c.to);
+        ASSERT_NE(damaged, kGameInALevel);
+        WriteText(path, damaged);
+
+        LogWatch log;
+        CProfiles p;
+        ASSERT_TRUE(p.Load(path));
+        EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds ")) << log.Text();
+        EXPECT_TRUE(log.Has("of the profiles file reads clean and is read instead.")) << log.Text();
+        EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
+        ASSERT_TRUE(p.HasProfile("Ann"));
+        EXPECT_EQ(p.GetProfile("Ann").GetGame(kCurrentGameSlot), clean);
+        ASSERT_TRUE(p.Save());
+        ASSERT_TRUE(p.Save());
+        CProfiles back;
+        ASSERT_TRUE(back.Load(path));
+        ASSERT_TRUE(back.HasProfile("Ann"));
+        EXPECT_EQ(back.GetProfile("Ann").GetGame(kCurrentGameSlot), clean);
+
+        TempDir alone;
+        WriteText(alone / "Profiles.xml", damaged);
+        CProfiles mended;
+        ASSERT_TRUE(mended.Load(alone / "Profiles.xml"));
+        EXPECT_TRUE(log.Has(c.log)) << log.Text();
+        EXPECT_TRUE(std::filesystem::exists(alone / "Profiles.xml.bad-1"));
     }
 }
 

@@ -169,9 +169,9 @@ TEST(StartupEpisodes, ContentErrorsStopTheStartNamingFileAndEntry)
     EXPECT_TRUE(app.LoadEpisodes());
 }
 
-// Every level file the episodes name is looked at before the menu: one that is missing or holds no
-// level stops the start with its name; a cell outside its field is left out with a warning and the
-// start goes on; what lies inside a level is read only when it starts.
+// Every level file the episodes name is looked at before the menu: one that is missing, holds no
+// level or leaves nothing to play stops the start with its name; a cell outside its field is left
+// out with a warning and the start goes on; what lies inside a level is read only when it starts.
 TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
 {
     struct Case {
@@ -179,34 +179,55 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
         const char* file;      // e1l0 of the second episode, written with this text (none: missing)
         const char* line;      // the log line
         bool goes_on = false;  // the start goes on
+        const char* level = "e1l0";   // the file written: a normal level, or "e1b0", a bonus level
     };
     const Case cases[] = {
         {"missing", nullptr, "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: error opening xml!"},
         {"not XML", "<Level><State/>", "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: XML parse error!"},
         {"other root", "<Field/>", "cannot be played: it holds no Level element"},
         {"no State", "<Level><Config/></Level>", "cannot be played: its Level holds no State element"},
-        {"damaged inside", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='999'/></Cell></Field></Level>",
+        {"damaged inside",
+         "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='1'/><Group tile='999'/></Cell></Field></Level>",
          "", true},
         {"time bar at its minimum", "<Level><State/></Level>",
          "cannot be played: its time bar starts at 0, at or below its minimum 0 (min 0, max 1, pos 0)"},
         {"time bar below its minimum", "<Level><State min='5' max='100' pos='2'/></Level>",
          "cannot be played: its time bar starts at 5, at or below its minimum 5 (min 5, max 100, pos 2)"},
         {"cell outside the field",
-         "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field><Cell x='1' y='3' active='1'/></Field></Level>",
+         "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field>"
+         "<Cell x='0' y='0' active='1'><Group tile='1'/><Group tile='2'/></Cell><Cell x='1' y='3' active='1'/></Field></Level>",
          "Warning: level file 'e1l0' of episode #1 (\"E1\"): its Field/Cell (1, 3) lies outside its 4 x 3 field; it is "
          "left out.",
          true},
         {"ball outside the field",
-         "<Level><Field field_width='4' field_height='3'/><State pos='1'/><Balls><Cell x='-1' y='0'/></Balls></Level>",
+         "<Level><Field field_width='4' field_height='3'><Cell x='0' y='0' active='1'><Group tile='1'/><Group tile='2'/></Cell></Field>"
+         "<State pos='1'/><Balls><Cell x='-1' y='0'/></Balls></Level>",
          "its Balls/Cell (-1, 0) lies outside its 4 x 3 field; it is left out.", true},
         {"field too large", "<Level><Config field_width='65' field_height='3'/><State pos='1'/></Level>",
          "cannot be played: its field size 65 x 3 is not 1 to 64 columns and rows"},
+        {"no cells", "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field/></Level>",
+         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: it lays no cell on its field"},
+        {"cells only off the field or inactive",
+         "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field><Cell x='4' y='0' active='1'/>"
+         "<Cell x='0' y='0' active='1'/><Cell x='0' y='0' active='0'/></Field></Level>",
+         "cannot be played: it lays no cell on its field"},
+        {"no tiles", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='1'/></Cell></Field></Level>",
+         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: it holds no tile to break"},
+        {"a tile layer only where no cell is", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'/>"
+         "<Cell x='1' y='0' active='0'><Group tile='1'/><Group tile='2'/></Cell></Field></Level>",
+         "cannot be played: it holds no tile to break"},
+        {"a bonus level without cells", "<Level><State moves='5'/><Field/></Level>",
+         "Error: level file 'e1b0' of episode #1 (\"E1\") cannot be played: it lays no cell on its field", false,
+         "e1b0"},
+        {"a bonus level needs no tiles", "<Level><State moves='5'/><Field><Cell x='0' y='0' active='1'/></Field></Level>",
+         "", true, "e1b0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         GameFolder folder(EpisodesXml({{1, 1}, {2, 1}}));
-        std::filesystem::remove(folder.path() + "/e1l0");
-        if (c.file) WriteText(folder.path() + "/e1l0", c.file);
+        const std::string file = folder.path() + "/" + c.level;
+        std::filesystem::remove(file);
+        if (c.file) WriteText(file, c.file);
         ScriptedScenes scenes;
         CAppGame app(scenes.Set());
         LogWatch mark;

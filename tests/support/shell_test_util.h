@@ -128,7 +128,8 @@ public:
         for (std::sregex_iterator it(episodes_xml.begin(), episodes_xml.end(), kFile), end; it != end; ++it) {
             std::string file = (*it)[1];
             std::replace(file.begin(), file.end(), '\\', '/');
-            WriteText(_dir / file, "<Level><State pos=\"1\"/></Level>");
+            WriteText(_dir / file, "<Level><State pos=\"1\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/>"
+                                   "<Group tile=\"2\"/></Cell></Field></Level>");
         }
         _chdir = std::make_unique<ScopedChdir>(_dir.path());
     }

@@ -3,6 +3,7 @@
 // progress, the appear and disappear runs over the field's objects, and the end of a level that turns
 // the moves or the time left into resources.
 #include "field/chain/field_gamefield.h"
+#include "field/chain/field_savedlevel.h"
 
 #include "field/config/field_config.h"
 #include "field/graph/field_graphobj.h"
@@ -17,7 +18,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <set>
 #include <stdexcept>
 
 namespace {
@@ -248,53 +248,22 @@ namespace {
 std::string CheckSavedLevel(const FieldSaveRecord& record, bool is_bonus_level, const LevelFieldInfo& info,
                             const CBallsField& balls, const CTilesField& tiles)
 {
-    if (!record.exists) return "the record holds no level";
-    if (record.stats.is_bonus_level != is_bonus_level)
-        return is_bonus_level ? "it was saved from a normal level" : "it was saved from a bonus level";
-    if (record.stats.n_puzzles != info.n_puzzles || record.stats.n_finishers != info.n_finishers)
-        return "its tile layers or finishers are not the level's";
-    if (record.stats.n_puzzles_broke < 0 || record.stats.n_puzzles_broke > record.stats.n_puzzles)
-        return "its count of broken tile layers is out of range";
-    if (record.elapsed_time < 0) return "its elapsed time is negative";
-    if (is_bonus_level ? record.moves_left < 0 : record.remained_time < 0) return "its time or moves left are negative";
-    if (record.balls.types.empty()) return "it names no ball type";
-    std::set<int> types;
-    for (int graph_type : record.balls.types) {
-        BallTypeEntry entry;
-        if (!GetBallsDepot().GetEntry(graph_type, entry))
-            return "its ball type " + std::to_string(graph_type) + " is unknown";
-        types.insert(graph_type);
-    }
-    const auto at = [](int x, int y) { return "(" + std::to_string(x) + ", " + std::to_string(y) + ")"; };
-    std::set<int> cells;
-    for (const auto& c : record.balls.cells) {
-        const int cell = g_LevelCfg.CellAt(c.x, c.y);
-        if (!balls.IsFieldCell(cell)) return "its cell " + at(c.x, c.y) + " is not a cell of the field";
-        if (!cells.insert(cell).second) return "its cell " + at(c.x, c.y) + " is named twice";
-        if (c.wall < 0 || c.wall > 3) return "the wall of its cell " + at(c.x, c.y) + " is out of range";
-    }
-    int field_cells = 0;
-    for (int cell = 0; cell < g_LevelCfg.GetCellCount(); ++cell) field_cells += balls.IsFieldCell(cell);
-    if (int(cells.size()) != field_cells) return "its cells are not the level's";
-    std::set<int> with_ball;
-    for (const auto& b : record.balls.balls) {
-        const int cell = g_LevelCfg.CellAt(b.x, b.y);
-        if (!cells.count(cell)) return "its ball at " + at(b.x, b.y) + " lies outside its cells";
-        if (!with_ball.insert(cell).second) return "its cell " + at(b.x, b.y) + " holds two balls";
-        if (!types.count(b.graph_type)) return "its ball at " + at(b.x, b.y) + " has a type it does not name";
-        if (b.lock < 0 || b.lock > 2 || b.box < 0 || b.box > 2)
-            return "the lock or box of its ball at " + at(b.x, b.y) + " is out of range";
-    }
-    std::set<int> tiled;
-    for (const auto& t : record.tiles.cells) {
-        const int cell = g_LevelCfg.CellAt(t.x, t.y);
+    SavedLevelFrame frame;
+    frame.width = g_LevelCfg.GetFieldWidth();
+    frame.height = g_LevelCfg.GetFieldHeight();
+    frame.is_field_cell = [&balls](int cell) { return balls.IsFieldCell(cell); };
+    frame.tile_layers = [&tiles](int cell) {
         const TileCell* c = tiles.GetCell(cell);
-        if (!c || c->_tiles.size() < 2) return "its tile stack at " + at(t.x, t.y) + " is not one of the level's";
-        if (!tiled.insert(cell).second) return "its tile stack at " + at(t.x, t.y) + " is named twice";
-        if (t.current < 0 || size_t(t.current) >= c->_tiles.size())
-            return "the shown layer of its tile stack at " + at(t.x, t.y) + " is out of range";
-    }
-    return {};
+        return c ? int(c->_tiles.size()) : 0;
+    };
+    frame.type_known = [](int graph_type) {
+        BallTypeEntry entry;
+        return GetBallsDepot().GetEntry(graph_type, entry);
+    };
+    std::string problem = SavedLevelProblem(record, is_bonus_level, frame);
+    if (problem.empty() && (record.stats.n_puzzles != info.n_puzzles || record.stats.n_finishers != info.n_finishers))
+        problem = "its tile layers or finishers are not the level's";
+    return problem;
 }
 
 } // namespace

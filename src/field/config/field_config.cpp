@@ -4,8 +4,10 @@
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <map>
 #include <stdexcept>
 
 CGameCfg g_GameCfg;
@@ -241,9 +243,6 @@ int CLevelCfg::Neighbour(int cell, int direction) const
     }
 }
 
-namespace {
-
-// The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
 void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
 {
     width = height = 0;
@@ -253,6 +252,8 @@ void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
         height = node.GetIntAttribute("field_height", height);
     }
 }
+
+namespace {
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
 
@@ -266,6 +267,30 @@ std::string LevelFieldProblem(const CXMLNode& level_root)
     if (width < 1 || height < 1 || width > CLevelCfg::kMaxFieldSide || height > CLevelCfg::kMaxFieldSide)
         return "its field size " + SizeText(width, height) + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) +
                " columns and rows";
+    return std::string();
+}
+
+std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level)
+{
+    int width = 0, height = 0;
+    LevelFieldSize(level_root, width, height);
+    const bool sized = width != 0 || height != 0;
+    // The tile layers of each active cell on the field; a later cell of the same place replaces an
+    // earlier one, as when the level is laid.
+    std::map<std::pair<int, int>, int> layers;
+    const CXMLNodeList cells = level_root.SelectNodes("Field/Cell");
+    for (int i = 0; i < cells.GetLength(); ++i) {
+        const CXMLNode cell = cells.GetItem(i);
+        const std::pair<int, int> at{cell.GetIntAttribute("x", 0), cell.GetIntAttribute("y", 0)};
+        if (sized && (at.first < 0 || at.second < 0 || at.first >= width || at.second >= height)) continue;
+        if (cell.GetBoolAttribute("active", false))
+            layers[at] = cell.SelectNodes("Group").GetLength();
+        else
+            layers.erase(at);
+    }
+    if (layers.empty()) return "it lays no cell on its field";
+    if (!bonus_level && std::none_of(layers.begin(), layers.end(), [](const auto& cell) { return cell.second >= 2; }))
+        return "it holds no tile to break";
     return std::string();
 }
 

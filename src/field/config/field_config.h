@@ -114,9 +114,14 @@ private:
 extern CGameCfg g_GameCfg;
 extern CLevelCfg g_LevelCfg;
 
+// The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
+void LevelFieldSize(const CXMLNode& level_root, int& width, int& height);
 // Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
 // 1..kMaxFieldSide. A level that gives no size takes the one held from the level before.
 std::string LevelFieldProblem(const CXMLNode& level_root);
+// Why a level root leaves nothing to play ("" when it does not): no active cell on its field, or, for
+// a normal level, no cell with a tile layer above its ground, which would count the level won at once.
+std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level);
 // The cells of "Field" and "Balls" that a level root lays outside the size it gives, each said as
 // "its Field/Cell (40, 3) lies outside its 11 x 9 field". The level is played without them (its
 // readers skip them with a log line). A level that gives no size, or an unplayable one, has none.
