@@ -359,7 +359,7 @@ RunResult PlayRun(const LevelEntry& level, uint32_t seed, uint32_t think_ms, boo
             resting = false;
         }
         const MoveHintTimer& no_move = field.GetNoMoveTimer();
-        if (field.GetValidMoveCount() == 0 && no_move.armed && no_move.delay == 0) ++run.renewals;
+        if (field.GetValidMoveCount() == 0 && no_move.armed && no_move.delay.Done()) ++run.renewals;
         field.Render();
         field.Update();
         g_SoundQueue.Update();
