@@ -41,8 +41,9 @@ bool CGlyphInk::Loaded()
         SDL_FreeSurface(decoded);
     }
     if (!_picture)
-        GetLog().Warning("Warning: font picture %s not read (%s); letters drawn at other sizes keep their cells.",
-                         _texture.c_str(), SDL_GetError());
+        GetLog().WarningInLogOnly("Warning: font picture %s not read: letters drawn a row off their cells keep "
+                                  "the cells' places.",
+                                  _texture.c_str());
     return _picture != nullptr;
 }
 
