@@ -5,9 +5,11 @@
 #include "engine/base/engine_log.h"
 #include "engine/render/engine_texture.h"
 #include "engine/base/engine_xml.h"
+#include "engine/text/engine_glyph_ink.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <set>
 
 namespace {
@@ -36,6 +38,7 @@ void FontDesc::Load(const CXMLNode& node)
         return;
     }
     NormalizePath(texture);
+    ink = std::make_shared<CGlyphInk>(texture);
 
     const CXMLNodeList lines = node.SelectNodes("Line");
     for (int i = 0; i < lines.GetLength(); ++i) {
@@ -439,6 +442,37 @@ void CStaticLabel::Format()
     _flags = lfLayout | (_flags & lfFont);
 }
 
+namespace {
+
+// How many columns a letter drawn at another size shows blank beside its ink beyond what its cell's blank
+// columns become at that size, on the left and on the right (negative: fewer).
+struct Trim {
+    float left = 0.0f, right = 0.0f;
+};
+
+// Drawn a row shorter or taller than its cell, a letter keeps its shape but for a thin tip or bar at an
+// edge of its ink (the top of an 's', the end of a 't''s bar), which the smoothing blends with a blank row
+// until it fades: the letter is placed by the ink that stays, as the font's own pixels scaled the way the
+// renderer scales them show it. Further from its cell's size the bearings scale with the whole letter;
+// measured, placing by the scaled ink there made the gaps of the menu's small lines less even, not more.
+Trim TrimAtSize(const FontDesc& font, const GlyphRect& g, float width, float height)
+{
+    const int w = static_cast<int>(g.right - g.left), h = static_cast<int>(g.bottom - g.top);
+    const int dw = static_cast<int>(width), dh = static_cast<int>(height);
+    if (!font.ink || dh == h || std::abs(dh - h) > 1 || height != std::floor(height)) return {};
+    const int x = static_cast<int>(g.left), y = static_cast<int>(g.top);
+    const CGlyphInk::Columns own = font.ink->Ink(x, y, w, h, w, h);
+    const CGlyphInk::Columns drawn = font.ink->Ink(x, y, w, h, dw, dh);
+    if (own.Empty() || drawn.Empty()) return {};
+    const float scale = width / static_cast<float>(w);
+    Trim trim;
+    trim.left = static_cast<float>(drawn.first) - std::round(static_cast<float>(own.first) * scale);
+    trim.right = static_cast<float>(dw - 1 - drawn.last) - std::round(static_cast<float>(w - 1 - own.last) * scale);
+    return trim;
+}
+
+} // namespace
+
 void CStaticLabel::Layout()
 {
     const FontDesc& font = CTextKeeper::Instance().GetFont(_label.font_id);
@@ -486,10 +520,12 @@ void CStaticLabel::Layout()
         }
         // Letters stand on whole pixels and are whole pixels wide: scaled to another height, each keeps the
         // same blank columns beside its ink as every other letter, so the gaps between letters stay even.
+        const float width = std::round(h * gw / gh);
+        const Trim trim = TrimAtSize(font, g, width, h);
         Quad letter;
-        letter.rect = FRect{pen_x, line_y, pen_x + std::round(h * gw / gh), line_y + h};
+        letter.rect = FRect{pen_x - trim.left, line_y, pen_x - trim.left + width, line_y + h};
         letter.tex = FRect{g.left, g.top, g.right, g.bottom};
-        pen_x = letter.rect.right;
+        pen_x = letter.rect.right - trim.right;
         if (shadow) {
             Quad sq = letter;
             sq.rect = sq.rect.Offset(st.shadow_offset_x, st.shadow_offset_y);

@@ -11,9 +11,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class CGlyphInk;
 class CXMLNode;
 
 // The appearance of a label: the "seven style words".
@@ -52,6 +54,7 @@ struct FontDesc {
     std::string texture;            // normalised texture name (the texture cache key)
     std::array<GlyphRect, 256> glyphs{};
     std::array<bool, 256> defined{};    // the font draws the letter itself (not the unknown letter)
+    std::shared_ptr<CGlyphInk> ink;     // where its letters show ink when drawn at other sizes
 
     const GlyphRect& Glyph(unsigned char code) const { return glyphs[code]; }
     // True when the font has a letter of its own with a non-empty rectangle for the code.

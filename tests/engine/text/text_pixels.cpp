@@ -180,6 +180,7 @@ TEST(TextPixels, LettersOfAWordStandEvenlyApart)
         {"CityShop_dear", nullptr},   {"CityShop_continue", nullptr}, {"CityShop_finish", nullptr},
         {"CityShop_name_101", nullptr}, {"CityShop_name_103", nullptr}, {"CityShop_name_206", nullptr},
         {"CityShop_name_303", nullptr}, {"CityShop_name_601", nullptr}, {"CityShop_price", "1450"},
+        {"Menu_best_title", nullptr},   // the body font a row shorter than its cells
     };
     // The screen itself, and the screen as a 1920 x 1080 display shows it in full screen (the height fills).
     const struct { int width, height; } sizes[] = {{800, 600}, {1440, 1080}};
@@ -223,9 +224,13 @@ TEST(TextPixels, LettersOfAWordStandEvenlyApart)
         const FRect box = label.GetBoundingBox();
         for (const auto& size : sizes) {
             const float scale = static_cast<float>(size.height) / 600.0f;
-            // On the screen one pixel; enlarged, the smoothing of the window moves each edge of ink by up to a
-            // pixel of the window, so the gaps may differ by what one screen pixel becomes.
-            const int spread = static_cast<int>(std::ceil(scale));
+            // One pixel, and when the window enlarges the screen by a fraction, one window pixel more: that is
+            // the stretch's own rounding, which the game cannot undo. A screen column lands on a fraction of a
+            // window pixel, and the linear smoothing puts each edge of ink, faint or strong, on one whole pixel
+            // or the next: "Maximilianus", whose gaps on the screen are all 2 pixels, shows them as 3 to 5
+            // window pixels at 1440 x 1080 (taking half of the contrast as the threshold of ink does no better).
+            const bool whole_scale = std::floor(scale) == scale;
+            const int spread = whole_scale ? 1 : 2;
             SurfacePtr shown = size.width == 800 ? SurfacePtr(SDL_DuplicateSurface(canvas.get()))
                                                  : Enlarged(canvas.get(), size.width, size.height);
             ASSERT_TRUE(shown) << SDL_GetError();
