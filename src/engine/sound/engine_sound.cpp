@@ -10,6 +10,8 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -395,6 +397,44 @@ int CSoundKeeper::GetChannelState(SoundHandle channel)
 // ---------------------------------------------------------------------------------------------
 // Music
 
+namespace {
+
+// The nice value of a preload's thread: on a machine of one or two cores the frames being drawn
+// meanwhile keep the CPU they need, and the music takes what they leave.
+constexpr int kPreloadNice = 10;
+
+std::function<void(const std::string&)>& MusicPreloadWatcher()
+{
+    static std::function<void(const std::string&)> watcher;
+    return watcher;
+}
+
+} // namespace
+
+void SetMusicPreloadWatcher(std::function<void(const std::string& alias)> watcher)
+{
+    MusicPreloadWatcher() = std::move(watcher);
+}
+
+bool CSoundKeeper::PreloadMusic(const std::string& alias)
+{
+    if (alias.empty() || _musics.count(alias) || _preloads.count(alias)) return false;
+    auto it = _music_descs.find(alias);
+    if (it == _music_descs.end()) return false;
+    // The file is read here (the package is one open file); the module is made on the thread.
+    std::vector<uint8_t> data;
+    if (!ReadSound(it->second.file_name, data)) return false;
+    _preloads[alias] = std::async(std::launch::async, [alias, data = std::move(data)]() mutable {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreloadNice);
+        if (const auto& watcher = MusicPreloadWatcher()) watcher(alias);
+        PreparedMusic prepared;
+        prepared.voice = CSoundMixer::MakeModule(data, prepared.module_error);
+        if (!prepared.voice) prepared.data = std::move(data);
+        return prepared;
+    });
+    return true;
+}
+
 bool CSoundKeeper::LoadMusic(const std::string& alias)
 {
     if (alias.empty() || _musics.count(alias)) return false;
@@ -404,19 +444,22 @@ bool CSoundKeeper::LoadMusic(const std::string& alias)
         return false;
     }
     const MusicDesc& desc = it->second;
-    std::vector<uint8_t> data;
+    PreparedMusic prepared;
     int error = 0;
-    int voice = 0;
-    if (!ReadSound(desc.file_name, data)) {
-        error = serrFileOpen;
+    if (auto ahead = _preloads.find(alias); ahead != _preloads.end()) {
+        // Waits only for what the preload has not done yet.
+        prepared = ahead->second.get();
+        _preloads.erase(ahead);
+    } else if (ReadSound(desc.file_name, prepared.data)) {
+        prepared.voice = CSoundMixer::MakeModule(prepared.data, prepared.module_error);
     } else {
-        // A tracker module first; else a stream file, decoded whole.
-        int module_error = 0;
-        voice = _mixer->AddModule(data, module_error);
-        if (!voice) {
-            error = serrFormat;
-            if (_audio_open) voice = _mixer->AddStream(DecodeChunk(data));
-        }
+        error = serrFileOpen;
+    }
+    // A tracker module first; else a stream file, decoded whole.
+    int voice = _mixer->Add(std::move(prepared.voice));
+    if (!voice && !error) {
+        error = serrFormat;
+        if (_audio_open) voice = _mixer->AddStream(DecodeChunk(prepared.data));
     }
     if (!voice) {
         GetLog().Error("Error: can't load music '%s', file: '%s'. Error code: %X", alias.c_str(),
@@ -665,6 +708,8 @@ bool CSoundKeeper::Pause()
 
 void CSoundKeeper::FreeAll()
 {
+    // A preload under way ends first: its thread holds nothing of the keeper's.
+    _preloads.clear();
     while (!_samples.empty()) FreeSample(_samples.begin()->first);
     while (!_musics.empty()) FreeMusic(_musics.begin()->first);
 }
