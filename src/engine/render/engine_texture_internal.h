@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,9 @@ struct CTexture::DeviceCopy {
     // The texture drawn with a colour of the given RGB at full alpha. A tint asked for on several
     // frames in a row is multiplied into a copy once, which then draws that colour as white; a tint
     // that keeps changing is left to the renderer (after a few copies, for good: no copy is made
-    // and dropped in a steady run of frames). The plain texture while there is no copy.
+    // and dropped in a steady run of frames). The plain texture while there is no copy: pixels that
+    // went with the upload are read again from the file and decoded on a thread of their own
+    // meanwhile, the copy made on the first draw after they are there.
     static SDL_Texture* GetTinted(CTexture& texture, SDL_Renderer* renderer, uint32_t rgb);
 
     DeviceTextureTraits traits;
@@ -71,6 +75,9 @@ struct CTexture::DeviceCopy {
     int tint_draws = 0;
     uint32_t tint_frame = 0;           // the frame of the last draw that counted
     int tint_copies = 0;               // tinted copies made of this upload
+    // The file's pixels being decoded for a tinted copy, and the thread's end.
+    std::shared_ptr<RestoreJob> tint_source;
+    std::future<void> tint_decoding;
 };
 
 // The texture on the engine's renderer (see CTexture::DeviceCopy::Get).

@@ -4,14 +4,13 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_layout.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_thread.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
 #include "engine/base/engine_xml.h"
 #include "engine/sound/engine_sound_limiter.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -399,10 +398,6 @@ int CSoundKeeper::GetChannelState(SoundHandle channel)
 
 namespace {
 
-// The nice value of a preload's thread: on a machine of one or two cores the frames being drawn
-// meanwhile keep the CPU they need, and the music takes what they leave.
-constexpr int kPreloadNice = 10;
-
 std::function<void(const std::string&)>& MusicPreloadWatcher()
 {
     static std::function<void(const std::string&)> watcher;
@@ -425,7 +420,7 @@ bool CSoundKeeper::PreloadMusic(const std::string& alias)
     std::vector<uint8_t> data;
     if (!ReadSound(it->second.file_name, data)) return false;
     _preloads[alias] = std::async(std::launch::async, [alias, data = std::move(data)]() mutable {
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kPreloadNice);
+        LowerThisThreadPriority();
         if (const auto& watcher = MusicPreloadWatcher()) watcher(alias);
         PreparedMusic prepared;
         prepared.voice = CSoundMixer::MakeModule(data, prepared.module_error);
