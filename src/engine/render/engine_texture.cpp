@@ -637,6 +637,7 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
     auto it = _textures.find(key);
     if (it != _textures.end()) {
         it->second->AddUse();
+        if (_collecting) _collecting->push_back(it->second);
         return it->second;
     }
     auto gray = std::make_shared<CTexture>(key);
@@ -646,6 +647,7 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
     }
     gray->AddUse();
     _textures.emplace(key, gray);
+    if (_collecting) _collecting->push_back(gray);
     return gray;
 }
 

@@ -192,6 +192,31 @@ TEST_F(TextureCache, PicturesCollectedWhileLoadingArePreparedBeforeTheFirstDraw)
     EXPECT_EQ(CTextureCacher::Prepare(set), 0u);
 }
 
+// A gray copy asked for while a set collects (made then, or found made) belongs to the set: it is
+// decoded and uploaded with it, not on its first draw.
+TEST_F(TextureCache, AGrayCopyAskedForWhileCollectingIsPreparedWithTheSet)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.png");
+    CTextureCacher::PictureSet made, found;
+    CTexturePtr gray, again;
+    {
+        const CPictureCollector collect(made);
+        gray = cache.GetGrayTexture(plain);
+    }
+    {
+        const CPictureCollector collect(found);
+        again = cache.GetGrayTexture(plain);
+    }
+    ASSERT_EQ(again, gray);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(CTextureCacher::Prepare(made), 1u);
+    EXPECT_TRUE(gray->HasDeviceTexture());
+    EXPECT_FALSE(plain->HasDeviceTexture()) << "only what the set asked for";
+}
+
 TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded)
 {
     DeviceRecordingEngine engine;
