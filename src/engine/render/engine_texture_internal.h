@@ -41,7 +41,8 @@ struct CTexture::RestoreJob {
 
 // The worker threads that decode a set of pictures: as many as the CPUs the program may use for a
 // set prepared now (its caller only waits), one fewer for a set decoded ahead (the fade's frames
-// keep one), so none on a single CPU: there the set is decoded between the frames. Eight at most.
+// keep one), but one on a single CPU: it runs below the main thread's priority there, in the time
+// the frames leave. Eight at most.
 unsigned PictureDecodeThreads(bool ahead);
 // The CPUs taken as usable for the decoding threads (tests); 0: those the process may run on.
 void SetUsableCpusForPictures(unsigned cpus);

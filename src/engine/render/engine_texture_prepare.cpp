@@ -1,8 +1,11 @@
 // Preparing a scene's pictures before its first frame: the files are read on the calling thread,
 // decoded side by side on worker threads, and uploaded on the calling thread as each is decoded.
 // The decoding may start ahead, while the screen before still fades out: then one CPU is left to
-// the fade's frames, and on a single CPU the pictures are decoded between them.
+// the fade's frames, and on a single CPU one thread below the main thread's priority decodes in
+// the time the frames leave (a big picture takes longer than a frame: decoded between two frames,
+// it would hold the next one back).
 #include "engine/render/engine_texture_internal.h"
+#include "engine/base/engine_thread.h"
 
 #include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene.h"
@@ -78,7 +81,7 @@ double Pixels(const CTexture& texture)
 unsigned PictureDecodeThreads(bool ahead)
 {
     const unsigned usable = UsableCpus();
-    return std::min(kMaxDecodeThreads, ahead ? usable - 1 : usable);
+    return std::min(kMaxDecodeThreads, ahead ? std::max(1u, usable - 1) : usable);
 }
 
 void SetUsableCpusForPictures(unsigned cpus)
@@ -97,7 +100,7 @@ public:
     // pictures of the set uploaded already, held for it as well.
     Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now,
              const std::vector<CTexturePtr>& also_held = {})
-        : _pictures(std::move(pictures))
+        : _pictures(std::move(pictures)), _beside_frames(!read_now && UsableCpus() == 1)
     {
         _jobs.resize(_pictures.size());
         for (const CTexturePtr& texture : _pictures) _held.insert(texture.get());
@@ -138,6 +141,7 @@ public:
         try {
             while (_workers.size() < wanted)
                 _workers.emplace_back([this] {
+                    if (_beside_frames) LowerThisThreadPriority();
                     Work();
                     // The library keeps a per-thread error text; a thread it did not start frees it here.
                     SDL_TLSCleanup();
@@ -270,6 +274,8 @@ private:
     }
 
     std::vector<CTexturePtr> _pictures;
+    // Decoded ahead on a single CPU: the workers yield to the fade's frames.
+    const bool _beside_frames;
     std::set<const CTexture*> _held;
     std::vector<CTexturePtr> _also_held;
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
@@ -326,7 +332,8 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
     for (const std::weak_ptr<CTexture>& weak : set)
         if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
     if (pictures.empty() && uploaded.empty()) return;
-    // The files are read, and the pictures decoded and uploaded, between the frames of the fade.
+    // The files are read and the pictures uploaded between the frames of the fade; the workers
+    // decode beside them (between them only where no thread could be started).
     cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
     SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();

@@ -1,7 +1,7 @@
 // Preparing a scene's pictures before its first frame: the files decoded side by side on worker
 // threads, uploaded on the calling thread, and a picture that fails logged while the rest go on;
 // a set started ahead, while the screen before fades out, uploaded between its frames, and on a
-// single CPU decoded between them too, as the frames leave time.
+// single CPU decoded beside them by one thread, never between them.
 #include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
@@ -179,13 +179,13 @@ TEST_F(PreparedPictures, APictureOfASetStartedAheadThatIsUpAlreadyIsKeptForItsSc
 }
 
 // The threads follow the CPUs the program may use: all of them for a set prepared now, one left
-// to the fade's frames for a set decoded ahead (so none on a single CPU), eight at most.
+// to the fade's frames for a set decoded ahead (but one on a single CPU), eight at most.
 TEST(PictureDecodeThreads, FollowTheUsableCpus)
 {
     struct Case {
         unsigned cpus, now, ahead;
     };
-    const Case cases[] = {{1, 1, 0}, {2, 2, 1}, {4, 4, 3}, {8, 8, 7}, {9, 8, 8}, {64, 8, 8}};
+    const Case cases[] = {{1, 1, 1}, {2, 2, 1}, {4, 4, 3}, {8, 8, 7}, {9, 8, 8}, {64, 8, 8}};
     for (const Case& c : cases) {
         SetUsableCpusForPictures(c.cpus);
         EXPECT_EQ(PictureDecodeThreads(false), c.now) << c.cpus << " CPUs";
@@ -195,38 +195,45 @@ TEST(PictureDecodeThreads, FollowTheUsableCpus)
     EXPECT_EQ(PictureDecodeThreads(false), std::min(8u, UsableCpus())) << "the process's own CPUs";
 }
 
-// On a single CPU a set started ahead decodes nothing at the start nor on any thread of its own:
-// each frame that leaves no time decodes one picture, one that leaves time decodes those that fit,
-// every picture is decoded once and uploaded, and the next Prepare finds them all done.
-TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBetweenFramesASliceAtATime)
+// On a single CPU a set started ahead is decoded by one thread of its own, never on the frames'
+// thread: a big picture takes longer than a frame, and no frame waits for one, however little time
+// it leaves. Every picture is decoded once and uploaded between frames, and the next Prepare finds
+// them all done.
+TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBesideTheFramesByOneThread)
 {
     SetUsableCpusForPictures(1);
+    std::mutex watched;
     std::vector<std::pair<std::string, std::thread::id>> decodes;
-    SetPictureDecodeWatcher(
-        [&](const std::string& file) { decodes.emplace_back(file, std::this_thread::get_id()); });
+    SetPictureDecodeWatcher([&](const std::string& file) {
+        const std::lock_guard lock(watched);
+        decodes.emplace_back(file, std::this_thread::get_id());
+    });
     CTextureCacher::PictureSet set;
     const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+    auto uploaded = [&] {
+        return std::count_if(textures.begin(), textures.end(), [](const CTexturePtr& t) { return t->HasDeviceTexture(); });
+    };
 
     CTextureCacher::PrepareAhead(set);
-    EXPECT_TRUE(decodes.empty()) << "decoded before a frame";
-    RunSceneFrameTask(0);
-    EXPECT_EQ(decodes.size(), 1u) << "a frame that leaves no time decodes one picture";
-    RunSceneFrameTask(0);
-    EXPECT_EQ(decodes.size(), 2u) << "a frame that leaves no time decodes one picture";
-    EXPECT_EQ(std::count_if(textures.begin(), textures.end(), [](const CTexturePtr& t) { return t->HasDeviceTexture(); }), 1)
-        << "the picture decoded on a frame is uploaded after the next";
-    RunSceneFrameTask(1000);
-    EXPECT_EQ(decodes.size(), 4u) << "a frame with time to spare decodes the pictures that fit";
-    RunSceneFrameTask(1000);
-    for (const CTexturePtr& t : textures) EXPECT_TRUE(t->HasDeviceTexture()) << t->GetName();
+    // Frames that leave no time, until every picture is up (a few seconds at most).
+    for (int frame = 0; frame < 3000 && uploaded() < 4; ++frame) {
+        RunSceneFrameTask(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(uploaded(), 4);
 
     EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
     SetPictureDecodeWatcher(nullptr);
     ASSERT_EQ(decodes.size(), 4u) << "a picture was decoded twice";
-    for (const auto& [file, thread] : decodes) EXPECT_EQ(thread, std::this_thread::get_id()) << file;
     std::set<std::string> files;
-    for (const auto& d : decodes) files.insert(d.first);
+    std::set<std::thread::id> threads;
+    for (const auto& [file, thread] : decodes) {
+        files.insert(file);
+        threads.insert(thread);
+        EXPECT_NE(thread, std::this_thread::get_id()) << file << " was decoded between frames";
+    }
     EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(threads.size(), 1u) << "one thread beside the frames";
 }
 
 // A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop
