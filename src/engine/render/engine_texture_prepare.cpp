@@ -100,7 +100,7 @@ public:
     // pictures of the set uploaded already, held for it as well.
     Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now,
              const std::vector<CTexturePtr>& also_held = {})
-        : _pictures(std::move(pictures)), _beside_frames(!read_now && UsableCpus() == 1)
+        : _pictures(std::move(pictures))
     {
         _jobs.resize(_pictures.size());
         for (const CTexturePtr& texture : _pictures) _held.insert(texture.get());
@@ -112,7 +112,8 @@ public:
         // The image library sets its decoders up on first use: here, before two threads could race to.
         static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         (void)formats;
-        AddWorkers(threads);
+        // On a single CPU the workers of a set decoded ahead share it with the fade's frames.
+        AddWorkers(threads, !read_now && UsableCpus() == 1);
     }
 
     // Stops handing out pictures and joins the workers (each ends the picture it decodes).
@@ -129,23 +130,26 @@ public:
     Decoding(const Decoding&) = delete;
     Decoding& operator=(const Decoding&) = delete;
 
-    // Worker threads up to `threads` in all, no more than pictures are left to hand out.
-    void AddWorkers(unsigned threads)
+    // Worker threads up to `threads` in all besides those below the frames' priority, no more than
+    // pictures are left to hand out. `below_frames`: the new ones yield to the fade's frames.
+    void AddWorkers(unsigned threads, bool below_frames = false)
     {
         size_t left;
         {
             const std::lock_guard lock(_mutex);
             left = _jobs.size() - _next;
         }
-        const size_t wanted = std::min<size_t>(threads, left);
+        const size_t wanted = std::min<size_t>(threads + (below_frames ? 0 : _below_frames), left + _below_frames);
         try {
-            while (_workers.size() < wanted)
-                _workers.emplace_back([this] {
-                    if (_beside_frames) LowerThisThreadPriority();
+            while (_workers.size() < wanted) {
+                _workers.emplace_back([below_frames, this] {
+                    if (below_frames) LowerThisThreadPriority();
                     Work();
                     // The library keeps a per-thread error text; a thread it did not start frees it here.
                     SDL_TLSCleanup();
                 });
+                if (below_frames) ++_below_frames;
+            }
         } catch (const std::system_error& e) {
             GetLog().WarningInLogOnly("A picture decoding thread could not be started (%s).", e.what());
         }
@@ -274,8 +278,7 @@ private:
     }
 
     std::vector<CTexturePtr> _pictures;
-    // Decoded ahead on a single CPU: the workers yield to the fade's frames.
-    const bool _beside_frames;
+    size_t _below_frames = 0;        // workers that yield to the fade's frames
     std::set<const CTexture*> _held;
     std::vector<CTexturePtr> _also_held;
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
@@ -301,7 +304,7 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
     // Pictures decoding since the screen before began to leave: those of this set are taken, and
     // those uploaded already count as shown now, like the rest of the set.
     if (std::shared_ptr<Decoding> ahead = cacher.TakeAhead()) {
-        // No fade needs a CPU now: every one decodes.
+        // No fade needs a CPU now: every one decodes, at the frames' own priority.
         ahead->AddWorkers(PictureDecodeThreads(false));
         std::set<const CTexture*> wanted;
         for (const CTexturePtr& texture : pictures) wanted.insert(texture.get());

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,12 @@ protected:
     std::unique_ptr<ScopedChdir> _chdir;
     DeviceRecordingEngine _engine;
 };
+
+// The nice value of the calling thread (Linux gives each thread its own).
+int ThreadNice()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
 
 unsigned UsableCpus()
 {
@@ -204,9 +212,11 @@ TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBesideTheFramesByOneTh
     SetUsableCpusForPictures(1);
     std::mutex watched;
     std::vector<std::pair<std::string, std::thread::id>> decodes;
+    std::set<int> nice;
     SetPictureDecodeWatcher([&](const std::string& file) {
         const std::lock_guard lock(watched);
         decodes.emplace_back(file, std::this_thread::get_id());
+        nice.insert(ThreadNice());
     });
     CTextureCacher::PictureSet set;
     const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
@@ -234,6 +244,38 @@ TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBesideTheFramesByOneTh
     }
     EXPECT_EQ(files.size(), 4u);
     EXPECT_EQ(threads.size(), 1u) << "one thread beside the frames";
+    ASSERT_EQ(nice.size(), 1u);
+    EXPECT_GT(*nice.begin(), ThreadNice()) << "the thread yields to the frames";
+}
+
+// On a single CPU a set still decoding when its scene starts (the fade is over, and the caller only
+// waits) gets a thread at the caller's own priority beside the one that yielded to the frames.
+TEST_F(PreparedPictures, OnOneCpuTheRestOfASetStartedAheadIsDecodedAtFullPriorityWhenItsSceneStarts)
+{
+    SetUsableCpusForPictures(1);
+    std::mutex watched;
+    std::condition_variable second_started;
+    std::vector<int> nice;   // of the decodes, in the order they started
+    SetPictureDecodeWatcher([&](const std::string&) {
+        std::unique_lock lock(watched);
+        nice.push_back(ThreadNice());
+        second_started.notify_all();
+        // The first decode holds on (a few seconds at most) until another thread decodes beside it.
+        if (nice.size() == 1) second_started.wait_for(lock, std::chrono::seconds(5), [&] { return nice.size() > 1; });
+    });
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+    CTextureCacher::PrepareAhead(set);
+    RunSceneFrameTask(1000);   // the files are read: the worker beside the frames starts its first
+    {
+        std::unique_lock lock(watched);
+        second_started.wait_for(lock, std::chrono::seconds(5), [&] { return !nice.empty(); });
+    }
+    EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+    SetPictureDecodeWatcher(nullptr);
+    ASSERT_EQ(nice.size(), 4u);
+    EXPECT_GT(nice[0], ThreadNice()) << "the first decode yielded to the frames";
+    EXPECT_EQ(nice[1], ThreadNice()) << "the rest is decoded at the caller's priority";
 }
 
 // A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop
