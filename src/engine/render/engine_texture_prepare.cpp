@@ -144,11 +144,17 @@ public:
             while (_workers.size() < wanted) {
                 _workers.emplace_back([below_frames, this] {
                     if (below_frames) LowerThisThreadPriority();
-                    Work();
+                    Work(below_frames);
                     // The library keeps a per-thread error text; a thread it did not start frees it here.
                     SDL_TLSCleanup();
                 });
-                if (below_frames) ++_below_frames;
+                if (below_frames) {
+                    ++_below_frames;
+                } else if (_below_frames > 0) {
+                    // One at full priority runs: those below it end after their pictures.
+                    const std::lock_guard lock(_mutex);
+                    _full_priority = true;
+                }
             }
         } catch (const std::system_error& e) {
             GetLog().WarningInLogOnly("A picture decoding thread could not be started (%s).", e.what());
@@ -263,14 +269,17 @@ private:
     }
 
     // A worker: decodes the jobs as they are read, until all are handed out or the set is dropped.
-    void Work()
+    // `below_frames`: the worker yields to the fade's frames, and ends (after the picture it
+    // decodes) once there is no fade any more: the caller waits, and the rest goes to the workers
+    // at its own priority.
+    void Work(bool below_frames)
     {
         for (;;) {
             size_t i;
             {
                 std::unique_lock lock(_mutex);
                 _more.wait(lock, [&] { return _stopping || _next < _read || _next >= _jobs.size(); });
-                if (_stopping || _next >= _jobs.size()) return;
+                if (_stopping || _next >= _jobs.size() || (below_frames && _full_priority)) return;
                 i = _next++;
             }
             Decode(i);
@@ -286,6 +295,7 @@ private:
     std::condition_variable _decoded_one;
     std::condition_variable _more;   // a job was read, or the set is dropped
     bool _stopping = false;
+    bool _full_priority = false;     // workers at the caller's priority took over (under the mutex)
     size_t _read = 0;                // the jobs read so far (written under the mutex by this thread)
     size_t _next = 0;                // the next job to hand out
     std::vector<size_t> _decoded;    // jobs decoded and not yet taken (under the mutex)

@@ -275,7 +275,7 @@ TEST_F(PreparedPictures, OnOneCpuTheRestOfASetStartedAheadIsDecodedAtFullPriorit
     SetPictureDecodeWatcher(nullptr);
     ASSERT_EQ(nice.size(), 4u);
     EXPECT_GT(nice[0], ThreadNice()) << "the first decode yielded to the frames";
-    EXPECT_EQ(nice[1], ThreadNice()) << "the rest is decoded at the caller's priority";
+    for (size_t i = 1; i < nice.size(); ++i) EXPECT_EQ(nice[i], ThreadNice()) << "the rest is decoded at the caller's priority";
 }
 
 // A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop
