@@ -544,6 +544,7 @@ void CGameScene::PrepareLevelAhead()
     }
     _level_kept = true;
     _level_ahead = true;
+    _music.PreloadGameMusic();
     CTextureCacher::PictureSet pictures = _scene_pictures;
     pictures.insert(pictures.end(), _level_pictures.begin(), _level_pictures.end());
     CTextureCacher::PrepareAhead(pictures);

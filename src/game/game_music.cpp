@@ -51,6 +51,12 @@ void CGameMusic::ChooseLevelMusic(CUser& user, bool bonus_level, const CityMusic
     if (!bonus_level) ++user.Game().music_plays;
 }
 
+void CGameMusic::PreloadGameMusic()
+{
+    _queue.PreloadMusic(_channel_a);
+    _queue.PreloadMusic(MusicTrack(kNatureAlias, 0));
+}
+
 void CGameMusic::StartGameMusic(CUser& user, float time_span)
 {
     const MusicTrack playing = user.GetPlayingMusic();

@@ -34,6 +34,9 @@ public:
 
     // At level initialisation: channel A becomes the level's music, kept in the user's current game.
     void ChooseLevelMusic(CUser& user, bool bonus_level, const CityMusicInfo& city);
+    // When the level is set up ahead of its Enter: both channels' musics are made ready beside the
+    // frames in between, so that StartGameMusic need not load them.
+    void PreloadGameMusic();
     // At every Enter: stops another music the user left playing, starts both channels with the level
     // music loud. `time_span` is the level's time bar maximum minus its minimum (0 without a bar).
     void StartGameMusic(CUser& user, float time_span);

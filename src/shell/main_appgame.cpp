@@ -268,20 +268,22 @@ void CAppGame::InitScenes()
 
 namespace {
 
-// What the scene that ended left behind and nothing else holds goes, with its memory back to the
-// system.
+// What the scene that ended left behind and nothing else holds goes; its memory goes back to the
+// system as the next scene is entered, once for both.
 void ReleaseWhatTheSceneLeft()
 {
     CTextureCacher::Instance().ReleaseUnused();
-    ReturnFreedMemory();
 }
 
 // The pictures that the entered scene's last visit did not show go. The city entered from a level is
 // a stop before the next one: there the level's pictures stay too, so the next level finds them;
-// otherwise a scene keeps only what it showed itself.
+// otherwise a scene keeps only what it showed itself. The freed memory goes back to the system
+// once (the cache gives it back itself when its sweep released something): each time costs
+// milliseconds between the two scenes' frames.
 void EnterScene(const AScene& scene, bool keep_left)
 {
-    CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0, keep_left);
+    if (CTextureCacher::Instance().EnterScene(scene.GetAlias(), g_EngineCore ? g_EngineCore->GetFrameCount() : 0, keep_left) == 0)
+        ReturnFreedMemory();
 }
 
 } // namespace

@@ -86,6 +86,7 @@ public:
     bool LoadSample(const std::string& alias) override { return _keeper.LoadSample(alias); }
     bool FreeSample(const std::string& alias) override { return _keeper.FreeSample(alias); }
     bool LoadMusic(const std::string& alias) override { return _keeper.LoadMusic(alias); }
+    bool PreloadMusic(const std::string& alias) override { return _keeper.PreloadMusic(alias); }
     void LoadAllMusic() override { _keeper.LoadAllMusic(); }
     bool FreeMusic(const std::string& alias) override { return _keeper.FreeMusic(alias); }
     bool PlayMusic(const std::string& alias, int track) override { return _keeper.PlayMusic(alias, track); }

@@ -187,6 +187,26 @@ TEST_F(GameMusicTest, EnteringWithTheSameMusicStillPlayingTakesItOverWithoutABre
     EXPECT_EQ(Volume(kCityMusic), 100);
 }
 
+// A level set up ahead has both of its musics made ready while the screen before fades out, before
+// its Enter starts them; one still sounding from the level before is left as it plays.
+TEST_F(GameMusicTest, ALevelSetUpAheadHasItsMusicsMadeReadyBeforeTheyStart)
+{
+    music.ChooseLevelMusic(user, false, city);
+    music.PreloadGameMusic();
+    EXPECT_EQ(keeper.Calls("PreloadMusic"), (std::vector<std::string>{"PreloadMusic MUS_GAME2", "PreloadMusic MUS_NATURE"}));
+    EXPECT_TRUE(keeper.Calls("PlayMusic").empty()) << "nothing sounds before the level's Enter";
+
+    music.StartGameMusic(user, 0.0f);
+    Frame(1500);
+    music.StopGameMusic();
+    Frame(1500);
+    keeper.Clear();
+    music.ChooseLevelMusic(user, false, city);
+    music.PreloadGameMusic();
+    EXPECT_EQ(keeper.Calls("PreloadMusic"), (std::vector<std::string>{"PreloadMusic MUS_NATURE"}))
+        << "the level music kept playing silently";
+}
+
 TEST_F(GameMusicTest, TheLoudChannelSwapsByCrossfadeAtRandomIntervals)
 {
     struct Case { float span; int level_min_s, level_max_s; };

@@ -63,6 +63,7 @@ public:
         return it == channel_states.end() ? (channel ? scsStopped : scsInvalid) : it->second;
     }
     bool LoadMusic(const std::string& alias) override { return Log("LoadMusic " + alias), true; }
+    bool PreloadMusic(const std::string& alias) override { return Log("PreloadMusic " + alias), true; }
     void LoadAllMusic() override { Log("LoadAllMusic"); }
     bool FreeMusic(const std::string& alias) override { return Log("FreeMusic " + alias), true; }
     bool PlayMusic(const std::string& alias, int track) override

@@ -5,11 +5,13 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
+#include "engine/base/engine_thread.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -494,11 +496,32 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
         ++copy.tint_draws;
     }
     if (copy.tint_draws < kFixedTintFrames) return plain;
+    if (!t.HoldsPixels()) {
+        // Decoding a big picture takes longer than a frame: it is done beside the frames, and the
+        // renderer tints the plain texture until the pixels are there.
+        if (!copy.tint_decoding.valid()) {
+            std::shared_ptr<RestoreJob> job = t.StartRestore();
+            if (!job) return plain;
+            copy.tint_source = job;
+            copy.tint_decoding = std::async(std::launch::async, [job] {
+                LowerThisThreadPriority();
+                job->Decode();
+            });
+            return plain;
+        }
+        if (copy.tint_decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return plain;
+        copy.tint_decoding.get();
+        const std::shared_ptr<RestoreJob> job = std::move(copy.tint_source);
+        if (!t.FinishRestore(*job)) {
+            // Logged once: the renderer tints the plain texture from now on.
+            copy.tint_copies = kMaxTintCopies;
+            return plain;
+        }
+    }
     ++copy.tint_copies;
 
     // Each channel multiplied as the renderer's colour modulation does it, in place: pixels read
     // from a file are read again for a later copy (at most kMaxTintCopies of them per upload).
-    if (!t.RestorePixels()) return plain;
     std::vector<uint32_t> pixels;
     if (t._file.empty()) pixels = t._pixels;
     else pixels.swap(t._pixels);
@@ -614,6 +637,7 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
     auto it = _textures.find(key);
     if (it != _textures.end()) {
         it->second->AddUse();
+        if (_collecting) _collecting->push_back(it->second);
         return it->second;
     }
     auto gray = std::make_shared<CTexture>(key);
@@ -623,6 +647,7 @@ CTexturePtr CTextureCacher::GetGrayTexture(const CTexturePtr& source)
     }
     gray->AddUse();
     _textures.emplace(key, gray);
+    if (_collecting) _collecting->push_back(gray);
     return gray;
 }
 

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct CTexture::RestoreJob {
 
 // The worker threads that decode a set of pictures: as many as the CPUs the program may use for a
 // set prepared now (its caller only waits), one fewer for a set decoded ahead (the fade's frames
-// keep one), so none on a single CPU: there the set is decoded between the frames. Eight at most.
+// keep one), but one on a single CPU: it runs below the main thread's priority there, in the time
+// the frames leave. Eight at most.
 unsigned PictureDecodeThreads(bool ahead);
 // The CPUs taken as usable for the decoding threads (tests); 0: those the process may run on.
 void SetUsableCpusForPictures(unsigned cpus);
@@ -61,7 +64,9 @@ struct CTexture::DeviceCopy {
     // The texture drawn with a colour of the given RGB at full alpha. A tint asked for on several
     // frames in a row is multiplied into a copy once, which then draws that colour as white; a tint
     // that keeps changing is left to the renderer (after a few copies, for good: no copy is made
-    // and dropped in a steady run of frames). The plain texture while there is no copy.
+    // and dropped in a steady run of frames). The plain texture while there is no copy: pixels that
+    // went with the upload are read again from the file and decoded on a thread of their own
+    // meanwhile, the copy made on the first draw after they are there.
     static SDL_Texture* GetTinted(CTexture& texture, SDL_Renderer* renderer, uint32_t rgb);
 
     DeviceTextureTraits traits;
@@ -71,6 +76,9 @@ struct CTexture::DeviceCopy {
     int tint_draws = 0;
     uint32_t tint_frame = 0;           // the frame of the last draw that counted
     int tint_copies = 0;               // tinted copies made of this upload
+    // The file's pixels being decoded for a tinted copy, and the thread's end.
+    std::shared_ptr<RestoreJob> tint_source;
+    std::future<void> tint_decoding;
 };
 
 // The texture on the engine's renderer (see CTexture::DeviceCopy::Get).

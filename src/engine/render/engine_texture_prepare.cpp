@@ -1,8 +1,11 @@
 // Preparing a scene's pictures before its first frame: the files are read on the calling thread,
 // decoded side by side on worker threads, and uploaded on the calling thread as each is decoded.
 // The decoding may start ahead, while the screen before still fades out: then one CPU is left to
-// the fade's frames, and on a single CPU the pictures are decoded between them.
+// the fade's frames, and on a single CPU one thread below the main thread's priority decodes in
+// the time the frames leave (a big picture takes longer than a frame: decoded between two frames,
+// it would hold the next one back).
 #include "engine/render/engine_texture_internal.h"
+#include "engine/base/engine_thread.h"
 
 #include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene.h"
@@ -78,7 +81,7 @@ double Pixels(const CTexture& texture)
 unsigned PictureDecodeThreads(bool ahead)
 {
     const unsigned usable = UsableCpus();
-    return std::min(kMaxDecodeThreads, ahead ? usable - 1 : usable);
+    return std::min(kMaxDecodeThreads, ahead ? std::max(1u, usable - 1) : usable);
 }
 
 void SetUsableCpusForPictures(unsigned cpus)
@@ -109,7 +112,8 @@ public:
         // The image library sets its decoders up on first use: here, before two threads could race to.
         static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         (void)formats;
-        AddWorkers(threads);
+        // On a single CPU the workers of a set decoded ahead share it with the fade's frames.
+        AddWorkers(threads, !read_now && UsableCpus() == 1);
     }
 
     // Stops handing out pictures and joins the workers (each ends the picture it decodes).
@@ -126,22 +130,32 @@ public:
     Decoding(const Decoding&) = delete;
     Decoding& operator=(const Decoding&) = delete;
 
-    // Worker threads up to `threads` in all, no more than pictures are left to hand out.
-    void AddWorkers(unsigned threads)
+    // Worker threads up to `threads` in all besides those below the frames' priority, no more than
+    // pictures are left to hand out. `below_frames`: the new ones yield to the fade's frames.
+    void AddWorkers(unsigned threads, bool below_frames = false)
     {
         size_t left;
         {
             const std::lock_guard lock(_mutex);
             left = _jobs.size() - _next;
         }
-        const size_t wanted = std::min<size_t>(threads, left);
+        const size_t wanted = std::min<size_t>(threads + (below_frames ? 0 : _below_frames), left + _below_frames);
         try {
-            while (_workers.size() < wanted)
-                _workers.emplace_back([this] {
-                    Work();
+            while (_workers.size() < wanted) {
+                _workers.emplace_back([below_frames, this] {
+                    if (below_frames) LowerThisThreadPriority();
+                    Work(below_frames);
                     // The library keeps a per-thread error text; a thread it did not start frees it here.
                     SDL_TLSCleanup();
                 });
+                if (below_frames) {
+                    ++_below_frames;
+                } else if (_below_frames > 0) {
+                    // One at full priority runs: those below it end after their pictures.
+                    const std::lock_guard lock(_mutex);
+                    _full_priority = true;
+                }
+            }
         } catch (const std::system_error& e) {
             GetLog().WarningInLogOnly("A picture decoding thread could not be started (%s).", e.what());
         }
@@ -255,14 +269,17 @@ private:
     }
 
     // A worker: decodes the jobs as they are read, until all are handed out or the set is dropped.
-    void Work()
+    // `below_frames`: the worker yields to the fade's frames, and ends (after the picture it
+    // decodes) once there is no fade any more: the caller waits, and the rest goes to the workers
+    // at its own priority.
+    void Work(bool below_frames)
     {
         for (;;) {
             size_t i;
             {
                 std::unique_lock lock(_mutex);
                 _more.wait(lock, [&] { return _stopping || _next < _read || _next >= _jobs.size(); });
-                if (_stopping || _next >= _jobs.size()) return;
+                if (_stopping || _next >= _jobs.size() || (below_frames && _full_priority)) return;
                 i = _next++;
             }
             Decode(i);
@@ -270,6 +287,7 @@ private:
     }
 
     std::vector<CTexturePtr> _pictures;
+    size_t _below_frames = 0;        // workers that yield to the fade's frames
     std::set<const CTexture*> _held;
     std::vector<CTexturePtr> _also_held;
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
@@ -277,6 +295,7 @@ private:
     std::condition_variable _decoded_one;
     std::condition_variable _more;   // a job was read, or the set is dropped
     bool _stopping = false;
+    bool _full_priority = false;     // workers at the caller's priority took over (under the mutex)
     size_t _read = 0;                // the jobs read so far (written under the mutex by this thread)
     size_t _next = 0;                // the next job to hand out
     std::vector<size_t> _decoded;    // jobs decoded and not yet taken (under the mutex)
@@ -295,7 +314,7 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
     // Pictures decoding since the screen before began to leave: those of this set are taken, and
     // those uploaded already count as shown now, like the rest of the set.
     if (std::shared_ptr<Decoding> ahead = cacher.TakeAhead()) {
-        // No fade needs a CPU now: every one decodes.
+        // No fade needs a CPU now: every one decodes, at the frames' own priority.
         ahead->AddWorkers(PictureDecodeThreads(false));
         std::set<const CTexture*> wanted;
         for (const CTexturePtr& texture : pictures) wanted.insert(texture.get());
@@ -326,7 +345,8 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
     for (const std::weak_ptr<CTexture>& weak : set)
         if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
     if (pictures.empty() && uploaded.empty()) return;
-    // The files are read, and the pictures decoded and uploaded, between the frames of the fade.
+    // The files are read and the pictures uploaded between the frames of the fade; the workers
+    // decode beside them (between them only where no thread could be started).
     cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
     SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();

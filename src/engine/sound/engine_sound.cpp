@@ -4,6 +4,7 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_layout.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_thread.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
 #include "engine/base/engine_xml.h"
 #include "engine/sound/engine_sound_limiter.h"
@@ -395,6 +396,40 @@ int CSoundKeeper::GetChannelState(SoundHandle channel)
 // ---------------------------------------------------------------------------------------------
 // Music
 
+namespace {
+
+std::function<void(const std::string&)>& MusicPreloadWatcher()
+{
+    static std::function<void(const std::string&)> watcher;
+    return watcher;
+}
+
+} // namespace
+
+void SetMusicPreloadWatcher(std::function<void(const std::string& alias)> watcher)
+{
+    MusicPreloadWatcher() = std::move(watcher);
+}
+
+bool CSoundKeeper::PreloadMusic(const std::string& alias)
+{
+    if (alias.empty() || _musics.count(alias) || _preloads.count(alias)) return false;
+    auto it = _music_descs.find(alias);
+    if (it == _music_descs.end()) return false;
+    // The file is read here (the package is one open file); the module is made on the thread.
+    std::vector<uint8_t> data;
+    if (!ReadSound(it->second.file_name, data)) return false;
+    _preloads[alias] = std::async(std::launch::async, [alias, data = std::move(data)]() mutable {
+        LowerThisThreadPriority();
+        if (const auto& watcher = MusicPreloadWatcher()) watcher(alias);
+        PreparedMusic prepared;
+        prepared.voice = CSoundMixer::MakeModule(data, prepared.module_error);
+        if (!prepared.voice) prepared.data = std::move(data);
+        return prepared;
+    });
+    return true;
+}
+
 bool CSoundKeeper::LoadMusic(const std::string& alias)
 {
     if (alias.empty() || _musics.count(alias)) return false;
@@ -404,19 +439,22 @@ bool CSoundKeeper::LoadMusic(const std::string& alias)
         return false;
     }
     const MusicDesc& desc = it->second;
-    std::vector<uint8_t> data;
+    PreparedMusic prepared;
     int error = 0;
-    int voice = 0;
-    if (!ReadSound(desc.file_name, data)) {
-        error = serrFileOpen;
+    if (auto ahead = _preloads.find(alias); ahead != _preloads.end()) {
+        // Waits only for what the preload has not done yet.
+        prepared = ahead->second.get();
+        _preloads.erase(ahead);
+    } else if (ReadSound(desc.file_name, prepared.data)) {
+        prepared.voice = CSoundMixer::MakeModule(prepared.data, prepared.module_error);
     } else {
-        // A tracker module first; else a stream file, decoded whole.
-        int module_error = 0;
-        voice = _mixer->AddModule(data, module_error);
-        if (!voice) {
-            error = serrFormat;
-            if (_audio_open) voice = _mixer->AddStream(DecodeChunk(data));
-        }
+        error = serrFileOpen;
+    }
+    // A tracker module first; else a stream file, decoded whole.
+    int voice = _mixer->Add(std::move(prepared.voice));
+    if (!voice && !error) {
+        error = serrFormat;
+        if (_audio_open) voice = _mixer->AddStream(DecodeChunk(prepared.data));
     }
     if (!voice) {
         GetLog().Error("Error: can't load music '%s', file: '%s'. Error code: %X", alias.c_str(),
@@ -665,6 +703,8 @@ bool CSoundKeeper::Pause()
 
 void CSoundKeeper::FreeAll()
 {
+    // A preload under way ends first: its thread holds nothing of the keeper's.
+    _preloads.clear();
     while (!_samples.empty()) FreeSample(_samples.begin()->first);
     while (!_musics.empty()) FreeMusic(_musics.begin()->first);
 }

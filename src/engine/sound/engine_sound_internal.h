@@ -3,8 +3,11 @@
 #pragma once
 
 #include "engine/sound/engine_sound.h"
+#include "engine/sound/engine_sound_mixer_internal.h"
 
 #include <cstdint>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <memory>
@@ -12,8 +15,11 @@
 #include <vector>
 
 class CSoundLimiter;
-class CSoundMixer;
 struct Mix_Chunk;
+
+// Called on the thread that makes a preloaded music ready, with its alias, just before it does
+// (tests watch the thread with it); empty: nothing. Set it while no music is preloading.
+void SetMusicPreloadWatcher(std::function<void(const std::string& alias)> watcher);
 
 // The keeper on SDL_mixer: samples play on mixer channels; musics are rendered by the mixer's
 // music voices. Without an audio device it runs on a silent one.
@@ -31,6 +37,7 @@ public:
     bool SetSampleVolume(SoundHandle channel, int volume) override;
     int GetChannelState(SoundHandle channel) override;
     bool LoadMusic(const std::string& alias) override;
+    bool PreloadMusic(const std::string& alias) override;
     void LoadAllMusic() override;
     bool FreeMusic(const std::string& alias) override;
     bool PlayMusic(const std::string& alias, int track) override;
@@ -55,6 +62,8 @@ public:
     bool IsMusicPlaying(const std::string& alias);
     bool GetMusicPosition(const std::string& alias, int& order, int& row);
     bool IsMusicLoaded(const std::string& alias) const { return _musics.count(alias) != 0; }
+    // A preload of the music is under way or done, and not yet taken by a load.
+    bool IsMusicPreloading(const std::string& alias) const { return _preloads.count(alias) != 0; }
     bool IsSampleLoaded(const std::string& alias) const { return _samples.count(alias) != 0; }
 
     struct SampleDesc {
@@ -96,6 +105,13 @@ private:
         bool stopped = false;
         uint32_t stopped_at = 0;
     };
+    // A music file's bytes made into a voice on a thread (PreloadMusic); the bytes are kept only
+    // when they are not a module (a stream is decoded on the main thread, as the mixer wants).
+    struct PreparedMusic {
+        CSoundMixer::VoicePtr voice;
+        int module_error = 0;
+        std::vector<uint8_t> data;
+    };
     struct MixChannel {
         SoundHandle handle = 0;       // the playback that holds the channel, 0 when none
         int volume = 100;             // its own volume, 0 to 100
@@ -115,6 +131,7 @@ private:
     // Samples whose first play could not load them: reported then, silent after.
     std::set<std::string> _unplayable;
     std::map<std::string, LoadedMusic> _musics;
+    std::map<std::string, std::future<PreparedMusic>> _preloads;
     bool _muted = false;
     int _music_volume = 0;
     int _sample_volume = 0;

@@ -74,25 +74,36 @@ void CSoundMixer::Unhook()
     _hooked = false;
 }
 
-int CSoundMixer::AddModule(const std::vector<uint8_t>& data, int& error)
+void CSoundMixer::VoiceDeleter::operator()(Voice* voice) const
+{
+    delete voice;
+}
+
+CSoundMixer::VoicePtr CSoundMixer::MakeModule(const std::vector<uint8_t>& data, int& error)
 {
     error = 0;
-    auto v = std::make_unique<Voice>();
+    VoicePtr v(new Voice);
     int mpt_error = 0;
     v->ext = openmpt_module_ext_create_from_memory(data.data(), data.size(), &QuietModuleLog, nullptr,
                                                    nullptr, nullptr, &mpt_error, nullptr, nullptr);
     if (!v->ext) {
         error = mpt_error ? mpt_error : -1;
-        return 0;
+        return nullptr;
     }
     v->mod = openmpt_module_ext_get_module(v->ext);
     openmpt_module_set_repeat_count(v->mod, -1);
     v->has_interactive = openmpt_module_ext_get_interface(v->ext, LIBOPENMPT_EXT_C_INTERFACE_INTERACTIVE,
                                                           &v->interactive, sizeof(v->interactive)) == 1;
     v->end_order = openmpt_module_get_num_orders(v->mod);
+    return v;
+}
+
+int CSoundMixer::Add(VoicePtr voice)
+{
+    if (!voice) return 0;
     std::lock_guard<std::mutex> guard(_lock);
     const int id = _next_id++;
-    _voices[id] = std::move(v);
+    _voices[id] = std::unique_ptr<Voice>(voice.release());
     return id;
 }
 

@@ -27,8 +27,19 @@ public:
     void Hook();
     void Unhook();
 
-    // A module voice; false (with the library's code in `error`) when the data is not a module.
-    int AddModule(const std::vector<uint8_t>& data, int& error);
+    // A voice not yet mixed; it is freed where its type is known.
+    struct Voice;
+    struct VoiceDeleter {
+        void operator()(Voice* voice) const;
+    };
+    using VoicePtr = std::unique_ptr<Voice, VoiceDeleter>;
+
+    // A module voice made from a file's bytes, to be added later: any thread may make one (it
+    // touches nothing of the mixer). Null (with the library's code in `error`) when the data is not
+    // a module.
+    static VoicePtr MakeModule(const std::vector<uint8_t>& data, int& error);
+    // Mixes a voice made beforehand; its number (0 for none).
+    int Add(VoicePtr voice);
     // A stream voice over decoded samples in the device format (the mixer takes the chunk).
     int AddStream(Mix_Chunk* chunk);
     void Remove(int voice);
@@ -55,7 +66,6 @@ public:
     int GetOrderCount(int voice);
 
 private:
-    struct Voice;
     static void HookCallback(void* udata, uint8_t* stream, int len);
     void Render(uint8_t* stream, int len);
     void RenderVoice(Voice& v, float* out, int frames);

@@ -66,6 +66,14 @@ void CSoundQueue::StartMusic(const MusicTrack& music, int fade_ms, int volume)
     }
 }
 
+void CSoundQueue::PreloadMusic(const MusicTrack& music)
+{
+    if (!music.IsValid() || !g_SoundKeeper) return;
+    auto it = _music.find(music.alias);
+    if (it != _music.end() && IsSounding(it->second)) return;
+    g_SoundKeeper->PreloadMusic(music.alias);
+}
+
 void CSoundQueue::FadeMusic(const MusicTrack& music, int fade_ms, int volume)
 {
     if (!music.IsValid()) return;

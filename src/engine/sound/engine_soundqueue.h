@@ -39,6 +39,9 @@ public:
     // Starts a music (its track from the start, volume rising from 0 over fade_ms), or moves the
     // volume of one already sounding (its track unchanged).
     void StartMusic(const MusicTrack& music, int fade_ms, int volume);
+    // Has the keeper make a music ready ahead (see ISoundKeeper::PreloadMusic), for a StartMusic to
+    // come; nothing for one already sounding.
+    void PreloadMusic(const MusicTrack& music);
     // Moves the volume of a sounding music over fade_ms.
     void FadeMusic(const MusicTrack& music, int fade_ms, int volume);
     // Fades a music out over fade_ms and stops it, or stops it at once.

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 using namespace rendertest;
 
@@ -189,6 +192,31 @@ TEST_F(TextureCache, PicturesCollectedWhileLoadingArePreparedBeforeTheFirstDraw)
     EXPECT_EQ(CTextureCacher::Prepare(set), 0u);
 }
 
+// A gray copy asked for while a set collects (made then, or found made) belongs to the set: it is
+// decoded and uploaded with it, not on its first draw.
+TEST_F(TextureCache, AGrayCopyAskedForWhileCollectingIsPreparedWithTheSet)
+{
+    DeviceRecordingEngine engine;
+    auto& cache = CTextureCacher::Instance();
+    CTexturePtr plain = cache.GetTexture("Textures\\Keyed.png");
+    CTextureCacher::PictureSet made, found;
+    CTexturePtr gray, again;
+    {
+        const CPictureCollector collect(made);
+        gray = cache.GetGrayTexture(plain);
+    }
+    {
+        const CPictureCollector collect(found);
+        again = cache.GetGrayTexture(plain);
+    }
+    ASSERT_EQ(again, gray);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(CTextureCacher::Prepare(made), 1u);
+    EXPECT_TRUE(gray->HasDeviceTexture());
+    EXPECT_FALSE(plain->HasDeviceTexture()) << "only what the set asked for";
+}
+
 TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded)
 {
     DeviceRecordingEngine engine;
@@ -228,28 +256,43 @@ TEST_F(TextureCache, PixelsFromAFileAreDroppedOnceUploadedAndReadAgainWhenNeeded
 
 // A texture drawn with a tint that stays gets a tinted copy made from its pixels, read from its
 // file for each copy (a few at most) and not kept: the renderer holds the plain and the tinted
-// picture, nothing else. Pixels without a file behind them stay.
+// picture, nothing else. The file is decoded beside the frames, which draw the plain texture (the
+// renderer tints it) meanwhile, never waiting for the decode. Pixels without a file behind them stay.
 TEST_F(TextureCache, ATintedCopyIsMadeFromTheFileAndKeepsNoPixels)
 {
     DeviceRecordingEngine engine;
     auto& cache = CTextureCacher::Instance();
     CTexturePtr tinted = cache.GetTexture("Textures\\Keyed.png");
-    auto tint_over_frames = [&](CTexture& t, uint32_t rgb) {
-        SDL_Texture* copy = nullptr;
-        for (int frame = 0; frame < 4; ++frame, ++engine.frame_count)
-            copy = CTexture::DeviceCopy::GetTinted(t, engine.GetDevice(), rgb);
-        return copy;
+    ASSERT_NE(GetD3DTexture(*tinted), nullptr);
+    std::mutex watched;
+    std::vector<std::thread::id> decoded_on;
+    struct WatchEnd {
+        ~WatchEnd() { SetPictureDecodeWatcher(nullptr); }
+    } watch_end;
+    SetPictureDecodeWatcher([&](const std::string&) {
+        std::lock_guard<std::mutex> lock(watched);
+        decoded_on.push_back(std::this_thread::get_id());
+    });
+    // Frames drawn with the tint until one draws a copy (the plain texture before); null when
+    // none comes within a few seconds.
+    auto tint_over_frames = [&](CTexture& t, uint32_t rgb) -> SDL_Texture* {
+        for (int frame = 0; frame < 2000; ++frame, ++engine.frame_count) {
+            SDL_Texture* drawn = CTexture::DeviceCopy::GetTinted(t, engine.GetDevice(), rgb);
+            if (drawn != GetD3DTexture(t)) return drawn;
+            if (frame >= 4) SDL_Delay(1);
+        }
+        return nullptr;
     };
     // A tint that stays over a few frames is drawn from a copy.
     SDL_Texture* copy = tint_over_frames(*tinted, 0x808080u);
     ASSERT_NE(copy, nullptr);
-    EXPECT_NE(copy, GetD3DTexture(*tinted)) << "a tinted copy was made";
     EXPECT_FALSE(tinted->HoldsPixels());
     // Another tint reads the file again for its copy.
     SDL_Texture* second = tint_over_frames(*tinted, 0x404040u);
     ASSERT_NE(second, nullptr);
-    EXPECT_NE(second, GetD3DTexture(*tinted));
     EXPECT_FALSE(tinted->HoldsPixels());
+    EXPECT_EQ(decoded_on.size(), 2u) << "one decode for each copy";
+    for (const std::thread::id& thread : decoded_on) EXPECT_NE(thread, std::this_thread::get_id());
     ASSERT_TRUE(tinted->RestorePixels());
     EXPECT_EQ(tinted->GetPixels()[4], 0x4DC8150Au) << "the file's pixels, untinted";
 

@@ -1,7 +1,7 @@
 // Preparing a scene's pictures before its first frame: the files decoded side by side on worker
 // threads, uploaded on the calling thread, and a picture that fails logged while the rest go on;
 // a set started ahead, while the screen before fades out, uploaded between its frames, and on a
-// single CPU decoded between them too, as the frames leave time.
+// single CPU decoded beside them by one thread, never between them.
 #include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -58,6 +60,12 @@ protected:
     std::unique_ptr<ScopedChdir> _chdir;
     DeviceRecordingEngine _engine;
 };
+
+// The nice value of the calling thread (Linux gives each thread its own).
+int ThreadNice()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+}
 
 unsigned UsableCpus()
 {
@@ -179,13 +187,13 @@ TEST_F(PreparedPictures, APictureOfASetStartedAheadThatIsUpAlreadyIsKeptForItsSc
 }
 
 // The threads follow the CPUs the program may use: all of them for a set prepared now, one left
-// to the fade's frames for a set decoded ahead (so none on a single CPU), eight at most.
+// to the fade's frames for a set decoded ahead (but one on a single CPU), eight at most.
 TEST(PictureDecodeThreads, FollowTheUsableCpus)
 {
     struct Case {
         unsigned cpus, now, ahead;
     };
-    const Case cases[] = {{1, 1, 0}, {2, 2, 1}, {4, 4, 3}, {8, 8, 7}, {9, 8, 8}, {64, 8, 8}};
+    const Case cases[] = {{1, 1, 1}, {2, 2, 1}, {4, 4, 3}, {8, 8, 7}, {9, 8, 8}, {64, 8, 8}};
     for (const Case& c : cases) {
         SetUsableCpusForPictures(c.cpus);
         EXPECT_EQ(PictureDecodeThreads(false), c.now) << c.cpus << " CPUs";
@@ -195,38 +203,79 @@ TEST(PictureDecodeThreads, FollowTheUsableCpus)
     EXPECT_EQ(PictureDecodeThreads(false), std::min(8u, UsableCpus())) << "the process's own CPUs";
 }
 
-// On a single CPU a set started ahead decodes nothing at the start nor on any thread of its own:
-// each frame that leaves no time decodes one picture, one that leaves time decodes those that fit,
-// every picture is decoded once and uploaded, and the next Prepare finds them all done.
-TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBetweenFramesASliceAtATime)
+// On a single CPU a set started ahead is decoded by one thread of its own, never on the frames'
+// thread: a big picture takes longer than a frame, and no frame waits for one, however little time
+// it leaves. Every picture is decoded once and uploaded between frames, and the next Prepare finds
+// them all done.
+TEST_F(PreparedPictures, OnOneCpuASetStartedAheadIsDecodedBesideTheFramesByOneThread)
 {
     SetUsableCpusForPictures(1);
+    std::mutex watched;
     std::vector<std::pair<std::string, std::thread::id>> decodes;
-    SetPictureDecodeWatcher(
-        [&](const std::string& file) { decodes.emplace_back(file, std::this_thread::get_id()); });
+    std::set<int> nice;
+    SetPictureDecodeWatcher([&](const std::string& file) {
+        const std::lock_guard lock(watched);
+        decodes.emplace_back(file, std::this_thread::get_id());
+        nice.insert(ThreadNice());
+    });
     CTextureCacher::PictureSet set;
     const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+    auto uploaded = [&] {
+        return std::count_if(textures.begin(), textures.end(), [](const CTexturePtr& t) { return t->HasDeviceTexture(); });
+    };
 
     CTextureCacher::PrepareAhead(set);
-    EXPECT_TRUE(decodes.empty()) << "decoded before a frame";
-    RunSceneFrameTask(0);
-    EXPECT_EQ(decodes.size(), 1u) << "a frame that leaves no time decodes one picture";
-    RunSceneFrameTask(0);
-    EXPECT_EQ(decodes.size(), 2u) << "a frame that leaves no time decodes one picture";
-    EXPECT_EQ(std::count_if(textures.begin(), textures.end(), [](const CTexturePtr& t) { return t->HasDeviceTexture(); }), 1)
-        << "the picture decoded on a frame is uploaded after the next";
-    RunSceneFrameTask(1000);
-    EXPECT_EQ(decodes.size(), 4u) << "a frame with time to spare decodes the pictures that fit";
-    RunSceneFrameTask(1000);
-    for (const CTexturePtr& t : textures) EXPECT_TRUE(t->HasDeviceTexture()) << t->GetName();
+    // Frames that leave no time, until every picture is up (a few seconds at most).
+    for (int frame = 0; frame < 3000 && uploaded() < 4; ++frame) {
+        RunSceneFrameTask(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(uploaded(), 4);
 
     EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
     SetPictureDecodeWatcher(nullptr);
     ASSERT_EQ(decodes.size(), 4u) << "a picture was decoded twice";
-    for (const auto& [file, thread] : decodes) EXPECT_EQ(thread, std::this_thread::get_id()) << file;
     std::set<std::string> files;
-    for (const auto& d : decodes) files.insert(d.first);
+    std::set<std::thread::id> threads;
+    for (const auto& [file, thread] : decodes) {
+        files.insert(file);
+        threads.insert(thread);
+        EXPECT_NE(thread, std::this_thread::get_id()) << file << " was decoded between frames";
+    }
     EXPECT_EQ(files.size(), 4u);
+    EXPECT_EQ(threads.size(), 1u) << "one thread beside the frames";
+    ASSERT_EQ(nice.size(), 1u);
+    EXPECT_GT(*nice.begin(), ThreadNice()) << "the thread yields to the frames";
+}
+
+// On a single CPU a set still decoding when its scene starts (the fade is over, and the caller only
+// waits) gets a thread at the caller's own priority beside the one that yielded to the frames.
+TEST_F(PreparedPictures, OnOneCpuTheRestOfASetStartedAheadIsDecodedAtFullPriorityWhenItsSceneStarts)
+{
+    SetUsableCpusForPictures(1);
+    std::mutex watched;
+    std::condition_variable second_started;
+    std::vector<int> nice;   // of the decodes, in the order they started
+    SetPictureDecodeWatcher([&](const std::string&) {
+        std::unique_lock lock(watched);
+        nice.push_back(ThreadNice());
+        second_started.notify_all();
+        // The first decode holds on (a few seconds at most) until another thread decodes beside it.
+        if (nice.size() == 1) second_started.wait_for(lock, std::chrono::seconds(5), [&] { return nice.size() > 1; });
+    });
+    CTextureCacher::PictureSet set;
+    const auto textures = Collect(set, {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png", "Textures\\D.tga"});
+    CTextureCacher::PrepareAhead(set);
+    RunSceneFrameTask(1000);   // the files are read: the worker beside the frames starts its first
+    {
+        std::unique_lock lock(watched);
+        second_started.wait_for(lock, std::chrono::seconds(5), [&] { return !nice.empty(); });
+    }
+    EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+    SetPictureDecodeWatcher(nullptr);
+    ASSERT_EQ(nice.size(), 4u);
+    EXPECT_GT(nice[0], ThreadNice()) << "the first decode yielded to the frames";
+    for (size_t i = 1; i < nice.size(); ++i) EXPECT_EQ(nice[i], ThreadNice()) << "the rest is decoded at the caller's priority";
 }
 
 // A set started ahead and never taken (the program ends in the fade) is dropped: the workers stop

@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -368,6 +369,40 @@ TEST_F(SoundKeeperTest, AMusicIsReadWhenATrackStartsAndFreedAWhileAfterItStops)
 
     ASSERT_TRUE(keeper->PlayMusic("tracks", 1));
     EXPECT_TRUE(keeper->IsMusicPlaying("tracks")) << "read again";
+}
+
+// A music preloaded is made ready on a thread of its own: the play that follows finds it ready (or
+// waits for the rest) and plays it as if loaded there. A music that cannot be preloaded (unknown,
+// its file missing) is loaded by its play as before, which reports what fails.
+TEST_F(SoundKeeperTest, APreloadedMusicIsMadeReadyBesideTheCallerAndPlaysAsLoaded)
+{
+    std::set<std::string> preloaded_off_the_caller;
+    const std::thread::id caller = std::this_thread::get_id();
+    SetMusicPreloadWatcher([&](const std::string& alias) {
+        if (std::this_thread::get_id() != caller) preloaded_off_the_caller.insert(alias);
+    });
+    struct Case { const char* alias; bool preloads; bool plays; };
+    for (const Case c : {Case{"tracks", true, true}, Case{"stream", true, true}, Case{"gone", false, false},
+                         Case{"nowhere", false, false}}) {
+        SCOPED_TRACE(c.alias);
+        EXPECT_EQ(keeper->PreloadMusic(c.alias), c.preloads);
+        EXPECT_EQ(keeper->IsMusicPreloading(c.alias), c.preloads);
+        EXPECT_FALSE(keeper->IsMusicLoaded(c.alias)) << "not mixed before it is asked for";
+        EXPECT_EQ(keeper->PlayMusic(c.alias, 0), c.plays);
+        EXPECT_EQ(keeper->IsMusicPlaying(c.alias), c.plays);
+        EXPECT_FALSE(keeper->IsMusicPreloading(c.alias)) << "taken by the play";
+    }
+    SetMusicPreloadWatcher(nullptr);
+    EXPECT_EQ(preloaded_off_the_caller, (std::set<std::string>{"tracks", "stream"}));
+    EXPECT_TRUE(LogHas("Error: can't load music 'gone', file: 'Music\\missing.xm'. Error code: 2"));
+    EXPECT_TRUE(LogHas("Error: music 'nowhere' not found!"));
+    EXPECT_FALSE(keeper->PreloadMusic("tracks")) << "loaded already";
+
+    // One preloaded and never played is let go with the rest.
+    EXPECT_TRUE(keeper->PreloadMusic("tracks_b"));
+    keeper->FreeAll();
+    EXPECT_FALSE(keeper->IsMusicPreloading("tracks_b"));
+    EXPECT_TRUE(keeper->PlayMusic("tracks_b", 0));
 }
 
 // A sample stays loaded while it plays and for half a minute after; then it gives its memory back
