@@ -21,6 +21,8 @@
 # With a game executable in place of BUILD_DIR, one run of bench/idle_one_xvfb.sh (its memory and
 # time to the first frame as well).
 set -euo pipefail
+# shellcheck source=bench/await_settled.sh
+source "$(dirname "$0")/await_settled.sh"
 if [ -f "$1" ]; then exec "$(dirname "$0")/idle_one_xvfb.sh" "$@"; fi
 build=$(realpath "$1")
 seconds=${2:-10}
@@ -78,14 +80,8 @@ XML
         DISPLAY=$display LD_PRELOAD=$shim ZF_PRESENT_COUNT_FILE=$counted ZF_BENCH_DRAW_WHOLE=$draw_whole XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
             "$driver" "$scene" "${args[@]}" >"$out" 2>&1 &
         game=$!
-        local settled=0
         # The city and the selector are a journey away from the start: up to 90 s on a busy core.
-        for _ in $(seq 1 1800); do
-            if grep -q "^settled" "$out" 2>/dev/null; then settled=1; break; fi
-            kill -0 "$game" 2>/dev/null || break
-            sleep 0.05
-        done
-        if [ $settled = 0 ]; then
+        if ! await_settled "$out" "$game" 1800; then
             echo "$scene $mode: the screen was not reached" >&2
             kill "$game" 2>/dev/null || true
             wait "$game" 2>/dev/null || true

@@ -15,6 +15,8 @@
 # ZF_BENCH_DISPLAY=N runs the virtual display as :N (else a random number from 90 to 189);
 # ZF_BENCH_MOVER names another zf-pointer-mover; ZF_BENCH_KEEP=FILE keeps the program's output there.
 set -euo pipefail
+# shellcheck source=bench/await_settled.sh
+source "$(dirname "$0")/await_settled.sh"
 build=$(realpath "$1")
 moves=${2:-40}
 scene=${3:-selector}
@@ -56,12 +58,7 @@ out="$home/out.txt"
 DISPLAY=$display XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 ZF_BENCH_POINTER=1 SDL_AUDIODRIVER=dummy ZERAFINE_DATA="$root/data" \
     "$driver" "$scene" >"$out" 2>&1 &
 game=$!
-for _ in $(seq 1 1800); do
-    grep -q "^settled" "$out" 2>/dev/null && break
-    kill -0 "$game" 2>/dev/null || { echo "the program ended" >&2; exit 1; }
-    sleep 0.05
-done
-grep -q "^settled" "$out" || { echo "$scene was not reached" >&2; exit 1; }
+await_settled "$out" "$game" 1800 || { echo "$scene was not reached" >&2; exit 1; }
 sleep 2   # the screen comes to rest
 
 DISPLAY=$display "$mover" "$moves" "$how" >"$home/moved.txt"

@@ -11,6 +11,8 @@
 #   RUNS     runs per setting (default 1); each run gives its own line
 # The program runs on SDL's dummy video driver; the disk audio driver writes in real time.
 set -euo pipefail
+# shellcheck source=bench/await_settled.sh
+source "$(dirname "$0")/await_settled.sh"
 if [ -f "$1" ]; then driver=$(realpath "$1"); else driver=$(realpath "$1")/bench/zf-scene-driver; fi
 seconds=${2:-42}
 runs=${3:-1}
@@ -38,13 +40,7 @@ XML
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$audio XDG_DATA_HOME=$home ZF_IGNORE_FOCUS=1 \
         ZERAFINE_DATA="$root/data" "$driver" chains 1 1 0 >"$out" 2>&1 &
     game=$!
-    local settled=0
-    for _ in $(seq 1 1200); do
-        if grep -q "^settled" "$out" 2>/dev/null; then settled=1; break; fi
-        kill -0 "$game" 2>/dev/null || break
-        sleep 0.05
-    done
-    if [ $settled = 0 ]; then
+    if ! await_settled "$out" "$game" 1200; then
         echo "the level with chains was not reached" >&2
         return 1
     fi
