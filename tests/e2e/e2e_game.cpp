@@ -16,6 +16,7 @@
 #include "support/game_autoplayer.h"
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -93,12 +94,16 @@ public:
                     // A player who has earned a bonus the level offers: its credit reaches the first grade.
                     // Those with a visible strike first: dynamite, lightning, magic wand, then any; one
                     // that the chains have not credited yet, as the field dealt is new at every start,
-                    // and never one they have taken past the first grade (a slow run makes more chains).
-                    for (const bool uncredited : {true, false})
+                    // then one they have not taken past the first grade, then any the level offers (the
+                    // level deals one kind, and chains through five of its balls take it to the second).
+                    const auto uncredited = [](int type) { return GetResCredits().GetAmount(type) == 0; };
+                    const auto first_grade = [](int type) { return GetResCredits().GetGrade(type) <= 1; };
+                    const auto any = [](int) { return true; };
+                    for (const std::function<bool(int)>& fits : {std::function<bool(int)>(uncredited),
+                                                                 std::function<bool(int)>(first_grade),
+                                                                 std::function<bool(int)>(any)})
                         for (int type : {11, 13, 16, 10, 12, 14, 15, 17})
-                            if (_bonus == 0 && GetResCredits().IsAvailable(type) && GetResCredits().GetGrade(type) <= 1 &&
-                                (!uncredited || GetResCredits().GetAmount(type) == 0))
-                                _bonus = type;
+                            if (_bonus == 0 && GetResCredits().IsAvailable(type) && fits(type)) _bonus = type;
                     for (int step = 0; step < 1000 && GetResCredits().GetGrade(_bonus) < 1; ++step)
                         GetResCredits().Add(_bonus, 1);
                     _phase = 2;
@@ -256,10 +261,12 @@ TEST_F(Program, ALevelIsPlayedWithRealChainsABonusAPauseAndALostLife)
     EXPECT_LT(r["chain"].back()[2], start[2]);
     EXPECT_EQ(r["chain"].back()[3], int(r["chain"].size()));
     // The bonus was picked on the panel (its credit taken) and went off on the field.
-    ASSERT_EQ(r["credit"].size(), 1u) << log;
-    EXPECT_EQ(r["credit"][0][0], 1);
-    EXPECT_EQ(r["armed"][0], (std::vector<int>{1, 0}));
-    EXPECT_EQ(r["bonus"][0][0], 1);
+    const std::string seen = ReadTextFile(report);
+    ASSERT_EQ(r["credit"].size(), 1u) << seen << log;
+    EXPECT_GE(r["credit"][0][0], 1) << seen;
+    EXPECT_NE(r["credit"][0][1], 0) << seen;
+    EXPECT_EQ(r["armed"][0], (std::vector<int>{1, 0})) << seen;
+    EXPECT_EQ(r["bonus"][0][0], 1) << seen << log;
     EXPECT_EQ(r["paused"][0][0], 1);
     // The time ran out: one life less, and the level starts again whole.
     EXPECT_EQ(r["died"][0][0], start[3] - 1);
