@@ -5,6 +5,7 @@
 #include "e2e_game_driver.h"
 #include "e2e_util.h"
 
+#include "engine/sound/engine_sound_internal.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_bonuspanel.h"
 #include "field/balls/field_ballsdepot.h"
@@ -42,8 +43,9 @@ void Append(const std::string& path, const std::string& line)
 
 // The game driver plays (a new game from the selector, its first level won, the next from the city,
 // left for the menu and continued from there); each time the game screen comes up, a line "entry<n>
-// <screen before> <set up before>" is written: the screen before as 1 the selector, 2 the city, 3
-// the menu; whether the level was loaded while that screen still drew its frames. The third level
+// <screen before> <set up before> <music ready>" is written: the screen before as 1 the selector, 2
+// the city, 3 the menu; whether the level was loaded while that screen still drew its frames, and
+// whether the level's music was loaded or on its way at that screen's last frame. The third level
 // start ends the run.
 class LevelEntries {
 public:
@@ -58,10 +60,14 @@ public:
         if (alias != "Game") {
             _before = alias;
             if (GetGameScene().IsLevelLoaded()) _set_up_before = true;
+            // The level's music is made ready while the screen before fades out, too.
+            const std::string& music = GetGameScene().GetMusic().GetChannelA().alias;
+            const CSoundKeeper& keeper = CSoundKeeper::Instance();
+            _music_ready = !music.empty() && (keeper.IsMusicLoaded(music) || keeper.IsMusicPreloading(music));
         } else if (!_before.empty()) {
             const int before = _before == "Selector" ? 1 : _before == "City" ? 2 : _before == "Menu" ? 3 : 0;
             Append(_record, "entry" + std::to_string(++_entries) + " " + std::to_string(before) + " " +
-                                std::to_string(_set_up_before ? 1 : 0));
+                                std::to_string(_set_up_before ? 1 : 0) + " " + std::to_string(_music_ready ? 1 : 0));
             _before.clear();
             _set_up_before = false;
         }
@@ -77,12 +83,14 @@ private:
     GameDriver _driver;
     std::string _before;
     bool _set_up_before = false;
+    bool _music_ready = false;
     int _entries = 0;
 };
 
 // However the player comes to a level (the selector's Play, the city's next level, the menu's
-// Continue), the level is set up and its pictures are on their way while the screen before still
-// fades out: the black between the two lasts no longer than their fades. Each level is set up once.
+// Continue), the level is set up and its pictures and music are on their way while the screen before
+// still fades out: the black between the two lasts no longer than their fades. Each level is set up
+// once.
 TEST_F(Program, TheLevelIsSetUpWhileTheScreenBeforeFadesOut)
 {
     WriteText(UserFile("Config.xml"), kWindow);
@@ -95,10 +103,10 @@ TEST_F(Program, TheLevelIsSetUpWhileTheScreenBeforeFadesOut)
         },
         ::testing::ExitedWithCode(0), "");
     auto report = ReadReport(record);
-    const std::vector<std::vector<int>> expected = {{1, 1}, {2, 1}, {3, 1}};
+    const std::vector<std::vector<int>> expected = {{1, 1, 1}, {2, 1, 1}, {3, 1, 1}};
     for (size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(report["entry" + std::to_string(i + 1)], std::vector<std::vector<int>>{expected[i]})
-            << "level start " << i + 1 << " (screen before, set up while it faded)\n"
+            << "level start " << i + 1 << " (screen before, set up while it faded, music ready)\n"
             << Log();
     const std::string log = Log();
     size_t set_up = 0;

@@ -413,7 +413,12 @@ void SetMusicPreloadWatcher(std::function<void(const std::string& alias)> watche
 
 bool CSoundKeeper::PreloadMusic(const std::string& alias)
 {
-    if (alias.empty() || _musics.count(alias) || _preloads.count(alias)) return false;
+    if (alias.empty() || _preloads.count(alias)) return false;
+    if (auto loaded = _musics.find(alias); loaded != _musics.end()) {
+        // A music that stops (the screen before let it go) stays for the play that asked ahead.
+        loaded->second.held = true;
+        return false;
+    }
     auto it = _music_descs.find(alias);
     if (it == _music_descs.end()) return false;
     // The file is read here (the package is one open file); the module is made on the thread.
@@ -502,6 +507,7 @@ bool CSoundKeeper::PlayMusic(const std::string& alias, int track)
     if (track < 0 || track >= static_cast<int>(m.desc.tracks.size())) return false;
     const int order = m.desc.tracks[track];
     m.stopped = false;
+    m.held = false;
     if (m.sliding) {
         // Its fading stop is running: the track starts when the fade has ended.
         m.queued_order = order;
@@ -587,7 +593,7 @@ void CSoundKeeper::Update()
     // A stopped music gives its memory back; it is read again when one of its tracks starts.
     std::erase_if(_musics, [&](const auto& entry) {
         const LoadedMusic& m = entry.second;
-        if (!m.stopped || now - m.stopped_at < kStoppedMusicKeptMs) return false;
+        if (!m.stopped || m.held || now - m.stopped_at < kStoppedMusicKeptMs) return false;
         _mixer->Remove(m.voice);
         return true;
     });

@@ -44,7 +44,8 @@ public:
     // Reads a music ahead and makes it ready to play on a thread of its own, so that the frame that
     // starts it later does not wait for it (it waits only for what is not ready yet). False when
     // there is no such music, it is loaded already or its file cannot be read: a play then loads
-    // it as before, and reports what fails.
+    // it as before, and reports what fails. One loaded already is kept loaded until it plays, even
+    // when it stops meanwhile.
     virtual bool PreloadMusic(const std::string& alias) = 0;
     virtual void LoadAllMusic() = 0;
     virtual bool FreeMusic(const std::string& alias) = 0;

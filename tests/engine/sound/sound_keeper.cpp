@@ -335,7 +335,8 @@ TEST_F(SoundKeeperTest, TwoMusicsPlayAndFadeAtOnceAndAQueuedTrackStartsAfterTheF
 }
 
 // Only the musics that play are held: one is read when a track of it starts, and freed a moment
-// after it stops (at once or at the end of its fade), unless a track started again meanwhile.
+// after it stops (at once or at the end of its fade), unless a track started again meanwhile or a
+// play was announced ahead.
 TEST_F(SoundKeeperTest, AMusicIsReadWhenATrackStartsAndFreedAWhileAfterItStops)
 {
     zftest::FakeClock clock{5000};
@@ -369,6 +370,21 @@ TEST_F(SoundKeeperTest, AMusicIsReadWhenATrackStartsAndFreedAWhileAfterItStops)
 
     ASSERT_TRUE(keeper->PlayMusic("tracks", 1));
     EXPECT_TRUE(keeper->IsMusicPlaying("tracks")) << "read again";
+
+    // One asked for ahead while it fades out stays until it plays, however long that takes.
+    EXPECT_TRUE(keeper->StopMusic("tracks", 200));
+    EXPECT_FALSE(keeper->PreloadMusic("tracks")) << "loaded already";
+    for (int step = 0; step < 10; ++step) {
+        clock.Advance(500);
+        keeper->Update();
+    }
+    EXPECT_TRUE(keeper->IsMusicLoaded("tracks"));
+    EXPECT_FALSE(keeper->IsMusicPlaying("tracks"));
+    ASSERT_TRUE(keeper->PlayMusic("tracks", 0));
+    EXPECT_TRUE(keeper->StopMusic("tracks", 0));
+    clock.Advance(500);
+    keeper->Update();
+    EXPECT_FALSE(keeper->IsMusicLoaded("tracks")) << "played, it is let go as any other";
 }
 
 // A music preloaded is made ready on a thread of its own: the play that follows finds it ready (or
