@@ -415,7 +415,7 @@ bool CSoundKeeper::PreloadMusic(const std::string& alias)
 {
     if (alias.empty() || _preloads.count(alias)) return false;
     if (auto loaded = _musics.find(alias); loaded != _musics.end()) {
-        // A music that stops (the screen before let it go) stays for the play that asked ahead.
+        // Loaded already (the screen before may be letting it go): it stays for the play asked for.
         loaded->second.held = true;
         return false;
     }

@@ -104,7 +104,7 @@ private:
         // the sound with a short fade of its own first).
         bool stopped = false;
         uint32_t stopped_at = 0;
-        // Asked for ahead while it was stopping (PreloadMusic): kept until it plays again.
+        // Asked for ahead (PreloadMusic) while loaded: kept, stopped or not, until it plays again.
         bool held = false;
     };
     // A music file's bytes made into a voice on a thread (PreloadMusic); the bytes are kept only
