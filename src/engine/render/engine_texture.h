@@ -204,7 +204,7 @@ public:
     // Starts decoding the set's pictures and returns at once, so that the next scene's pictures
     // decode while the screen before still fades out: between that scene's frames the files are
     // read and handed to worker threads (one CPU fewer than the program may use; on a single CPU
-    // the pictures are decoded there, as the frames leave time), those decoded are uploaded, a few
+    // one thread below the frames' priority, in the time they leave), those decoded are uploaded, a few
     // milliseconds' worth at a time, and no release takes them back; the next Prepare takes the
     // rest of those in its own set (any set started before is dropped here).
     static void PrepareAhead(const PictureSet& set);

@@ -71,11 +71,6 @@ std::vector<CTexturePtr> NotUploaded(const CTextureCacher::PictureSet& set)
     return pictures;
 }
 
-double Pixels(const CTexture& texture)
-{
-    return double(texture.GetWidth()) * double(texture.GetHeight());
-}
-
 } // namespace
 
 unsigned PictureDecodeThreads(bool ahead)
@@ -89,8 +84,8 @@ void SetUsableCpusForPictures(unsigned cpus)
     g_usable_cpus = cpus;
 }
 
-// Pictures being decoded on worker threads, or between frames on the calling thread where there
-// are none. The files are read on the calling thread (the package is one stream): all at once for
+// Pictures being decoded on worker threads (on the calling thread, when the scene starts, where
+// none could be started). The files are read on the calling thread (the package is one stream): all at once for
 // a set prepared now, a few between each two frames for a set decoded ahead; the workers touch
 // nothing but the jobs read; the calling thread uploads each picture once it is decoded (the
 // renderer is used from that thread only).
@@ -195,34 +190,15 @@ public:
     }
 
     // The work between two frames, `time_left` before the next is due: the pictures decoded are
-    // uploaded (a few milliseconds' worth), the files the workers decode next are read, and where
-    // no thread decodes, pictures are decoded here, one at a time while the next one's decode is
-    // expected to end in the time left. Each of these takes one at least, so that the set is done
-    // however full the frames are.
+    // uploaded (a few milliseconds' worth) and the files the workers decode next are read, one at
+    // least, so that the set is done however full the frames are. Where no worker thread could be
+    // started, the pictures are decoded when the scene starts (Upload with `wait`).
     void Slice(Clock::duration time_left)
     {
-        const auto start = Clock::now();
-        const auto deadline = start + std::max(Clock::duration::zero(), time_left - kPresentMargin);
+        const auto deadline = Clock::now() + std::max(Clock::duration::zero(), time_left - kPresentMargin);
         Upload(nullptr, false, std::min<Clock::duration>(kAheadUploadBudget, time_left));
         for (bool first = true; _read < _jobs.size() && (first || Clock::now() < deadline); first = false)
             ReadUpTo(_read + 1);
-        if (!_workers.empty()) return;
-        for (bool first = true;; first = false) {
-            size_t next;
-            {
-                const std::lock_guard lock(_mutex);
-                next = _next;
-            }
-            if (next >= _read) break;
-            const auto expected = std::chrono::duration<double, std::nano>(_ns_per_pixel * Pixels(*_pictures[next]));
-            if (!first && Clock::now() + std::chrono::duration_cast<Clock::duration>(expected) > deadline) break;
-            const auto began = Clock::now();
-            DecodeNext();
-            const double pixels = Pixels(*_pictures[next]);
-            if (pixels > 0)
-                _ns_per_pixel = std::max(_ns_per_pixel,
-                                         std::chrono::duration<double, std::nano>(Clock::now() - began).count() / pixels);
-        }
     }
 
     bool Done() const { return _taken == _jobs.size(); }
@@ -301,7 +277,6 @@ private:
     std::vector<size_t> _decoded;    // jobs decoded and not yet taken (under the mutex)
     std::vector<size_t> _ready;      // jobs taken from _decoded and not yet uploaded (this thread)
     size_t _taken = 0;               // jobs uploaded or dropped
-    double _ns_per_pixel = 0;        // the slowest decode here so far, for the next one's time
     std::vector<std::jthread> _workers;   // last: joined before the jobs go
 };
 
@@ -346,7 +321,7 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
         if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
     if (pictures.empty() && uploaded.empty()) return;
     // The files are read and the pictures uploaded between the frames of the fade; the workers
-    // decode beside them (between them only where no thread could be started).
+    // decode beside them (when the scene starts only where no thread could be started).
     cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
     SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();
