@@ -74,21 +74,10 @@ bool ReadSavedLevelFrame(const CXMLNode& level_root, SavedLevelFrame& frame)
 {
     LevelFieldSize(level_root, frame.width, frame.height);
     if (!LevelFieldProblem(level_root).empty() || (frame.width == 0 && frame.height == 0)) return false;
-    // A later cell of the same place replaces an earlier one, as when the level is laid.
-    auto active = std::make_shared<std::map<int, bool>>();
+    // Every active cell, with the layers of its tile stack.
     auto layers = std::make_shared<std::map<int, int>>();
-    const CXMLNodeList list = level_root.SelectNodes("Field/Cell");
-    for (int i = 0; i < list.GetLength(); ++i) {
-        const CXMLNode node = list.GetItem(i);
-        const int cell = CellOf(frame, node.GetIntAttribute("x", 0), node.GetIntAttribute("y", 0));
-        if (cell < 0) continue;
-        (*active)[cell] = node.GetBoolAttribute("active", false);
-        (*layers)[cell] = node.SelectNodes("Group").GetLength();
-    }
-    frame.is_field_cell = [active](int cell) {
-        const auto it = active->find(cell);
-        return it != active->end() && it->second;
-    };
+    for (const auto& [at, stack] : ActiveLevelCells(level_root)) (*layers)[CellOf(frame, at.first, at.second)] = stack;
+    frame.is_field_cell = [layers](int cell) { return layers->count(cell) != 0; };
     frame.tile_layers = [layers](int cell) {
         const auto it = layers->find(cell);
         return it == layers->end() ? 0 : it->second;

@@ -270,13 +270,11 @@ std::string LevelFieldProblem(const CXMLNode& level_root)
     return std::string();
 }
 
-std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level)
+std::map<std::pair<int, int>, int> ActiveLevelCells(const CXMLNode& level_root)
 {
     int width = 0, height = 0;
     LevelFieldSize(level_root, width, height);
     const bool sized = width != 0 || height != 0;
-    // The tile layers of each active cell on the field; a later cell of the same place replaces an
-    // earlier one, as when the level is laid.
     std::map<std::pair<int, int>, int> layers;
     const CXMLNodeList cells = level_root.SelectNodes("Field/Cell");
     for (int i = 0; i < cells.GetLength(); ++i) {
@@ -288,6 +286,12 @@ std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level)
         else
             layers.erase(at);
     }
+    return layers;
+}
+
+std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level)
+{
+    const std::map<std::pair<int, int>, int> layers = ActiveLevelCells(level_root);
     if (layers.empty()) return "it lays no cell on its field";
     if (!bonus_level && std::none_of(layers.begin(), layers.end(), [](const auto& cell) { return cell.second >= 2; }))
         return "it holds no tile to break";

@@ -6,6 +6,7 @@
 
 #include "engine/base/engine_registry.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,10 @@ void LevelFieldSize(const CXMLNode& level_root, int& width, int& height);
 // Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
 // 1..kMaxFieldSide. A level that gives no size takes the one held from the level before.
 std::string LevelFieldProblem(const CXMLNode& level_root);
+// The active cells a level root lays on the field it gives (every one where it gives no size), by
+// (x, y), each with the tile layers of its stack; a later cell of the same place replaces an earlier
+// one, as when the level is laid.
+std::map<std::pair<int, int>, int> ActiveLevelCells(const CXMLNode& level_root);
 // Why a level root leaves nothing to play ("" when it does not): no active cell on its field, or, for
 // a normal level, no cell with a tile layer above its ground, which would count the level won at once.
 std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level);
