@@ -5,7 +5,7 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
-#include "engine/base/engine_thread.h"
+#include "engine/base/engine_jobs.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -499,18 +499,16 @@ SDL_Texture* CTexture::DeviceCopy::GetTinted(CTexture& t, SDL_Renderer* renderer
     if (!t.HoldsPixels()) {
         // Decoding a big picture takes longer than a frame: it is done beside the frames, and the
         // renderer tints the plain texture until the pixels are there.
-        if (!copy.tint_decoding.valid()) {
+        if (!copy.tint_decoding) {
             std::shared_ptr<RestoreJob> job = t.StartRestore();
             if (!job) return plain;
             copy.tint_source = job;
-            copy.tint_decoding = std::async(std::launch::async, [job] {
-                LowerThisThreadPriority();
-                job->Decode();
-            });
+            copy.tint_decoding = std::make_unique<CJobBatch>(CJobExecutor::Shared(), JobLane::BesideFrames);
+            copy.tint_decoding->Add([job] { job->Decode(); });
             return plain;
         }
-        if (copy.tint_decoding.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return plain;
-        copy.tint_decoding.get();
+        if (!copy.tint_decoding->Finished(0)) return plain;
+        copy.tint_decoding.reset();
         const std::shared_ptr<RestoreJob> job = std::move(copy.tint_source);
         if (!t.FinishRestore(*job)) {
             // Logged once: the renderer tints the plain texture from now on.

@@ -2,12 +2,12 @@
 // includes this header.
 #pragma once
 
+#include "engine/base/engine_jobs.h"
 #include "engine/core/engine_core_internal.h"
 #include "engine/render/engine_texture.h"
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,12 +39,12 @@ struct CTexture::RestoreJob {
     void Decode();
 };
 
-// The worker threads that decode a set of pictures: as many as the CPUs the program may use for a
-// set prepared now (its caller only waits), one fewer for a set decoded ahead (the fade's frames
-// keep one), but one on a single CPU: it runs below the main thread's priority there, in the time
+// The pictures of a set decoded at a time: as many as the CPUs the program may use for a set
+// prepared now (its caller only waits), one fewer for a set decoded ahead (the fade's frames keep
+// one), but one on a single CPU: it is decoded below the main thread's priority there, in the time
 // the frames leave. Eight at most.
 unsigned PictureDecodeThreads(bool ahead);
-// The CPUs taken as usable for the decoding threads (tests); 0: those the process may run on.
+// The CPUs taken as usable for decoding pictures (tests); 0: those the process may run on.
 void SetUsableCpusForPictures(unsigned cpus);
 
 // Called on the decoding thread just before each RestoreJob decodes, with the job's file (tests
@@ -76,9 +76,9 @@ struct CTexture::DeviceCopy {
     int tint_draws = 0;
     uint32_t tint_frame = 0;           // the frame of the last draw that counted
     int tint_copies = 0;               // tinted copies made of this upload
-    // The file's pixels being decoded for a tinted copy, and the thread's end.
+    // The file's pixels being decoded for a tinted copy, and its decoding (beside the frames).
     std::shared_ptr<RestoreJob> tint_source;
-    std::future<void> tint_decoding;
+    std::unique_ptr<CJobBatch> tint_decoding;
 };
 
 // The texture on the engine's renderer (see CTexture::DeviceCopy::Get).

@@ -1,11 +1,11 @@
 // Preparing a scene's pictures before its first frame: the files are read on the calling thread,
-// decoded side by side on worker threads, and uploaded on the calling thread as each is decoded.
+// decoded side by side by the job executor, and uploaded on the calling thread as each is decoded.
 // The decoding may start ahead, while the screen before still fades out: then one CPU is left to
 // the fade's frames, and on a single CPU one thread below the main thread's priority decodes in
 // the time the frames leave (a big picture takes longer than a frame: decoded between two frames,
 // it would hold the next one back).
 #include "engine/render/engine_texture_internal.h"
-#include "engine/base/engine_thread.h"
+#include "engine/base/engine_jobs.h"
 
 #include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene.h"
@@ -18,10 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <optional>
 #include <set>
-#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -84,18 +82,19 @@ void SetUsableCpusForPictures(unsigned cpus)
     g_usable_cpus = cpus;
 }
 
-// Pictures being decoded on worker threads (on the calling thread, when the scene starts, where
-// none could be started). The files are read on the calling thread (the package is one stream): all at once for
-// a set prepared now, a few between each two frames for a set decoded ahead; the workers touch
-// nothing but the jobs read; the calling thread uploads each picture once it is decoded (the
-// renderer is used from that thread only).
+// Pictures being decoded by the job executor (on the calling thread, when the scene starts, where
+// no thread could be started). The files are read on the calling thread (the package is one
+// stream): all at once for a set prepared now, a few between each two frames for a set decoded
+// ahead; the jobs touch nothing but the files read; the calling thread uploads each picture once
+// it is decoded (the renderer is used from that thread only).
 class CTextureCacher::Decoding {
 public:
-    // `read_now`: the files are read here; else by the slices between frames (Slice). `also_held`:
-    // pictures of the set uploaded already, held for it as well.
-    Decoding(std::vector<CTexturePtr> pictures, unsigned threads, bool read_now,
+    // `lane` and `parallel`: where the pictures are decoded and how many at a time. `read_now`:
+    // the files are read here; else by the slices between frames (Slice). `also_held`: pictures
+    // of the set uploaded already, held for it as well.
+    Decoding(std::vector<CTexturePtr> pictures, JobLane lane, unsigned parallel, bool read_now,
              const std::vector<CTexturePtr>& also_held = {})
-        : _pictures(std::move(pictures))
+        : _pictures(std::move(pictures)), _batch(CJobExecutor::Shared(), lane, parallel)
     {
         _jobs.resize(_pictures.size());
         for (const CTexturePtr& texture : _pictures) _held.insert(texture.get());
@@ -103,81 +102,30 @@ public:
             _held.insert(texture.get());
             _also_held.push_back(texture);
         }
-        if (read_now) ReadUpTo(_jobs.size());
         // The image library sets its decoders up on first use: here, before two threads could race to.
         static const int formats = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
         (void)formats;
-        // On a single CPU the workers of a set decoded ahead share it with the fade's frames.
-        AddWorkers(threads, !read_now && UsableCpus() == 1);
-    }
-
-    // Stops handing out pictures and joins the workers (each ends the picture it decodes).
-    ~Decoding()
-    {
-        {
-            const std::lock_guard lock(_mutex);
-            _stopping = true;
-        }
-        _more.notify_all();
-        _workers.clear();
+        if (read_now) ReadUpTo(_jobs.size());
     }
 
     Decoding(const Decoding&) = delete;
     Decoding& operator=(const Decoding&) = delete;
 
-    // Worker threads up to `threads` in all besides those below the frames' priority, no more than
-    // pictures are left to hand out. `below_frames`: the new ones yield to the fade's frames.
-    void AddWorkers(unsigned threads, bool below_frames = false)
-    {
-        size_t left;
-        {
-            const std::lock_guard lock(_mutex);
-            left = _jobs.size() - _next;
-        }
-        const size_t wanted = std::min<size_t>(threads + (below_frames ? 0 : _below_frames), left + _below_frames);
-        try {
-            while (_workers.size() < wanted) {
-                _workers.emplace_back([below_frames, this] {
-                    if (below_frames) LowerThisThreadPriority();
-                    Work(below_frames);
-                    // The library keeps a per-thread error text; a thread it did not start frees it here.
-                    SDL_TLSCleanup();
-                });
-                if (below_frames) {
-                    ++_below_frames;
-                } else if (_below_frames > 0) {
-                    // One at full priority runs: those below it end after their pictures.
-                    const std::lock_guard lock(_mutex);
-                    _full_priority = true;
-                }
-            }
-        } catch (const std::system_error& e) {
-            GetLog().WarningInLogOnly("A picture decoding thread could not be started (%s).", e.what());
-        }
-    }
+    // The scene starts, and no fade needs a CPU: the pictures not started yet are decoded at the
+    // frames' own priority, `parallel` at a time (those decoding go on where they are).
+    void AtFullPriority(unsigned parallel) { _batch.MoveTo(JobLane::Full, parallel); }
 
     // Uploads the pictures decoded so far, of those `wanted` holds (all when null): with `wait`,
-    // every picture (the files left are read, and decoded here where no thread does), each as soon
+    // every picture (the files left are read, and the rest decoded at full priority), each as soon
     // as it is decoded; else those already decoded, until `budget` has gone (one at least). Gives
     // how many were uploaded. A picture uploaded meanwhile by a draw is left as it is.
     size_t Upload(const std::set<const CTexture*>* wanted, bool wait, Clock::duration budget = {})
     {
-        if (wait) {
-            ReadUpTo(_jobs.size());
-            if (_workers.empty())
-                while (DecodeNext()) {}
-        }
+        if (wait) ReadUpTo(_jobs.size());
         const auto start = Clock::now();
         size_t prepared = 0;
-        while (_taken < _jobs.size()) {
-            if (_ready.empty()) {
-                std::unique_lock lock(_mutex);
-                if (wait) _decoded_one.wait(lock, [&] { return !_decoded.empty(); });
-                _ready.swap(_decoded);
-                if (_ready.empty()) break;
-            }
-            const size_t i = _ready.back();
-            _ready.pop_back();
+        while (const std::optional<size_t> decoded = _batch.TakeFinished(wait)) {
+            const size_t i = *decoded;
             ++_taken;
             CTexture& texture = *_pictures[i];
             if ((!wanted || wanted->count(&texture)) && !texture.HasDeviceTexture() &&
@@ -190,9 +138,8 @@ public:
     }
 
     // The work between two frames, `time_left` before the next is due: the pictures decoded are
-    // uploaded (a few milliseconds' worth) and the files the workers decode next are read, one at
-    // least, so that the set is done however full the frames are. Where no worker thread could be
-    // started, the pictures are decoded when the scene starts (Upload with `wait`).
+    // uploaded (a few milliseconds' worth) and the files decoded next are read, one at least, so
+    // that the set is done however full the frames are.
     void Slice(Clock::duration time_left)
     {
         const auto deadline = Clock::now() + std::max(Clock::duration::zero(), time_left - kPresentMargin);
@@ -207,77 +154,26 @@ public:
     const std::vector<CTexturePtr>& Pictures() const { return _pictures; }
 
 private:
-    // Reads the files of the jobs up to `count` (this thread), and hands them to the workers.
+    // Reads the files of the jobs up to `count` (this thread), and hands them over for decoding.
     void ReadUpTo(size_t count)
     {
-        for (size_t i = _read; i < std::min(count, _jobs.size()); ++i) {
-            std::unique_ptr<CTexture::RestoreJob> job = _pictures[i]->StartRestore();
-            {
-                const std::lock_guard lock(_mutex);
-                _jobs[i] = std::move(job);
-                _read = i + 1;
-            }
-            _more.notify_one();
-        }
-    }
-
-    // Decodes the next job read on this thread; false when none is left to hand out.
-    bool DecodeNext()
-    {
-        size_t i;
-        {
-            const std::lock_guard lock(_mutex);
-            if (_next >= _read) return false;
-            i = _next++;
-        }
-        Decode(i);
-        return true;
-    }
-
-    void Decode(size_t i)
-    {
-        if (_jobs[i]) _jobs[i]->Decode();
-        {
-            const std::lock_guard lock(_mutex);
-            _decoded.push_back(i);
-        }
-        _decoded_one.notify_one();
-    }
-
-    // A worker: decodes the jobs as they are read, until all are handed out or the set is dropped.
-    // `below_frames`: the worker yields to the fade's frames, and ends (after the picture it
-    // decodes) once there is no fade any more: the caller waits, and the rest goes to the workers
-    // at its own priority.
-    void Work(bool below_frames)
-    {
-        for (;;) {
-            size_t i;
-            {
-                std::unique_lock lock(_mutex);
-                _more.wait(lock, [&] { return _stopping || _next < _read || _next >= _jobs.size(); });
-                if (_stopping || _next >= _jobs.size() || (below_frames && _full_priority)) return;
-                i = _next++;
-            }
-            Decode(i);
+        for (; _read < std::min(count, _jobs.size()); ++_read) {
+            _jobs[_read] = _pictures[_read]->StartRestore();
+            CTexture::RestoreJob* job = _jobs[_read].get();
+            _batch.Add([job] {
+                if (job) job->Decode();
+            });
         }
     }
 
     std::vector<CTexturePtr> _pictures;
-    size_t _below_frames = 0;        // workers that yield to the fade's frames
     std::set<const CTexture*> _held;
     std::vector<CTexturePtr> _also_held;
+    // By picture; a job's own until the batch gives it back as decoded.
     std::vector<std::unique_ptr<CTexture::RestoreJob>> _jobs;
-    std::mutex _mutex;
-    std::condition_variable _decoded_one;
-    std::condition_variable _more;   // a job was read, or the set is dropped
-    bool _stopping = false;
-    bool _full_priority = false;     // workers at the caller's priority took over (under the mutex)
-    size_t _read = 0;                // the jobs read so far (written under the mutex by this thread)
-    size_t _next = 0;                // the next job to hand out
-    std::vector<size_t> _decoded;    // jobs decoded and not yet taken (under the mutex)
-    std::vector<size_t> _ready;      // jobs taken from _decoded and not yet uploaded (this thread)
+    size_t _read = 0;                // the jobs read and handed over so far
     size_t _taken = 0;               // jobs uploaded or dropped
-    std::vector<std::jthread> _workers;   // last: joined before the jobs go
+    CJobBatch _batch;                // last: what it decodes goes after it
 };
 
 size_t CTextureCacher::Prepare(const PictureSet& set)
@@ -290,7 +186,7 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
     // those uploaded already count as shown now, like the rest of the set.
     if (std::shared_ptr<Decoding> ahead = cacher.TakeAhead()) {
         // No fade needs a CPU now: every one decodes, at the frames' own priority.
-        ahead->AddWorkers(PictureDecodeThreads(false));
+        ahead->AtFullPriority(PictureDecodeThreads(false));
         std::set<const CTexture*> wanted;
         for (const CTexturePtr& texture : pictures) wanted.insert(texture.get());
         prepared += ahead->Upload(&wanted, true);
@@ -304,7 +200,8 @@ size_t CTextureCacher::Prepare(const PictureSet& set)
         }
         pictures = NotUploaded(set);
     }
-    if (!pictures.empty()) prepared += Decoding(std::move(pictures), PictureDecodeThreads(false), true).Upload(nullptr, true);
+    if (!pictures.empty())
+        prepared += Decoding(std::move(pictures), JobLane::Full, PictureDecodeThreads(false), true).Upload(nullptr, true);
     return prepared;
 }
 
@@ -320,9 +217,10 @@ void CTextureCacher::PrepareAhead(const PictureSet& set)
     for (const std::weak_ptr<CTexture>& weak : set)
         if (CTexturePtr texture = weak.lock(); texture && texture->HasDeviceTexture()) uploaded.push_back(std::move(texture));
     if (pictures.empty() && uploaded.empty()) return;
-    // The files are read and the pictures uploaded between the frames of the fade; the workers
-    // decode beside them (when the scene starts only where no thread could be started).
-    cacher._ahead = std::make_shared<Decoding>(std::move(pictures), PictureDecodeThreads(true), false, uploaded);
+    // The files are read and the pictures uploaded between the frames of the fade, and decoded
+    // beside them: on a single CPU by the thread below the frames' priority.
+    const JobLane lane = UsableCpus() == 1 ? JobLane::BesideFrames : JobLane::Full;
+    cacher._ahead = std::make_shared<Decoding>(std::move(pictures), lane, PictureDecodeThreads(true), false, uploaded);
     SetSceneFrameTask([](uint32_t time_left_ms) {
         CTextureCacher& self = Instance();
         if (!self._ahead || !EngineDevice()) return;

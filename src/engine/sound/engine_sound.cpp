@@ -4,7 +4,7 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_layout.h"
 #include "engine/base/engine_log.h"
-#include "engine/base/engine_thread.h"
+#include "engine/base/engine_jobs.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
 #include "engine/base/engine_xml.h"
 #include "engine/sound/engine_sound_limiter.h"
@@ -424,13 +424,18 @@ bool CSoundKeeper::PreloadMusic(const std::string& alias)
     // The file is read here (the package is one open file); the module is made on the thread.
     std::vector<uint8_t> data;
     if (!ReadSound(it->second.file_name, data)) return false;
-    _preloads[alias] = std::async(std::launch::async, [alias, data = std::move(data)]() mutable {
-        LowerThisThreadPriority();
+    Preload& preload = _preloads[alias];
+    preload.music = std::make_shared<PreparedMusic>();
+    preload.making = std::make_unique<CJobBatch>(CJobExecutor::Shared(), JobLane::BesideFrames);
+    preload.making->Add([alias, data = std::move(data), prepared = preload.music]() mutable {
         if (const auto& watcher = MusicPreloadWatcher()) watcher(alias);
-        PreparedMusic prepared;
-        prepared.voice = CSoundMixer::MakeModule(data, prepared.module_error);
-        if (!prepared.voice) prepared.data = std::move(data);
-        return prepared;
+        try {
+            prepared->voice = CSoundMixer::MakeModule(data, prepared->module_error);
+        } catch (const std::bad_alloc&) {
+            // Left to the play, which reports the music it cannot load.
+            prepared->module_error = -1;
+        }
+        if (!prepared->voice) prepared->data = std::move(data);
     });
     return true;
 }
@@ -448,7 +453,8 @@ bool CSoundKeeper::LoadMusic(const std::string& alias)
     int error = 0;
     if (auto ahead = _preloads.find(alias); ahead != _preloads.end()) {
         // Waits only for what the preload has not done yet.
-        prepared = ahead->second.get();
+        ahead->second.making->Wait(0);
+        prepared = std::move(*ahead->second.music);
         _preloads.erase(ahead);
     } else if (ReadSound(desc.file_name, prepared.data)) {
         prepared.voice = CSoundMixer::MakeModule(prepared.data, prepared.module_error);
@@ -709,7 +715,7 @@ bool CSoundKeeper::Pause()
 
 void CSoundKeeper::FreeAll()
 {
-    // A preload under way ends first: its thread holds nothing of the keeper's.
+    // A preload not started is dropped, one under way ends first: it holds nothing of the keeper's.
     _preloads.clear();
     while (!_samples.empty()) FreeSample(_samples.begin()->first);
     while (!_musics.empty()) FreeMusic(_musics.begin()->first);

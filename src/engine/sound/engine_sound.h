@@ -41,7 +41,7 @@ public:
     // and loops within its own part of the order list. A music not loaded ahead is read when one of
     // its tracks starts; a music that stops (at once or at the end of its fade) is freed.
     virtual bool LoadMusic(const std::string& alias) = 0;
-    // Reads a music ahead and makes it ready to play on a thread of its own, so that the frame that
+    // Reads a music ahead and makes it ready to play beside the frames, so that the frame that
     // starts it later does not wait for it (it waits only for what is not ready yet). False when
     // there is no such music, it is loaded already or its file cannot be read: a play then loads
     // it as before, and reports what fails. One loaded already is kept loaded until it plays, even

@@ -2,12 +2,12 @@
 // engine includes this header.
 #pragma once
 
+#include "engine/base/engine_jobs.h"
 #include "engine/sound/engine_sound.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
 
 #include <cstdint>
 #include <functional>
-#include <future>
 #include <map>
 #include <set>
 #include <memory>
@@ -133,7 +133,12 @@ private:
     // Samples whose first play could not load them: reported then, silent after.
     std::set<std::string> _unplayable;
     std::map<std::string, LoadedMusic> _musics;
-    std::map<std::string, std::future<PreparedMusic>> _preloads;
+    // A music being made ready ahead: the job and what it makes (the job's until it has ended).
+    struct Preload {
+        std::shared_ptr<PreparedMusic> music;
+        std::unique_ptr<CJobBatch> making;   // last: ends before the music goes
+    };
+    std::map<std::string, Preload> _preloads;
     bool _muted = false;
     int _music_volume = 0;
     int _sample_volume = 0;
