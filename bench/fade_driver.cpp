@@ -1,7 +1,8 @@
 // The real program taken through the three ways into a level, for bench/fade_gaps.sh: a new player
 // types a name and starts, clicks the epoch selector's start (selector -> level), wins the level,
 // leaves the city by its shop (city -> level), leaves that level for the menu and plays on with
-// Continue (continue -> level); then the program is closed.
+// Continue (continue -> level); then the program is closed. With ZF_BENCH_WAYS=N in the environment
+// the last two ways take turns until N ways into a level were taken (3 when unset).
 // For each way one line goes to standard output: "fade WAY FROM_US TO_US", in microseconds of the
 // monotonic clock (std::chrono::steady_clock's, the clock of the present times that
 // bench/present_count.cpp writes): FROM the end of the last frame before the click was taken, TO
@@ -10,9 +11,11 @@
 // Usage: zf-fade-driver [program arguments]
 #include "e2e/e2e_game_driver.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -26,8 +29,28 @@ int64_t NowUs()
         .count();
 }
 
+// The ways into a level to take, at least one.
+int WaysWanted()
+{
+    const char* text = std::getenv("ZF_BENCH_WAYS");
+    return std::max(1, text ? std::atoi(text) : 3);
+}
+
+// Each level won (its city left for the next) and left for the menu (which plays on) in turn.
+e2e::GameDriver HandsFor(int ways)
+{
+    std::vector<e2e::GameDriver::Action> actions;
+    std::vector<e2e::MenuIntent> menu {e2e::kPlay};
+    for (int way = 1; way < ways; ++way) {
+        actions.push_back(way % 2 ? e2e::GameDriver::kFinish : e2e::GameDriver::kLeave);
+        if (way % 2 == 0) menu.push_back(e2e::kPlay);
+    }
+    return e2e::GameDriver(actions, menu);
+}
+
 struct FadeWatch {
-    e2e::GameDriver hands {{e2e::GameDriver::kFinish, e2e::GameDriver::kLeave}, {e2e::kPlay, e2e::kPlay}};
+    int wanted = WaysWanted();
+    e2e::GameDriver hands = HandsFor(wanted);
     std::string scene;        // the scene of the frame before
     int64_t last_frame = 0;   // when the frame before ended
     bool leaving = false;     // this visit of the scene leaves for the level
@@ -46,7 +69,7 @@ struct FadeWatch {
                             static_cast<long long>(now));
                 std::fflush(stdout);
                 way.clear();
-                if (++ways == 3) {
+                if (++ways == wanted) {
                     SDL_Event quit {};
                     quit.type = SDL_QUIT;
                     SDL_PushEvent(&quit);
