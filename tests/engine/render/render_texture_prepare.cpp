@@ -1,10 +1,12 @@
 // Preparing a scene's pictures before its first frame: the files decoded side by side on worker
 // threads, uploaded on the calling thread, and a picture that fails logged while the rest go on;
 // a set started ahead, while the screen before fades out, uploaded between its frames, and on a
-// single CPU decoded beside them by one thread, never between them.
+// single CPU decoded beside them by one thread, never between them; and it is up whatever frame its
+// scene starts on.
 #include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
+#include "support/round_deadline.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <random>
 #include <set>
 #include <thread>
 
@@ -184,6 +187,64 @@ TEST_F(PreparedPictures, APictureOfASetStartedAheadThatIsUpAlreadyIsKeptForItsSc
     EXPECT_EQ(CTextureCacher::Prepare(set), 2u);
     SetPictureDecodeWatcher(nullptr);
     EXPECT_EQ(decodes, std::vector<std::string>{"TEXTURES\\B.PNG"});
+}
+
+// Rounds as the game's scene changes go, each under a deadline: a set of one to six pictures started
+// ahead on one CPU or two, none to six frames of the fade that leave it no time or some (each reads a
+// file at least; often all but one), every decode taking a moment of its own, then the scene starts
+// and prepares the set. Every round ends, with the whole set up. Long run: ZF_JOBS_ROUNDS=1000, pinned with taskset.
+TEST_F(PreparedPictures, ASetStartedAheadIsUpWhateverFrameItsSceneStartsOn)
+{
+    const char* const names[] = {"Textures\\A.png", "Textures\\B.png", "Textures\\C.png",
+                                 "Textures\\D.tga", "Textures\\E.png", "Textures\\F.tga"};
+    fs::copy_file(kFixtureDir + "/Textures/Atlas.png", _dir / "Textures/E.png");
+    fs::copy_file(kFixtureDir + "/Textures/Keyed.tga", _dir / "Textures/F.tga");
+    const int rounds = zftest::RoundsToRun(40);
+    zftest::RoundDeadline deadline(std::chrono::seconds(10));
+    std::mt19937 random(62);
+    auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+    // Each decode's moment, drawn on the test's thread for the round: none, a little, or a frame's.
+    std::mutex mutex;
+    std::vector<int> decode_us;
+    size_t decodes = 0;
+    SetPictureDecodeWatcher([&](const std::string&) {
+        int us;
+        {
+            const std::lock_guard lock(mutex);
+            us = decode_us[decodes++ % decode_us.size()];
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
+    });
+    CTextureCacher& cacher = CTextureCacher::Instance();
+    for (int round = 0; round < rounds; ++round) {
+        deadline.Begin("pictures round " + std::to_string(round));
+        cacher.Clear();
+        const unsigned cpus = unsigned(pick(1, 2));
+        SetUsableCpusForPictures(cpus);
+        {
+            const std::lock_guard lock(mutex);
+            decode_us.clear();
+            for (int i = 0; i < 6; ++i) decode_us.push_back(pick(0, 2) == 0 ? 0 : pick(0, 1) ? pick(1, 300) : pick(1000, 16000));
+        }
+        const int size = pick(1, 6);
+        CTextureCacher::PictureSet set;
+        std::vector<CTexturePtr> textures;
+        {
+            const CPictureCollector collect(set);
+            for (int i = 0; i < size; ++i) textures.push_back(cacher.GetTexture(names[i]));
+        }
+        CTextureCacher::PrepareAhead(set);
+        // Often the frames leave no time and one file unread for the scene's start.
+        const bool one_left = pick(0, 2) == 0;
+        for (int frame = one_left ? size - 1 : pick(0, 6); frame > 0; --frame) {
+            RunSceneFrameTask(uint32_t(one_left || pick(0, 1) ? 0 : pick(1, 16)));
+            std::this_thread::sleep_for(std::chrono::microseconds(pick(0, 3000)));
+        }
+        EXPECT_EQ(CTextureCacher::Prepare(set), size_t(size)) << "round " << round << ", " << cpus << " CPUs";
+        for (const CTexturePtr& t : textures) EXPECT_TRUE(t->HasDeviceTexture()) << "round " << round << ": " << t->GetName();
+        deadline.End();
+        if (HasFailure()) break;
+    }
 }
 
 // The threads follow the CPUs the program may use: all of them for a set prepared now, one left
