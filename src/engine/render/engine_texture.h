@@ -185,8 +185,8 @@ public:
     // The pictures a scene or a level asks for while it loads: while a set is given, every texture
     // handed out is added to it (null stops). Prepare reads and uploads those not uploaded yet, so
     // that no frame of the scene decodes a picture file; it gives how many it prepared. The files
-    // are read and uploaded here; their pictures are decoded on worker threads, several at once
-    // (as many as the CPUs the program may use), largest first, all joined before it returns.
+    // are read and uploaded here; their pictures are decoded by the job executor, several at once
+    // (as many as the CPUs the program may use), largest first, all done before it returns.
     using PictureSet = std::vector<std::weak_ptr<CTexture>>;
     PictureSet* CollectPictures(PictureSet* set)
     {
@@ -203,7 +203,7 @@ public:
     }
     // Starts decoding the set's pictures and returns at once, so that the next scene's pictures
     // decode while the screen before still fades out: between that scene's frames the files are
-    // read and handed to worker threads (one CPU fewer than the program may use; on a single CPU
+    // read and handed to the job executor (one CPU fewer than the program may use; on a single CPU
     // one thread below the frames' priority, in the time they leave), those decoded are uploaded, a few
     // milliseconds' worth at a time, and no release takes them back; the next Prepare takes the
     // rest of those in its own set (any set started before is dropped here).
@@ -217,7 +217,7 @@ private:
     class Decoding;
     // The pictures started ahead, no longer uploaded between frames.
     std::shared_ptr<Decoding> TakeAhead();
-    // Stops the decoding started ahead, if any, and waits for its threads.
+    // Stops the decoding started ahead, if any, and waits for the pictures being decoded.
     void DropAhead();
     // The texture is one of those started ahead: its upload is not released before its scene.
     bool HeldAhead(const CTexture* texture) const;

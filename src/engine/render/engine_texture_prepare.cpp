@@ -9,7 +9,6 @@
 
 #include "engine/core/engine_core_internal.h"
 #include "engine/core/engine_scene.h"
-#include "engine/base/engine_log.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
