@@ -5,9 +5,11 @@
 #include "e2e_util.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -177,16 +179,35 @@ std::vector<Case> Cases()
     };
 }
 
+// Starts the run of the case in a child process of its own (the test process has no threads to
+// fork past); its standard error goes into the file `said`.
+pid_t StartRun(const Case& c, const std::string& at, const Folders& run, const std::string& said)
+{
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    setenv("XDG_DATA_HOME", at.c_str(), 1);
+    setenv("ZERAFINE_DATA", run.game.c_str(), 1);
+    const int into = ::open(said.c_str(), O_WRONLY | O_APPEND);
+    ::dup2(into, STDERR_FILENO);
+    if (c.as_nobody) BecomeNobodyIfRoot();
+    std::vector<ScriptStep> script;
+    if (c.wait_for) script.push_back({c.wait_for, 1, [act = c.act, run] { act(run); }});
+    RunProgram(c.args, script, std::chrono::minutes(1));
+}
+
 TEST_F(Program, EachFailureIsOneLineOnStandardError)
 {
     const std::vector<Case> cases = Cases();
     struct Started {
         const Case* c;
+        std::string at;
         Folders run;
         std::string said;
-        pid_t pid;
+        pid_t pid = -1;
+        int status = -1;
+        std::chrono::steady_clock::time_point began;
     };
-    std::vector<Started> started;
+    std::vector<Started> runs;
     // (the runs as an ordinary user pass through the test's folder)
     if (::geteuid() == 0) ::chmod(home().c_str(), 0711);
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -205,43 +226,50 @@ TEST_F(Program, EachFailureIsOneLineOnStandardError)
         const std::string said = at + "/stderr.txt";
         WriteText(said, "");
         if (c.as_nobody) GiveToNobodyIfRoot(at);
-        const pid_t pid = ::fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            setenv("XDG_DATA_HOME", at.c_str(), 1);
-            setenv("ZERAFINE_DATA", run.game.c_str(), 1);
-            const int into = ::open(said.c_str(), O_WRONLY | O_APPEND);
-            ::dup2(into, STDERR_FILENO);
-            if (c.as_nobody) BecomeNobodyIfRoot();
-            std::vector<ScriptStep> script;
-            if (c.wait_for) script.push_back({c.wait_for, 1, [act = c.act, run] { act(run); }});
-            RunProgram(c.args, script, std::chrono::minutes(1));
-        }
-        started.push_back({&c, run, said, pid});
+        runs.push_back({&c, at, run, said, -1, -1, {}});
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    for (Started& s : started) {
-        int status = 0;
-        while (::waitpid(s.pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
+    // As many runs at a time as the test may use processors: each has the time of a run alone.
+    cpu_set_t cpus;
+    CPU_ZERO(&cpus);
+    const int usable = ::sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 2;
+    const size_t at_once = static_cast<size_t>(std::max(2, usable));
+    size_t next = 0, running = 0;
+    while (next < runs.size() || running > 0) {
+        while (next < runs.size() && running < at_once) {
+            Started& s = runs[next++];
+            s.pid = StartRun(*s.c, s.at, s.run, s.said);
+            ASSERT_GT(s.pid, 0);
+            s.began = std::chrono::steady_clock::now();
+            ++running;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        for (Started& s : runs) {
+            if (s.pid <= 0 || s.status != -1) continue;
+            int status = 0;
+            if (::waitpid(s.pid, &status, WNOHANG) == 0) {
+                if (std::chrono::steady_clock::now() - s.began < std::chrono::minutes(2)) continue;
                 ::kill(s.pid, SIGKILL);
                 ::waitpid(s.pid, &status, 0);
-                break;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            s.status = status;
+            --running;
         }
+    }
+    for (const Started& s : runs) {
         const Case& c = *s.c;
         SCOPED_TRACE(c.name);
         ::chmod(s.run.user.c_str(), 0700);
         const std::string text = ReadTextFile(s.said);
         const std::string log = ReadTextFile(s.run.user + "/log.html");
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exit_code) << "status " << status << "\n" << text;
+        EXPECT_TRUE(WIFEXITED(s.status) && WEXITSTATUS(s.status) == c.exit_code) << "status " << s.status << "\n" << text;
         EXPECT_EQ(CountOf(text, "\n"), 1u) << text;
         EXPECT_TRUE(IsUtf8(text)) << text;
         const std::string line = text.substr(0, text.find('\n'));
         const std::string pattern = c.said + (c.exit_code == 0 ? kMore : std::string());
         EXPECT_TRUE(std::regex_search(line, std::regex(pattern, std::regex::icase))) << text;
-        if (c.logged) EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged << "\n" << log;
+        if (c.logged) {
+            EXPECT_NE(log.find(c.logged), std::string::npos) << c.logged << "\n" << log;
+        }
     }
 }
 

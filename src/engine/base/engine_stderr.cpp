@@ -133,7 +133,7 @@ CLibraryOutputCatch::~CLibraryOutputCatch()
     g_Caught = -1;
 }
 
-std::string TakeLibraryOutput(bool all)
+std::string TakeLibraryOutput()
 {
     std::lock_guard<std::mutex> lock(g_CaughtLock);
     if (g_Caught < 0) return std::string();
@@ -146,7 +146,7 @@ std::string TakeLibraryOutput(bool all)
         if (n <= 0) break;
         text.append(chunk, static_cast<size_t>(n));
     }
-    if (!all) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
     g_CaughtRead += static_cast<off_t>(text.size());
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;

@@ -30,5 +30,5 @@ public:
 };
 
 // The whole lines the libraries wrote to descriptor 2 since the last call (a line not yet ended
-// waits for its end, unless `all`), each without its newline.
-std::string TakeLibraryOutput(bool all = false);
+// waits for its end), without the last newline.
+std::string TakeLibraryOutput();
