@@ -1,5 +1,6 @@
 #include "player/player_userfile.h"
 
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 #include "settings/main_userfiles.h"
@@ -108,18 +109,25 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
                              mends, copy.empty() ? "" : "; it is kept as '", copy.c_str(), copy.empty() ? "" : "'");
             GetLog().Warning("Warning: the previous version '%s' of the %s file reads clean and is read instead.",
                              previous.c_str(), kind.what);
+            ReportFailure(EFailure::UserFileFromPreviousCopy, path, previous);
             return EPlayerFileRead::Previous;
         }
-        LogKeptAside(path, kind, KeepAsideUnreadable(path));
     }
-    if (!FileExists(previous)) return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
+    const std::string aside = exists ? KeepAsideUnreadable(path) : std::string();
+    if (exists) LogKeptAside(path, kind, aside);
+    if (!FileExists(previous)) {
+        if (exists) ReportFailure(EFailure::DamagedUserFile, path, aside);
+        return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
+    }
     if (!ReadAsKind(previous, kind, bytes, doc)) {
         GetLog().Error("Error: the previous version of the %s file ('%s') cannot be read either.", kind.what,
                        previous.c_str());
+        ReportFailure(EFailure::DamagedUserFile, exists ? path : previous, aside);
         return exists ? EPlayerFileRead::Damaged : EPlayerFileRead::Missing;
     }
     GetLog().Warning("Warning: %s file '%s' is %s; its previous version '%s' is read instead.", kind.what,
                      path.c_str(), exists ? "damaged" : "missing", previous.c_str());
+    ReportFailure(EFailure::UserFileFromPreviousCopy, path, previous);
     return EPlayerFileRead::Previous;
 }
 
@@ -147,7 +155,9 @@ bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const 
                 GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
             }
         } else {
-            LogKeptAside(path, kind, KeepAsideUnreadable(path));
+            const std::string aside = KeepAsideUnreadable(path);
+            LogKeptAside(path, kind, aside);
+            ReportFailure(EFailure::DamagedUserFile, path, aside);
         }
     }
     ByteVector bytes;

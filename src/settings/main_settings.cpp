@@ -4,6 +4,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/base/engine_helpers.h"
 #include "engine/text/engine_langtext.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_userfolder.h"
 #include "engine/base/engine_xml.h"
@@ -89,6 +90,7 @@ std::unique_ptr<CXMLFile> ReadConfig(const std::string& path, bool is_user_file)
             std::string aside = KeepAsideUnreadable(path);
             GetLog().Error("Error: game settings '%s' cannot be read (%s); kept as '%s'.", path.c_str(), e.what(),
                            aside.empty() ? "(not moved)" : aside.c_str());
+            ReportFailure(EFailure::DamagedUserFile, path, aside);
         } else {
             GetLog().Error("Error: game settings '%s' cannot be read (%s); ignored.", path.c_str(), e.what());
         }

@@ -7,6 +7,7 @@
 #include "engine/base/engine_helpers.h"
 #include "engine/core/engine_input.h"
 #include "engine/text/engine_langtext.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
 #include "engine/base/engine_registry.h"
@@ -598,6 +599,7 @@ bool CAppGame::LoadEpisodes()
         if (!ReadEpisode(list.GetItem(i), i, data, problem)) {
             GetLog().Error("Error: content error in '%s', episode #%d (\"%s\"): %s", kEpisodesFile, i,
                            data.name.c_str(), problem.c_str());
+            ReportFailure(EFailure::DamagedGameFile, kEpisodesFile, problem);
             return false;
         }
         EpisodeShape shape{data.level_count, data.bonus_level_count};
@@ -652,9 +654,11 @@ bool CAppGame::CheckLevelFiles()
                 for (const std::string& cell : skipped)
                     GetLog().Warning("Warning: level file '%s' of episode #%d (\"%s\"): %s; it is left out.",
                                      level.file.c_str(), i, data.name.c_str(), cell.c_str());
+                if (!skipped.empty()) ReportFailure(EFailure::DamagedGameFile, level.file, skipped.front());
                 if (problem.empty()) continue;
                 GetLog().Error("Error: level file '%s' of episode #%d (\"%s\") cannot be played: %s", level.file.c_str(),
                                i, data.name.c_str(), problem.c_str());
+                ReportFailure(EFailure::DamagedGameFile, level.file, problem);
                 return false;
             }
         }

@@ -9,11 +9,13 @@
 #include "engine/core/engine_notice.h"
 #include "engine/text/engine_cursor.h"
 #include "engine/base/engine_helpers.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
 #include "engine/particles/engine_pyro2.h"
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_sehtrans.h"
+#include "engine/base/engine_stderr.h"
 #include "engine/base/engine_userfolder.h"
 #include "engine/sound/engine_sound.h"
 
@@ -139,8 +141,12 @@ std::string StageFailureText(const StageFailure& failure, const std::string& log
     const int count = static_cast<int>(std::size(kStageNames));
     std::string text = "Zerafine stopped: stage " + std::to_string(failure.stage);
     if (failure.stage >= 1 && failure.stage <= count) text += std::string(" (") + kStageNames[failure.stage - 1] + ")";
-    text += " failed: " + failure.reason;
-    if (!failure.detail.empty()) text += " - " + failure.detail;
+    if (!failure.cause.empty()) {
+        text += " failed: " + failure.cause + ".";
+    } else {
+        text += " failed: " + failure.reason;
+        if (!failure.detail.empty()) text += " - " + failure.detail;
+    }
     text += log_path.empty() ? std::string(" No log was written.") : " The log is " + log_path;
     return text;
 }
@@ -183,8 +189,7 @@ namespace {
 // Prints the line to standard error and shows it in a message box when a display is there.
 void ReportFailureLine(const std::string& text)
 {
-    std::fprintf(stderr, "%s\n", text.c_str());
-    std::fflush(stderr);
+    SayOnStandardError(text);
     ShowErrorMessage("Zerafine", text.c_str());
 }
 
@@ -195,11 +200,10 @@ std::string LogPathForReport() { return CLog::IsOff() ? std::string() : GetLog()
 int OnDisplayLost()
 {
     const int exit_code = DisplayLostExitCode(GetCrashStage());
-    GetLog().ReleasePlayerLines();
+    ReleaseFailureReports();
     const bool saved = SaveWhatCanBeSaved();
     GetLog().ErrorBold("Exit game: the display went away.");
-    std::fprintf(stderr, "%s\n", DisplayLostText(exit_code, saved, LogPathForReport()).c_str());
-    std::fflush(stderr);
+    SayOnStandardError(DisplayLostText(exit_code, saved, LogPathForReport()));
     return exit_code;
 }
 
@@ -284,8 +288,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         // game's own note needs no more of the desktop than the display; SDL's box is the fallback.
         const std::string folder = GetUserDataFolder();
         const std::string text = AlreadyRunningText(folder);
-        std::fprintf(stderr, "%s\n", text.c_str());
-        std::fflush(stderr);
+        SayOnStandardError(text);
         SetWindowClassEnvironment(kWindowClass);
         // The note goes with the game it names: once that game let the folder go, it closes.
         const auto still_running = [&folder] { return !CUserFolderHold().Take(folder); };
@@ -293,6 +296,9 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
             ShowErrorMessage("Zerafine", text.c_str());
         return ecAlreadyRunning;
     }
+    // What the libraries write to standard error goes to the log from here on: standard error
+    // carries the game's own lines.
+    const CLibraryOutputCatch library_output;
     KeepLargeBlocksApart();
     // A request to quit, from now on, ends the game in order as closing its window does.
     CatchQuitSignals();
@@ -301,8 +307,9 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     SetCrashExitCode(4, ecAppCrashed);
     CLog& log = GetLog();
     log.MessageBold("Running application...");
-    // A start that fails says so in one line: what the player reads of the start waits until then.
-    log.HoldPlayerLines();
+    // A start that fails says so in one line, naming the failure of a game file that made it fail:
+    // the failures reported during the start wait until then.
+    HoldFailureReports();
 
     std::unique_ptr<CAppGame> app;
     int exit_state = esNone;   // taken in stage 5, before the application object goes away
@@ -344,7 +351,7 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         },
         [&] {
             app->Enter();
-            log.ReleasePlayerLines();
+            ReleaseFailureReports();
         },
         [&] {
             const int errors_before = log.GetErrorCount();
@@ -374,7 +381,8 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
         },
         &failure);
     if (failed) {
-        log.ReleasePlayerLines(failure.reason + " " + failure.detail);
+        failure.cause = TakeHeldGameFileFailure();
+        ReleaseFailureReports();
         ReportStageFailure(failure);
         return failed;
     }

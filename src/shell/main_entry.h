@@ -23,11 +23,13 @@ struct EntryOptions {
 enum EExitCode { ecSuccess = 0, ecAlreadyRunning = 1, ecAppFailed = 8, ecAppCrashed = 9, ecAppStrange = 10 };
 
 // What ended a stage: its number, the text of what it threw and the error the log got before
-// that says more (a file that is missing or damaged, ...; "" when none).
+// that says more (a file that is missing or damaged, ...; "" when none); and the failure of a game
+// file reported during the start, which the line names in their place ("" when none).
 struct StageFailure {
     int stage = 0;
     std::string reason;
     std::string detail;
+    std::string cause;
 };
 
 // Runs the stages in order, each under its own handler; the running stage is the crash stage of a
@@ -35,7 +37,8 @@ struct StageFailure {
 // the number is returned (and the failure described in `failure` when given). 0 when every stage ran.
 int RunStages(const std::vector<std::function<void()>>& stages, const std::function<void(int)>& on_failure,
               StageFailure* failure = nullptr);
-// The one line that tells the player about a failed stage: the stage, the reason and where the log is.
+// The one line that tells the player about a failed stage: the stage, the reason (or the cause) and
+// where the log is.
 std::string StageFailureText(const StageFailure& failure, const std::string& log_path);
 // The one line that tells the player about a run that ended with exit code 8, 9 or 10: what
 // happened, the last error the run logged ("" for none) and where the log is.

@@ -51,7 +51,7 @@ const char* const kAnn =
 [[noreturn]] void EndUnlessEndedWithin(std::chrono::seconds limit)
 {
     std::this_thread::sleep_for(limit);
-    std::fprintf(stderr, "the program did not end\n");
+    dprintf(RealStandardError(), "the program did not end\n");
     std::_Exit(99);
 }
 
@@ -94,78 +94,6 @@ TEST_F(Program, AnAbortWhileTheGameRunsIsACrashThatSaysSo)
     EXPECT_TRUE(InOrder(log, {"Entering GAME loop...", "Crush with exception raised: Win32 exception (code 40000015) at ",
                               "Application crushed on stage 4."}))
         << log;
-}
-
-// Each kind of failure is one line on standard error that names the file (or what ended the game)
-// and what to do; the log keeps every row of it in its own words. The game goes on to the menu and
-// is closed there, unless the failure ends it.
-TEST_F(Program, EachFailureIsOneLineOnStandardError)
-{
-    struct Case {
-        const char* name;
-        const char* file;      // in the game folder
-        const char* text;      // written in its place; none: the file is missing
-        int exit_code;
-        const char* said;      // the one line (a regular expression)
-        const char* logged;    // a row of the log's own
-    };
-    const std::string more = " \\(the log .*/Tovrin/Zerafine/log\\.html says more\\)\\.$";
-    const std::string garbage(3000, '\x5A');
-    const Case cases[] = {
-        {"missing picture", "Textures/Gui/Controls.png", nullptr, 0,
-         "^Zerafine: the picture \"Textures/Gui/CONTROLS\\.PNG\" is missing or damaged; reinstall the game",
-         "width less then 1 (CRenderer::Init)"},
-        {"damaged picture", "Textures/Menu/Background.png", garbage.c_str(), 0,
-         "^Zerafine: the picture \"Textures/Menu/Background\\.png\" is missing or damaged; reinstall the game",
-         "Error: failed to create texture TEXTURES\\MENU\\BACKGROUND.PNG (error code: 0x80004005)"},
-        {"damaged music", "Music/Themes.xm", garbage.c_str(), 0,
-         "^Zerafine: the music \"Music/Themes\\.xm\" is missing or damaged; reinstall the game",
-         "file: 'Music\\Themes.xm'. Error code: 6"},
-        {"damaged XML", "Settings/Hints.xml", "<Hints>\n  <Hint id=\"1\" <<<", 0,
-         "^Zerafine: the game file \"Settings/Hints\\.xml\" is damaged \\(line 2\\); reinstall the game",
-         "Error: parse error - File: Settings\\Hints.xml, Line: 2, Source: "},
-        {"start-up failure", "Levels/E01/L04.xml", nullptr, 3,
-         "^Zerafine stopped: stage 3 \\(loading the game\\) failed: .*Levels.E01.L04\\.xml.* The log is ",
-         "Application crushed on stage 3."},
-        {"external abort", nullptr, nullptr, 9,
-         "^Zerafine stopped: the game was ended from outside \\(exit code 9\\) - signal SIGABRT sent by process "
-         "[0-9]+\\. The log is ",
-         "Crush with exception raised: Win32 exception (code 40000015) at "},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-#if defined(__SANITIZE_ADDRESS__)
-        if (c.exit_code == 9) continue;   // the address sanitizer owns the fault signals
-#endif
-        const std::string game = MakeGameFolder(home() + "/game", {});
-        if (c.file) OverrideGameFile(game, c.file, c.text ? c.text : "");
-        if (c.file && !c.text) std::filesystem::remove(game + "/" + c.file);
-        setenv("ZERAFINE_DATA", game.c_str(), 1);
-        WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
-        const std::string said = home() + "/stderr.txt";
-        const bool abort = c.exit_code == 9;
-        EXPECT_EXIT(
-            {
-                const int into = ::open(said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-                ::dup2(into, STDERR_FILENO);
-                RunProgram({}, {{"Entering MENU loop...", 1, [abort] {
-                                     if (!abort) return PushQuit();
-                                     // Another process, as a system monitor would.
-                                     if (::fork() == 0) {
-                                         ::kill(::getppid(), SIGABRT);
-                                         ::_exit(0);
-                                     }
-                                     EndUnlessEndedWithin(std::chrono::seconds(10));
-                                 }}});
-            },
-            ::testing::ExitedWithCode(c.exit_code), "");
-        const std::string text = ReadTextFile(said);
-        EXPECT_EQ(CountOf(text, "\n"), 1u) << text;
-        const std::string line = text.substr(0, text.find('\n'));
-        EXPECT_TRUE(std::regex_search(line, std::regex(c.said + (c.exit_code ? std::string() : more)))) << text;
-        EXPECT_NE(Log().find(c.logged), std::string::npos) << Log();
-        unsetenv("ZERAFINE_DATA");
-    }
 }
 
 // The X server goes away while the menu shows: the player's game is saved, one line says so, and the

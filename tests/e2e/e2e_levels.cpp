@@ -47,13 +47,13 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
         const char* reason;
     };
     const Case cases[] = {
-        {"missing", nullptr, "error opening xml!"},
-        {"cut short", "<Level><Config field_width=\"4\"/><State", "XML parse error!"},
-        {"no level in it", "<Episodes/>", "it holds no Level element"},
+        {"missing", nullptr, "is missing"},
+        {"cut short", "<Level><Config field_width=\"4\"/><State", "is damaged \\(line 1\\)"},
+        {"no level in it", "<Episodes/>", "is damaged \\(it holds no Level element\\)"},
         {"no time to play", "<Level><State min=\"0\" max=\"-1\" pos=\"-1\"/></Level>",
-         "its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)"},
+         "is damaged \\(its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)\\)"},
         {"nothing to play", "<Level><Config field_width=\"4\" field_height=\"3\"/><Field/><State pos=\"1\"/></Level>",
-         "it lays no cell on its field"},
+         "is damaged \\(it lays no cell on its field\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,10 +62,9 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
         if (!c.text) std::filesystem::remove(game + "/" + kLevel);
         setenv("ZERAFINE_DATA", game.c_str(), 1);
         EXPECT_EXIT(RunProgram({}, {}), ::testing::ExitedWithCode(3),
-                    std::string("Zerafine stopped: stage 3 \\(loading the game\\) failed: \"Failed to load levels "
-                                "data!\" - Error: level file 'Levels.E01.L04\\.xml' of episode #0 \\(\"[A-Za-z]+\"\\) "
-                                "cannot be played: ") +
-                        c.reason + " The log is .*/Tovrin/Zerafine/log\\.html");
+                    std::string("Zerafine stopped: stage 3 \\(loading the game\\) failed: the game file "
+                                "\"Levels/E01/L04\\.xml\" ") +
+                        c.reason + "; reinstall the game\\. The log is .*/Tovrin/Zerafine/log\\.html");
         const std::string log = Log();
         EXPECT_TRUE(InOrder(log, {"Load prices and promotions...", "Levels\\E01\\L04.xml", "Application crushed on stage 3."})) << log;
         EXPECT_EQ(log.find("Entering MENU loop..."), std::string::npos);

@@ -255,23 +255,23 @@ TEST_F(Program, MissingOrDamagedGameFilesStopTheStartWithAMessage)
                                 shipped.substr(second);
     const Case cases[] = {
         {"episodes", {"Episodes.xml"}, {},
-         "stage 3 \\(loading the game\\) failed: error opening xml! - Error: failed to open XML file "
-         "'Settings.Episodes\\.xml'! The log is .*/Tovrin/Zerafine/log\\.html",
+         "stage 3 \\(loading the game\\) failed: the game file \"Settings/Episodes\\.xml\" is missing; reinstall the "
+         "game\\. The log is .*/Tovrin/Zerafine/log\\.html",
          "Error: failed to open XML file 'Settings\\Episodes.xml'!"},
-        {"fonts", {"Fonts_en.xml"}, {}, "stage 3 .* failed: error opening xml! - .*'Settings.Fonts_en\\.xml'",
+        {"fonts", {"Fonts_en.xml"}, {}, "stage 3 .* failed: the game file \"Settings/Fonts_en\\.xml\" is missing; reinstall",
          "Application crushed on stage 3."},
-        {"labels", {"Labels_en.xml"}, {}, "stage 3 .* failed: error opening xml! - .*'Settings.Labels_en\\.xml'",
+        {"labels", {"Labels_en.xml"}, {}, "stage 3 .* failed: the game file \"Settings/Labels_en\\.xml\" is missing; reinstall",
          "Application crushed on stage 3."},
         {"game configuration", {"GameCFG.xml"}, {},
-         "stage 3 .* failed: verify \\{config_node.IsValid\\(\\)\\} failed - .*Settings.GameCFG\\.xml not read",
+         "stage 3 .* failed: the game file \"Settings/GameCFG\\.xml\" is missing; reinstall the game\\.",
          "Application crushed on stage 3."},
         {"episode content", {}, {{"Episodes.xml", damaged}},
-         "stage 3 .* failed: \"Failed to load levels data!\" - Error: content error in 'Settings.Episodes\\.xml', "
-         "episode #1 \\(\"Bad\"\\): must be 1 levels in episode, found 0",
+         "stage 3 .* failed: the game file \"Settings/Episodes\\.xml\" is damaged \\(must be 1 levels in episode, found "
+         "0\\); reinstall the game\\.",
          "Application crushed on stage 3."},
-        {"menu layouts", {"DialogsMenu.xml"}, {}, "stage 3 .* failed: error opening xml! - .*'Settings.DialogsMenu\\.xml'",
+        {"menu layouts", {"DialogsMenu.xml"}, {}, "stage 3 .* failed: the game file \"Settings/DialogsMenu\\.xml\" is missing",
          "Application crushed on stage 3."},
-        {"selector layout", {"DialogsSelector.xml"}, {}, "stage 3 .* failed: \"Failed to init selector scene!\"",
+        {"selector layout", {"DialogsSelector.xml"}, {}, "stage 3 .* failed: the game file \"Settings/DialogsSelector\\.xml\" is missing",
          "Error: the selector's dialog cannot be read from Settings\\DialogsSelector.xml"},
     };
     for (const Case& c : cases) {
@@ -297,7 +297,8 @@ TEST_F(Program, UnusableUserFolderRunsWithoutSavingAnywhere)
         {"read-only user folder", true, {}, 0, "no usable user folder \\(cannot write into '.*/Tovrin/Zerafine'"},
         {"data home is a file", false, {}, 0, "no usable user folder \\(cannot make '.*/file/Tovrin'"},
         {"read-only user folder and no episode list", true, {"Episodes.xml"}, 3,
-         "no usable user folder.*\n.*stage 3 .*'Settings.Episodes\\.xml'! No log was written\\."},
+         "no usable user folder.*\n.*stage 3 .*\"Settings/Episodes\\.xml\" is missing; reinstall the game\\. No log was "
+         "written\\."},
     };
     const std::string config = "<Config><Options no_logo=\"1\" snd_vol=\"20\" language=\"9\"/></Config>";
     for (const Case& c : cases) {

@@ -151,17 +151,17 @@ TEST_F(Program, ASecondStartsNoteGoesWhenTheRunningGameEnds)
             std::thread([seen, first] {
                 const long note = NoteWindowWithin(std::chrono::seconds(30));
                 if (!note) {
-                    std::fprintf(stderr, "no note showed\n");
+                    dprintf(RealStandardError(), "no note showed\n");
                     std::_Exit(97);
                 }
                 WriteText(seen, "note " + std::to_string(note));
                 int status = 0;
                 ::waitpid(first, &status, 0);
                 const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                std::fprintf(stderr, "the first game ended %s\n", ended ? "in order" : "otherwise");
+                dprintf(RealStandardError(), "the first game ended %s\n", ended ? "in order" : "otherwise");
                 // The note would otherwise wait two minutes for a click.
                 std::this_thread::sleep_for(std::chrono::seconds(20));
-                std::fprintf(stderr, "the note stayed after the game it names ended\n");
+                dprintf(RealStandardError(), "the note stayed after the game it names ended\n");
                 std::_Exit(99);
             }).detach();
             RunProgram({}, {});

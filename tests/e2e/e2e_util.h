@@ -6,6 +6,7 @@
 #include "e2e_virtual_sound.h"
 
 #include "engine/base/engine_clock.h"
+#include "engine/base/engine_stderr.h"
 #include "engine/core/engine_scene_internal.h"
 #include "shell/main_entry.h"
 #include "support/test_support.h"
@@ -170,7 +171,8 @@ inline std::string GameDataDir()
 }
 
 // Runs the program in this (child) process with the script played by a second thread, and exits
-// with the program's exit code. A step that does not come within the time limit ends the process
+// with the program's exit code. (What the script says to the tester goes to the real standard error:
+// the program's descriptor 2 leads into its log while it runs.) A step that does not come within the time limit ends the process
 // with 99; a run driven by a frame observer alone must end within `limit`.
 [[noreturn]] inline void RunProgram(std::vector<std::string> args, std::vector<ScriptStep> script,
                                     std::chrono::minutes limit = std::chrono::minutes(3))
@@ -179,7 +181,7 @@ inline std::string GameDataDir()
     std::thread driver([script, log_path, limit] {
         if (script.empty()) {
             std::this_thread::sleep_for(limit);
-            std::fprintf(stderr, "the program did not end\n");
+            dprintf(RealStandardError(), "the program did not end\n");
             std::_Exit(99);
         }
         for (const ScriptStep& step : script) {
@@ -189,13 +191,13 @@ inline std::string GameDataDir()
                     if (SDL_WasInit(SDL_INIT_VIDEO)) step.act();
                     std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 }
-                std::fprintf(stderr, "the program did not end\n");
+                dprintf(RealStandardError(), "the program did not end\n");
                 std::_Exit(99);
             }
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
             while (CountOf(ReadTextFile(log_path), step.wait_for) < static_cast<size_t>(step.count)) {
                 if (std::chrono::steady_clock::now() > deadline) {
-                    std::fprintf(stderr, "script step not reached: %s\n", step.wait_for.c_str());
+                    dprintf(RealStandardError(), "script step not reached: %s\n", step.wait_for.c_str());
                     std::_Exit(99);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -335,12 +335,18 @@ TEST(StartupReport, FailedStageIsDescribedWithTheErrorBehindIt)
         EXPECT_EQ(failure.reason, c.reason);
         EXPECT_EQ(failure.detail, c.detail);
     }
-    const StageFailure failure{3, "error opening xml!", "Error: failed to open XML file 'Settings\\Episodes.xml'!"};
+    const StageFailure failure{3, "error opening xml!", "Error: failed to open XML file 'Settings\\Episodes.xml'!", ""};
     EXPECT_EQ(StageFailureText(failure, "/home/u/log.html"),
               "Zerafine stopped: stage 3 (loading the game) failed: error opening xml! - Error: failed to open XML "
               "file 'Settings\\Episodes.xml'! The log is /home/u/log.html");
-    EXPECT_EQ(StageFailureText({1, "x", ""}, ""), "Zerafine stopped: stage 1 (game folder and settings) failed: x "
-                                                  "No log was written.");
+    EXPECT_EQ(StageFailureText({1, "x", "", ""}, ""),
+              "Zerafine stopped: stage 1 (game folder and settings) failed: x No log was written.");
+    // the failure of a game file that stopped the start is named in their place
+    const StageFailure caused{3, "error opening xml!", "Error: failed to open XML file 'Settings\\Episodes.xml'!",
+                              "the game file \"Settings/Episodes.xml\" is missing; reinstall the game"};
+    EXPECT_EQ(StageFailureText(caused, "/home/u/log.html"),
+              "Zerafine stopped: stage 3 (loading the game) failed: the game file \"Settings/Episodes.xml\" is missing; "
+              "reinstall the game. The log is /home/u/log.html");
 }
 
 TEST(StartupReport, MessageBoxOnlyWithADisplay)

@@ -1,5 +1,6 @@
 #include "engine/base/engine_filesys.h"
 
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 
 #include <dirent.h>
@@ -331,18 +332,26 @@ bool CFileSystem::WriteFile(const char* path, const ByteVector& data)
     std::string temp = host + kTempSuffix;
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) {
+        const int error = errno;
         GetLog().Error("Error: failed to write file %s!", path);
+        ReportFailure(EFailure::UnwritableUserFolder, host, std::strerror(error));
         return false;
     }
     struct stat old{};
     ::fchmod(fd, ::stat(host.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-    bool ok = WriteAll(fd, data.data(), data.size());
-    ok = ::fsync(fd) == 0 && ok;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), host.c_str()) == 0;
+    int error = 0;
+    const auto step = [&error](bool done) {
+        if (!done && !error) error = errno ? errno : EIO;
+        return done;
+    };
+    bool ok = step(WriteAll(fd, data.data(), data.size()));
+    ok = step(::fsync(fd) == 0) && ok;
+    ok = step(::close(fd) == 0) && ok;
+    ok = ok && step(::rename(temp.c_str(), host.c_str()) == 0);
     if (!ok) {
         ::unlink(temp.c_str());
         GetLog().Error("Error: failed to write file %s!", path);
+        ReportFailure(EFailure::UnwritableUserFolder, host, std::strerror(error));
         return false;
     }
     // Make the rename itself durable.

@@ -1,7 +1,8 @@
 #include "engine/base/engine_log.h"
 
-#include "engine/base/engine_filesys.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_helpers.h"
+#include "engine/base/engine_stderr.h"
 #include "engine/base/engine_userfolder.h"
 
 #include <fcntl.h>
@@ -20,7 +21,6 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <stdexcept>
 #include <utility>
 
@@ -61,14 +61,6 @@ std::string Escaped(const std::string& text)
     return out;
 }
 
-// The text for a terminal: control characters become '?'.
-std::string Printable(std::string text)
-{
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return text;
-}
-
 constexpr size_t kBoldTags = 7;   // "<B>" and "</B>"
 
 // How many characters of formatted text a row of the style keeps.
@@ -103,123 +95,7 @@ std::string RowMarkup(RowStyle style, const std::string& text, const char* file,
     return Escaped(text);
 }
 
-// What a failure of a file is, for the player.
-enum class FileKind { Picture, Music, Sound, GameFile };
-
-const char* KindWords(FileKind kind)
-{
-    switch (kind) {
-    case FileKind::Picture: return "the picture";
-    case FileKind::Music: return "the music";
-    case FileKind::Sound: return "the sound";
-    case FileKind::GameFile: break;
-    }
-    return "the game file";
-}
-
-// The rows of the log that stand for a failure of one file, the file being the first group (and
-// the line of a parse error the second).
-struct FileFailureRow {
-    std::regex row;
-    FileKind kind;
-    const char* what;           // what became of the file
-    bool detail_follows;        // the next row holds the decoder's own words
-};
-
-const std::vector<FileFailureRow>& FileFailureRows()
-{
-    static const std::vector<FileFailureRow> rows = {
-        {std::regex("^Error: failed to open texture file '(.+)'!$"), FileKind::Picture, "is missing or damaged", false},
-        {std::regex("^Error: failed to create texture (.+) \\(error code: 0x[0-9A-Fa-f]+\\)$"), FileKind::Picture,
-         "is missing or damaged", true},
-        {std::regex("^Error: texture (.+) claims [0-9]+ x [0-9]+ pixels"), FileKind::Picture, "is missing or damaged", false},
-        {std::regex("^Error: texture (\\S.*) not found\\.$"), FileKind::Picture, "is missing or damaged", false},
-        {std::regex("^Error: can't load music '.*', file: '(.+)'\\. Error code: "), FileKind::Music,
-         "is missing or damaged", false},
-        {std::regex("^Error: can't load sample '.*', file '(.+)'\\. Error code: "), FileKind::Sound,
-         "is missing or damaged", false},
-        {std::regex("^Error: parse error - File: (.*), Line: ([0-9]+)"), FileKind::GameFile, "is damaged", false},
-        {std::regex("^Error: failed to open XML file '(.+)'!$"), FileKind::GameFile, "is missing", false},
-    };
-    return rows;
-}
-
-// Rows that only follow from a failure said in its own line: the renderer's checks of a picture that
-// did not load, the readers that go on without a damaged file, the crash report of a stage (the
-// stage's own line tells it), the end of a game whose display went away.
-bool FollowsFromAFailureSaid(const std::string& text)
-{
-    static const std::regex follows(
-        "^Error: texture .* (width|height) less then 1 |^Error: texture +not found\\.$|"
-        "^Crush with (unknown )?exception raised|^Application crushed on stage |"
-        "^Error: the connection to the display was lost\\.$|^Exit game: the display went away\\.$");
-    return std::regex_search(text, follows);
-}
-
-// Rows of a reader that looks up what a game file should have given (a sample, a kind of control):
-// after a game file was said to be missing or damaged, they follow from it.
-bool LooksUpWhatAFileGives(const std::string& text)
-{
-    static const std::regex lookup("^Error: (sample|music) '.*' not found!$|^Error: invalid [a-z]+ kind: -?[0-9]+!$|"
-                                   "^Error: control [0-9]+ of the dialog skipped");
-    return std::regex_search(text, lookup);
-}
-
 } // namespace
-
-std::optional<CLog::PlayerLine> CLog::PlayerLineOf(const std::string& text, bool located)
-{
-    // (the decoder's words after a picture it could not decode)
-    if (std::exchange(_detail_follows, false)) return std::nullopt;
-    // A row that names its place in the source is about the program's own workings: a failure that
-    // stops the start is said by the start's own line.
-    if (located || FollowsFromAFailureSaid(text) || (_file_failed && LooksUpWhatAFileGives(text))) return std::nullopt;
-    // A reader that goes on without a damaged file follows from its parse error, when that named the
-    // file; a text parsed from memory names none, and the reader's row is the one that tells.
-    if (text.find("(XML parse error!)") != std::string::npos && _parse_error_named) return std::nullopt;
-    const std::string more = _path.empty() ? std::string(".") : " (the log " + _path + " says more).";
-    for (const FileFailureRow& row : FileFailureRows()) {
-        std::smatch m;
-        if (!std::regex_search(text, m, row.row)) continue;
-        _detail_follows = row.detail_follows;
-        const std::string file = m[1].str();
-        const bool parse_error = m.size() > 2 && m[2].matched;
-        if (parse_error) _parse_error_named = !file.empty();
-        if (file.empty()) return std::nullopt;
-        _file_failed = true;
-        std::string line = std::string(KindWords(row.kind)) + " \"" + HostPath(file) + "\" " + row.what;
-        if (parse_error) line += " (line " + m[2].str() + ")";
-        // (the log lies in the user folder)
-        const std::string user_folder = _path.substr(0, _path.rfind('/') + 1);
-        const bool users = !user_folder.empty() && file.rfind(user_folder, 0) == 0;
-        if (users) line.replace(0, std::strlen(KindWords(row.kind)), "the file");
-        line += users ? "; the game goes on without it" : "; reinstall the game";
-        return PlayerLine {file, "Zerafine: " + Printable(line + more)};
-    }
-    return PlayerLine {text, "Zerafine: " + Printable(text)};
-}
-
-void CLog::SayToPlayer(const std::string& text, bool located)
-{
-    const std::optional<PlayerLine> line = PlayerLineOf(text, located);
-    // Each failure once: the same file, or the same words, are said the first time only.
-    if (!line || !_said.insert(line->key).second) return;
-    if (_holding) {
-        _held.push_back(*line);
-        return;
-    }
-    std::fprintf(stderr, "%s\n", line->text.c_str());
-}
-
-void CLog::HoldPlayerLines() { _holding = true; }
-
-void CLog::ReleasePlayerLines(const std::string& failure)
-{
-    _holding = false;
-    for (const PlayerLine& line : std::exchange(_held, {}))
-        if (failure.empty() || failure.find(line.key) == std::string::npos) std::fprintf(stderr, "%s\n", line.text.c_str());
-    std::fflush(stderr);
-}
 
 namespace {
 
@@ -284,8 +160,7 @@ CLog::CLog()
         if (fd < 0) {
             // A folder that cannot be written, or something else in the log's place: no log,
             // rather than a path that names no file.
-            std::fprintf(stderr, "Zerafine: no log: cannot make '%s': %s\n", Printable(_path).c_str(),
-                         std::strerror(errno));
+            ReportFailure(EFailure::UnwritableUserFolder, _path, std::strerror(errno));
             _path.clear();
             g_LogOff = true;
             return;
@@ -295,6 +170,7 @@ CLog::CLog()
         WriteRaw("<Meta Charset = windows-1252>");
         WriteRaw("<Html> <Body BgColor = Cornsilk>");
         WriteRaw("<B><Font Size = 3 Color = DarkBlue Face = Verdana>Game Log File</B><BR><BR>");
+        SetFailureLogPath(_path);
         if (!moved_aside.empty()) Warning("Warning: the log's place '%s' was not a file: %s.", _path.c_str(), moved_aside.c_str());
     } catch (...) {
         g_LogOff = true;
@@ -303,6 +179,7 @@ CLog::CLog()
 
 CLog::~CLog()
 {
+    WriteLibraryRows();
     WriteRaw("<Title>Log File</Title>");
     WriteRaw("</Body> </Html>");
     g_LogOff = true;
@@ -327,9 +204,22 @@ void CLog::WriteRow(int level, const char* text)
     if (text) WriteMarkupRow(level, Escaped(text));
 }
 
-void CLog::WriteMarkupRow(int level, const std::string& markup)
+void CLog::WriteLibraryRows()
+{
+    const std::string lines = TakeLibraryOutput();
+    if (lines.empty() || g_LogOff) return;
+    for (size_t begin = 0; begin <= lines.size();) {
+        const size_t end = std::min(lines.find('\n', begin), lines.size());
+        const std::string line = lines.substr(begin, end - begin);
+        if (!line.empty()) WriteMarkupRow(lvlWarning, Escaped(line.substr(0, kRowLimit)), false);
+        begin = end + 1;
+    }
+}
+
+void CLog::WriteMarkupRow(int level, const std::string& markup, bool after_library_rows)
 {
     if (g_LogOff) return;
+    if (after_library_rows) WriteLibraryRows();
     std::string row = kLogRowHead;
     row += TimeStamp();
     row += kLogRowMiddle;
@@ -340,25 +230,23 @@ void CLog::WriteMarkupRow(int level, const std::string& markup)
     WriteRaw(row.c_str());
 }
 
-void CLog::Emit(int level, int style, const std::string& text, const char* file, int line, bool quiet)
+void CLog::Emit(int level, int style, const std::string& text, const char* file, int line)
 {
     if (level == lvlError) NoteError(text);
-    if ((level == lvlWarning || level == lvlError) && !quiet) SayToPlayer(text, file != nullptr);
     WriteMarkupRow(level, RowMarkup(static_cast<RowStyle>(style), text, file, line));
 }
 
 // The body of every printf-style writer: one row of the level from the writer's own arguments.
-// Warnings and errors are said (and errors noted) even when the log is off.
-#define ZF_LOG_ROW_SAID(level, style, file, line, quiet)                                        \
+// Errors are noted even when the log is off.
+#define ZF_LOG_ROW(level, style, file, line)                                                   \
     do {                                                                                       \
         if (!format || (g_LogOff && (level) != lvlError && (level) != lvlWarning)) return;    \
         va_list args;                                                                          \
         va_start(args, format);                                                                \
         const std::string text = FormatCut(TextLimit(style), format, args);                    \
         va_end(args);                                                                          \
-        Emit(level, static_cast<int>(style), text, file, line, quiet);                         \
+        Emit(level, static_cast<int>(style), text, file, line);                                \
     } while (0)
-#define ZF_LOG_ROW(level, style, file, line) ZF_LOG_ROW_SAID(level, style, file, line, false)
 
 void CLog::NoteError(const std::string& text)
 {
@@ -377,10 +265,7 @@ void CLog::WriteBold(int level, const char* format, ...) { ZF_LOG_ROW(level, Row
 void CLog::Message(const char* format, ...) { ZF_LOG_ROW(lvlMessage, RowStyle::Plain, nullptr, 0); }
 void CLog::MessageBold(const char* format, ...) { ZF_LOG_ROW(lvlMessage, RowStyle::Bold, nullptr, 0); }
 void CLog::Warning(const char* format, ...) { ZF_LOG_ROW(lvlWarning, RowStyle::Plain, nullptr, 0); }
-void CLog::WarningInLogOnly(const char* format, ...)
-{
-    ZF_LOG_ROW_SAID(lvlWarning, RowStyle::Plain, nullptr, 0, true);
-}
+void CLog::WarningInLogOnly(const char* format, ...) { ZF_LOG_ROW(lvlWarning, RowStyle::Plain, nullptr, 0); }
 void CLog::WarningAt(int line, const char* file, const char* format, ...)
 {
     ZF_LOG_ROW(lvlWarning, RowStyle::Located, file, line);

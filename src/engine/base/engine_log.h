@@ -1,13 +1,12 @@
 // The diagnostic log: "log.html" in the user folder, an HTML page of coloured, time-stamped rows.
 // The file is opened, appended to and closed for every row, so that everything written before a
 // crash is on disk. Each start moves the last run's log aside to "log.old.html"; the log is never
-// written through a link. The text of a row is escaped (it shows as written, never as markup), and
-// warnings and errors are said on standard error too.
+// written through a link. The text of a row is escaped (it shows as written, never as markup). Rows
+// stay in the log: a failure the player must act on is reported beside its rows (engine_failure.h).
+// What libraries write to standard error while it is caught (engine_stderr.h) becomes rows too.
 #pragma once
 
 #include <iosfwd>
-#include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -32,8 +31,8 @@ public:
     void MessageBold(const char* format, ...) ZF_PRINTF(2, 3);
     void Warning(const char* format, ...) ZF_PRINTF(2, 3);
     void WarningAt(int line, const char* file, const char* format, ...) ZF_PRINTF(4, 5);
-    // A warning row of the log that is not said on standard error: what a normal run meets and
-    // nobody has to act on (a first start's new settings, the window losing the focus).
+    // A warning row for what a normal run meets and nobody has to act on (a first start's new
+    // settings, the window losing the focus); like every row, it stays in the log.
     void WarningInLogOnly(const char* format, ...) ZF_PRINTF(2, 3);
     void Error(const char* format, ...) ZF_PRINTF(2, 3);
     void ErrorBold(const char* format, ...) ZF_PRINTF(2, 3);
@@ -61,38 +60,17 @@ public:
     // The process-wide off switch: set when the log could not be created and after it was destroyed.
     static bool IsOff();
 
-    // Warnings and errors are said on standard error too, one line for each failure: a file that is
-    // missing or damaged in words a player can act on, once for the file; rows that follow from a
-    // failure already said, and rows about the program's own workings, stay in the log. While held
-    // (a start that may fail), the lines wait; released, they are said except those whose file or
-    // words `failure` (the line of the failed start, "" for none) already tells.
-    void HoldPlayerLines();
-    void ReleasePlayerLines(const std::string& failure = std::string());
-
 private:
-    struct PlayerLine {
-        std::string key;    // the file, or the row's words
-        std::string text;
-    };
-    // The line on standard error for a warning's or error's row; none for one that stays in the log.
-    std::optional<PlayerLine> PlayerLineOf(const std::string& text, bool located);
-    void SayToPlayer(const std::string& text, bool located);
     void NoteError(const std::string& text);
-    // One row of the writers: noted when an error, said when a warning or an error (unless quiet),
-    // written.
-    void Emit(int level, int style, const std::string& text, const char* file, int line, bool quiet = false);
-    // Writes one row holding the markup as it is.
-    void WriteMarkupRow(int level, const std::string& markup);
+    // One row of the writers: noted when an error, written.
+    void Emit(int level, int style, const std::string& text, const char* file, int line);
+    // Writes one row holding the markup as it is, after the rows of what libraries wrote before it.
+    void WriteMarkupRow(int level, const std::string& markup, bool after_library_rows = true);
+    void WriteLibraryRows();
 
     std::string _path;
     int _errors = 0;
     std::vector<std::string> _recent_errors;
-    std::set<std::string> _said;
-    std::vector<PlayerLine> _held;
-    bool _holding = false;
-    bool _detail_follows = false;
-    bool _file_failed = false;          // a file was said to be missing or damaged
-    bool _parse_error_named = false;    // the last parse error named its file
 };
 
 // The pieces of one row, in order: kLogRowHead, the time stamp, kLogRowMiddle, the colour word,

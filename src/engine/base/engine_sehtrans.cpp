@@ -1,6 +1,7 @@
 #include "engine/base/engine_sehtrans.h"
 
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_stderr.h"
 
 #include <SDL.h>
 
@@ -161,7 +162,7 @@ void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, co
         line.Add(" No log was written.");
     }
     line.AddChar('\n');
-    WriteAll(STDERR_FILENO, line.text, line.len);
+    WriteAll(RealStandardError(), line.text, line.len);
 }
 
 void WriteRow(int fd, const Line& text)

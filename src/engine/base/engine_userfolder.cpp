@@ -1,5 +1,7 @@
 #include "engine/base/engine_userfolder.h"
 
+#include "engine/base/engine_failure.h"
+
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/file.h>
@@ -65,9 +67,7 @@ const UserFolderState& UserFolder()
 {
     static const UserFolderState state = [] {
         UserFolderState made = MakeUserFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
-        if (!made.problem.empty())
-            std::fprintf(stderr, "Zerafine: no usable user folder (%s): settings, players and the log are not saved.\n",
-                         made.problem.c_str());
+        if (!made.problem.empty()) ReportFailure(EFailure::UnusableUserFolder, std::string(), made.problem);
         return made;
     }();
     return state;

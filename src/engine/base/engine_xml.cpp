@@ -1,6 +1,7 @@
 #include "engine/base/engine_xml.h"
 
 #include "engine/base/engine_filesys.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_paramvalue.h"
 
@@ -223,13 +224,19 @@ void NormalizeDeclaration(pugi::xml_document& doc)
     if (encoded) decl.append_attribute("encoding") = "UTF-8";
 }
 
+// The number of the line (from 1) that holds the byte offset.
+size_t LineAt(const uint8_t* data, size_t size, ptrdiff_t offset)
+{
+    const size_t at = offset < 0 ? 0 : std::min(static_cast<size_t>(offset), size);
+    return static_cast<size_t>(std::count(data, data + at, '\n')) + 1;
+}
+
 // "File: <path>, Line: <n>, Source: <the line>" for a parse error at the byte offset.
 std::string ParseErrorText(const std::string& path, const uint8_t* data, size_t size, ptrdiff_t offset)
 {
     std::string text = "File: " + path;
     const size_t at = offset < 0 ? 0 : std::min(static_cast<size_t>(offset), size);
-    const size_t line = static_cast<size_t>(std::count(data, data + at, '\n')) + 1;
-    text += ", Line: " + std::to_string(line);
+    text += ", Line: " + std::to_string(LineAt(data, size, offset));
     size_t begin = at;
     while (begin > 0 && data[begin - 1] != '\n') --begin;
     size_t end = at;
@@ -281,6 +288,7 @@ CXMLFile::CXMLFile(const std::string& path) : _impl(std::make_shared<CXMLFile_Im
     std::vector<uint8_t> bytes;
     if (!CFileSystem::Instance().ReadFile(path.c_str(), bytes)) {
         GetLog().Error("Error: failed to open XML file '%s'!", path.c_str());
+        ReportFailure(EFailure::MissingGameFile, path);
         throw std::runtime_error("error opening xml!");
     }
     LoadXml(bytes);
@@ -312,6 +320,10 @@ bool CXMLFile::LoadXml(const std::vector<uint8_t>& bytes)
     std::string text = ParseErrorText(_impl->path, bytes.data(), size, offset);
     if (twice) text += " (the attribute " + zf::Utf8ToCp1252(duplicate) + " is given twice)";
     GetLog().Error("Error: parse error - %s", text.c_str());
+    // A file read by its path is the game's; the readers of other texts (the user's files) say
+    // themselves what became of theirs.
+    if (!_impl->path.empty())
+        ReportFailure(EFailure::DamagedGameFile, _impl->path, "line " + std::to_string(LineAt(bytes.data(), size, offset)));
     throw std::runtime_error("XML parse error!");
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/engine_core_internal.h"
 #include "engine/compositor/compositor.h"
 #include "engine/base/engine_filesys.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_memory.h"
 #include "engine/base/engine_jobs.h"
@@ -201,6 +202,7 @@ bool CTexture::Decode(const std::vector<uint8_t>& file, const std::string& name)
     int width = 0, height = 0;
     if (!DecodeImage(file, name, _pixels, width, height, errors)) {
         for (const std::string& line : errors) GetLog().Error("%s", line.c_str());
+        ReportFailure(EFailure::DamagedGameFile, name);
         return false;
     }
     _width = float(width);
@@ -237,6 +239,7 @@ bool CTexture::Load(int /*levels*/)
     ByteVector file;
     if (!CFileSystem::Instance().ReadFile(_name, file)) {
         GetLog().Error("Error: failed to open texture file '%s'!", _name.c_str());
+        ReportFailure(EFailure::MissingGameFile, _name);
         return false;
     }
     // A picture whose header tells its size is decoded when it is first drawn: a scene's pictures
@@ -304,11 +307,13 @@ bool CTexture::FinishRestore(RestoreJob& job)
     bool ok = job.read;
     if (!ok) {
         GetLog().Error("Error: failed to open texture file '%s'!", _file.c_str());
+        ReportFailure(EFailure::MissingGameFile, _file);
     } else if (job.dds) {
         ok = Decode(job.bytes, _file);
     } else {
         for (const std::string& line : job.errors) GetLog().Error("%s", line.c_str());
         ok = job.decoded;
+        if (!ok) ReportFailure(EFailure::DamagedGameFile, _file);
         if (ok) {
             _pixels = std::move(job.pixels);
             _width = float(job.width);
@@ -318,6 +323,7 @@ bool CTexture::FinishRestore(RestoreJob& job)
     if (ok && (_width != width || _height != height)) {
         GetLog().Error("Error: texture file '%s' changed its size while the game ran; it is not read again.",
                        _file.c_str());
+        ReportFailure(EFailure::DamagedGameFile, _file);
         ok = false;
     }
     // The picture keeps the size it was laid out with, whatever happened to the file.

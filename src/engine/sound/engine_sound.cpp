@@ -3,6 +3,7 @@
 #include "engine/base/engine_clock.h"
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_layout.h"
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_log.h"
 #include "engine/base/engine_jobs.h"
 #include "engine/sound/engine_sound_mixer_internal.h"
@@ -258,6 +259,17 @@ int CSoundKeeper::ChannelOf(SoundHandle handle) const
     return _channels[ch].handle == handle ? ch : -1;
 }
 
+namespace {
+
+// A sound file that could not be had, for the player (no output device is no failure of a file).
+void ReportSoundFileFailure(const std::string& file, int error)
+{
+    if (error == serrFileOpen) ReportFailure(EFailure::MissingGameFile, file);
+    else if (error == serrFormat) ReportFailure(EFailure::DamagedGameFile, file);
+}
+
+} // namespace
+
 bool CSoundKeeper::LoadSample(const std::string& alias)
 {
     if (alias.empty() || _samples.count(alias)) return false;
@@ -276,6 +288,7 @@ bool CSoundKeeper::LoadSample(const std::string& alias)
     if (!chunk) {
         GetLog().Error("Error: can't load sample '%s', file '%s'. Error code: %X", alias.c_str(),
                        desc.file_name.c_str(), error);
+        ReportSoundFileFailure(desc.file_name, error);
         return false;
     }
     if (desc.freq >= 100 && desc.freq <= 100000) {
@@ -470,6 +483,7 @@ bool CSoundKeeper::LoadMusic(const std::string& alias)
     if (!voice) {
         GetLog().Error("Error: can't load music '%s', file: '%s'. Error code: %X", alias.c_str(),
                        desc.file_name.c_str(), error);
+        ReportSoundFileFailure(desc.file_name, error);
         return false;
     }
     LoadedMusic& m = _musics[alias];

@@ -142,91 +142,20 @@ TEST(Log, TextShowsAsWrittenNeverAsMarkup)
     EXPECT_EQ(GetLog().GetRecentErrors().back(), "a < b");
 }
 
-TEST(Log, WarningsAndErrorsAreSaidOnStandardErrorToo)
+// Rows stay in the log, whatever their level and words: standard error is the failure reports'.
+TEST(Log, WarningsAndErrorsStayInTheLog)
 {
+    const LogWatch watch;
     ::testing::internal::CaptureStderr();
-    GetLog().Message("%s", "a-message");
     GetLog().Warning("Warning: %s", "a-warning <b>");
-    GetLog().Error("Error: %s", "an-error\x1b[2J");
+    GetLog().Error("Error: failed to open texture file '%s'!", "TEXTURES\\GONE.PNG");
+    GetLog().Error("Error: parse error - File: %s, Line: %d, Source: %s", "Settings\\Bad.xml", 4, "<raw");
     GetLog().ErrorBold("%s", "a-bold-error");
-    GetLog().WarningInLogOnly("%s", "a-quiet-warning");   // in the log, not said
-    // A row that names its place in the source is about the program's workings: the log's alone.
     GetLog().ErrorAt(7, "demo.cpp", "Error: %s", "a-located-error");
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "Zerafine: Warning: a-warning <b>\n"
-                    "Zerafine: Error: an-error?[2J\n"
-                    "Zerafine: a-bold-error\n");
-    const std::string log = ReadTextFile(GetLog().GetPath());
-    EXPECT_NE(log.find("a-quiet-warning"), std::string::npos);
-    EXPECT_NE(log.find("a-located-error<Font Color = DARKGRAY>  [demo.cpp, line 7]"), std::string::npos);
-}
-
-// A failure of a game file is one line that names the file and what to do, once however often the
-// log comes back to it; the rows that follow from it stay in the log, every one of them.
-TEST(Log, EachFailureOfAFileIsSaidOnceInWordsToActOn)
-{
-    CLog& log = GetLog();
-    const std::string more = " (the log " + log.GetPath() + " says more).\n";
-    ::testing::internal::CaptureStderr();
-    for (int i = 0; i < 3; ++i) {
-        log.Error("Error: failed to open texture file '%s'!", "TEXTURES\\GONE.PNG");
-        log.Error("Error: texture %s not found.", "TEXTURES\\GONE.PNG");
-        log.Error("Error: texture %s width less then 1 (%s)", "TEXTURES\\GONE.PNG", "CRenderer::Init");
-        log.Error("Error: texture %s height less then 1 (%s)", "TEXTURES\\GONE.PNG", "CRenderer::Init");
-    }
-    log.Error("Error: failed to create texture %s (error code: 0x%X)", "TEXTURES\\BAD.PNG", 0x80004005u);
-    log.Error("Error: %s", "Unsupported image format");   // the decoder's words
-    log.Error("Error: can't load music '%s', file: '%s'. Error code: %X", "MUS", "Music\\Bad.xm", 6);
-    log.Error("Error: parse error - File: %s, Line: %d, Source: %s", "Settings\\Bad.xml", 4, "<raw <bytes");
-    log.Error("Error: hints not loaded from '%s' (XML parse error!); the game runs without hints.", "Settings\\Bad.xml");
-    // a file of the user's own is no game file to reinstall
-    const std::string users = log.GetPath().substr(0, log.GetPath().rfind('/') + 1) + "Hiscores.xml";
-    log.Error("Error: failed to open XML file '%s'!", users.c_str());
-    // a text parsed from memory names no file: its reader's row is the one that does
-    log.Error("Error: parse error - File: , Line: %d, Source: %s", 1, "<Config <<");
-    log.Error("Error: game settings '%s' cannot be read (XML parse error!); kept as '%s'.", "/u/Config.xml",
-              "/u/Config.xml.bad-1");
-    log.Error("Crush with exception raised: %s (%s)", "boom", "WinMain");
-    log.ErrorBold("Application crushed on stage %d.", 3);
-    log.Error("Error: %s", "texture  not found.");   // a picture without a name: it follows from another failure
-    // what a reader then misses follows from the damaged file too
-    log.Error("Error: sample '%s' not found!", "snd_gone");
-    log.Error("Error: invalid button kind: %d!", 2);
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(said, "Zerafine: the picture \"TEXTURES/GONE.PNG\" is missing or damaged; reinstall the game" + more +
-                        "Zerafine: the picture \"TEXTURES/BAD.PNG\" is missing or damaged; reinstall the game" + more +
-                        "Zerafine: the music \"Music/Bad.xm\" is missing or damaged; reinstall the game" + more +
-                        "Zerafine: the game file \"Settings/Bad.xml\" is damaged (line 4); reinstall the game" + more +
-                        "Zerafine: the file \"" + users + "\" is missing; the game goes on without it" + more +
-                        "Zerafine: Error: game settings '/u/Config.xml' cannot be read (XML parse error!); kept as "
-                        "'/u/Config.xml.bad-1'.\n");
-    const std::string text = ReadTextFile(log.GetPath());
-    EXPECT_EQ(CountOf(text, "TEXTURES\\GONE.PNG width less then 1"), 3u);
-    for (const char* row : {"Unsupported image format", "Source: &lt;raw &lt;bytes", "Application crushed on stage 3."})
-        EXPECT_NE(text.find(row), std::string::npos) << row;
-}
-
-// While a start may still fail, what the player reads waits; a start that fails says only what its
-// own line does not tell, one that goes on says everything.
-TEST(Log, HeldLinesAreSaidUnlessTheFailedStartTellsThem)
-{
-    CLog& log = GetLog();
-    for (const bool failed : {true, false}) {
-        SCOPED_TRACE(failed ? "the start failed" : "the start went on");
-        const std::string file = failed ? "Levels\\F1.xml" : "Levels\\F2.xml";
-        const std::string other = failed ? "Warning: held-one" : "Warning: held-two";
-        ::testing::internal::CaptureStderr();
-        log.HoldPlayerLines();
-        log.Error("Error: failed to open XML file '%s'!", file.c_str());
-        log.Warning("%s", other.c_str());
-        const std::string while_held = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(while_held, "");
-        ::testing::internal::CaptureStderr();
-        log.ReleasePlayerLines(failed ? "level file '" + file + "' cannot be played: error opening xml!" : "");
-        const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.find("is missing; reinstall the game") == std::string::npos, failed) << said;
-        EXPECT_NE(said.find("Zerafine: " + other + "\n"), std::string::npos) << said;
-    }
+    EXPECT_EQ(said, "");
+    for (const char* row : {"a-warning &lt;b&gt;", "GONE.PNG", "Line: 4", "a-bold-error", "a-located-error"})
+        EXPECT_TRUE(watch.Has(row)) << row;
 }
 
 // The log of a run that ended (or crashed) is there after the next start; a link in the log's place
