@@ -513,7 +513,7 @@ int CountProfilesMends(const CXMLFile& doc)
 
 } // namespace
 
-const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends};
+const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends, true};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -546,18 +546,17 @@ bool CProfiles::Load(const std::string& path)
     _path = path;
     _profiles.clear();
     _active.clear();
-    CXMLFile doc;
-    const EPlayerFileRead read = ReadPlayerFile(GetPath(), kProfilesFileKind, doc);
-    if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return false;
-    const int mended = ReadAndMendProfiles(doc, _profiles, _active);
-    // The file as it was stays beside the mended profiles that the next save writes.
-    if (mended > 0) KeepMendedCopy(GetPath(), kProfilesFileKind, read, mended);
-    if (!_active.empty() && !HasProfile(_active)) {
-        GetLog().Error("Active user profile not found.");
-        _active.clear();
-    }
-    if (_active.empty() && !_profiles.empty()) _active = _profiles.begin()->first;
-    return true;
+    const auto take = [this](const CXMLFile& doc) {
+        const int mended = ReadAndMendProfiles(doc, _profiles, _active);
+        if (!_active.empty() && !HasProfile(_active)) {
+            GetLog().Error("Active user profile not found.");
+            _active.clear();
+        }
+        if (_active.empty() && !_profiles.empty()) _active = _profiles.begin()->first;
+        return mended;
+    };
+    const EPlayerFileRead read = LoadPlayerFile(GetPath(), kProfilesFileKind, take, [this] { return Save(); });
+    return read == EPlayerFileRead::Read || read == EPlayerFileRead::Previous;
 }
 
 void WriteProfilesDocument(CXMLFile& doc, const std::map<std::string, CProfile>& profiles, const std::string& active)

@@ -51,7 +51,7 @@ public:
     // Reads "Profiles.xml" of the user folder, or the file of the path; Save writes where the last
     // Load read (the user folder's file when none did). False when there is no file or it cannot be
     // read: then there are no profiles. A file that cannot be read is logged and moved aside, never
-    // overwritten.
+    // overwritten; profiles read from the previous version, or mended, are written back at once.
     bool Load();
     bool Load(const std::string& path);
     // Writes every profile; false (logged) when the file could not be written, the old one kept.
