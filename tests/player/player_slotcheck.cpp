@@ -262,8 +262,8 @@ TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
 }
 
 // Names read from the file get the checks of a typed name: one a player could not type (far too
-// long, control characters, refused punctuation, another profile's name in another case) is read
-// under a name that passes them, keeps its game, stays the active player, and the file is kept.
+// long, control characters, refused punctuation) is read under a name that passes them, keeps its
+// game, stays the active player, and the file is kept. A name in other letters is another player's.
 TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
 {
     const std::string path = dir / "Profiles.xml";
@@ -279,16 +279,44 @@ TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
     std::vector<std::string> names;
     profiles.GetNames(names);
     const std::string cut(kMaxProfileNameLength - 4, 'W');
-    EXPECT_EQ(names, (std::vector<std::string>{"ANN 2", "Ann", "Bob", "Player", cut, "abc"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ANN", "Ann", "Bob", "Player", cut, "abc"}));
     for (const std::string& name : names) EXPECT_TRUE(IsValidProfileName(name)) << name;
     EXPECT_EQ(profiles.GetActiveName(), cut);
     EXPECT_EQ(profiles.GetProfile(cut).GetGame(kCurrentGameSlot).level, 4);
     EXPECT_TRUE(log.Has("profile name \"" + std::string(40, 'W') + "...\" is not a name a player could type; it is read as \"" +
                         cut + "\"."))
         << log.Text();
-    EXPECT_TRUE(log.Has("profile name \"ANN\" is not a name a player could type; it is read as \"ANN 2\"."));
-    EXPECT_TRUE(log.Has("held 4 value(s) the game cannot use"));
+    EXPECT_FALSE(log.Has("profile name \"ANN\"")) << log.Text();
+    EXPECT_TRUE(log.Has("held 3 value(s) the game cannot use"));
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
+// Names compare byte for byte, case included: "Bob" and "bob" are two players, both read with their
+// games; the file is no damage and does not give way to its previous version.
+TEST_F(SlotCheck, NamesThatDifferOnlyInCaseAreTwoPlayers)
+{
+    const std::string path = dir / "Profiles.xml";
+    const auto game = [](int level) {
+        return "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"" + std::to_string(level) +
+               "\"/>";
+    };
+    WriteText(PreviousVersionPath(path),
+              "<Profiles active_user=\"Bob\"><Profile name=\"Bob\">" + game(2) + "</Profile></Profiles>");
+    const std::string text = "<Profiles active_user=\"bob\"><Profile name=\"Bob\">" + game(3) +
+                             "</Profile><Profile name=\"bob\">" + game(7) + "</Profile></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    std::vector<std::string> names;
+    profiles.GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Bob", "bob"}));
+    EXPECT_EQ(profiles.GetActiveName(), "bob");
+    EXPECT_EQ(profiles.GetProfile("Bob").GetGame(kCurrentGameSlot).level, 3);
+    EXPECT_EQ(profiles.GetProfile("bob").GetGame(kCurrentGameSlot).level, 7);
+    EXPECT_FALSE(log.Has("Warning")) << log.Text();
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-1"));
+    EXPECT_EQ(ReadTextFile(path), text);
 }
 
 TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
