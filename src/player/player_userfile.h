@@ -61,8 +61,8 @@ EPlayerFileRead LoadPlayerFile(const std::string& path, const PlayerFileKind& ki
 // Writes the document scrambled to the path, atomically (a temporary file renamed over the old one).
 // The file it replaces becomes the previous version only when it reads clean (the program's own
 // save): one that needs mending is copied aside and one that does not read is moved aside, and
-// neither ever takes the previous version's place. When the previous version does not read clean
-// after all, or the file replaced was damaged, the file just written becomes the previous version
-// as well (one that was there is copied aside first). False when the document could not be written;
-// the old file then stays as it was.
+// neither ever takes the previous version's place. Then, unless the previous version reads clean,
+// the file just written becomes the previous version as well when there was one (it is copied aside
+// first) or the file replaced was damaged: after a mend both read clean. False when the document
+// could not be written; the old file then stays as it was.
 bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);
