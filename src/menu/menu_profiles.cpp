@@ -340,20 +340,15 @@ void SelectActiveProfile(CUser& user)
 
 bool CreateFirstProfile(CUser& user, const std::string& name)
 {
-    // A profile stored under the same name apart from case is the one meant.
-    std::string stored = name;
-    if (!g_Profiles.HasProfile(stored)) {
-        for (const auto& [existing, profile] : g_Profiles.GetProfiles())
-            if (SameProfileName(existing, name)) stored = existing;
-    }
-    const bool created = !g_Profiles.HasProfile(stored);
-    if (created && !IsValidProfileName(stored)) {
+    // A profile stored under exactly that name is the one meant.
+    const bool created = !g_Profiles.HasProfile(name);
+    if (created && !IsValidProfileName(name)) {
         GetLog().Error("Error: \"%s\" cannot be a profile name.", name.c_str());
         return false;
     }
     StoreUserWhileProfileExists(user);
-    if (created) g_Profiles.AddProfile(stored);
-    g_Profiles.SetActive(stored);
+    if (created) g_Profiles.AddProfile(name);
+    g_Profiles.SetActive(name);
     g_Profiles.Save();
     BecomeActiveProfile(user);
     return true;

@@ -30,8 +30,8 @@ std::optional<int32_t> ReadNumber(const CXMLNode& node, const char* name, int de
     int value = def;
     const ENumberRead read = ReadWholeNumber(node, name, def, value);
     if (read != ENumberRead::Malformed && value >= low) return value;
-    GetLog().Warning("Warning: hiscores, %s: %s %s is %s; it is left out.", where.c_str(), name,
-                     QuotedAttribute(node, name).c_str(), read == ENumberRead::Malformed ? "not a whole number" : "out of range");
+    MendLine("Warning: hiscores, %s: %s %s is %s; it is left out.", where.c_str(), name,
+             QuotedAttribute(node, name).c_str(), read == ENumberRead::Malformed ? "not a whole number" : "out of range");
     ++refused;
     return std::nullopt;
 }
@@ -105,9 +105,21 @@ int ReadHiscoresDocument(const CXMLFile& doc, std::map<int32_t, CHiscores::Episo
     return refused;
 }
 
+namespace {
+
+int CountHiscoresMends(const CXMLFile& doc)
+{
+    std::map<int32_t, CHiscores::Episode> episodes;
+    HiscoreTable champions;
+    return ReadHiscoresDocument(doc, episodes, champions);
+}
+
+} // namespace
+
 // Hiscore rows stand alone: a file with a row the game cannot use is read without it (the rest is
-// newer than any previous version), so the file is not weighed against its previous version.
-const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores", nullptr};
+// newer than any previous version), so the file does not give way to its previous version; it never
+// becomes the previous version itself either.
+const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores", &CountHiscoresMends, false};
 
 CHiscores::CHiscores()
 {
@@ -135,26 +147,22 @@ bool CHiscores::Load(const std::string& path)
     _path = path;
     Clear();
     _saved = true;
+    const EPlayerFileRead read = LoadPlayerFile(
+        GetPath(), kHiscoresFileKind, [this](const CXMLFile& doc) { return ReadHiscoresDocument(doc, _episodes, _champions); },
+        [this] {
+            _saved = false;
+            return Save();
+        });
+    if (read != EPlayerFileRead::Missing) return read != EPlayerFileRead::Damaged;
+    // The tables the game folder ships, from the package or the loose file.
+    ByteVector bytes;
+    if (!CFileSystem::Instance().ReadFile(kHiscoresFile, bytes)) return false;
     CXMLFile doc;
-    const EPlayerFileRead read = ReadPlayerFile(GetPath(), kHiscoresFileKind, doc);
-    switch (read) {
-    case EPlayerFileRead::Damaged: return false;
-    case EPlayerFileRead::Read:
-    case EPlayerFileRead::Previous: break;
-    case EPlayerFileRead::Missing: {
-        // The tables the game folder ships, from the package or the loose file.
-        ByteVector bytes;
-        if (!CFileSystem::Instance().ReadFile(kHiscoresFile, bytes)) return false;
-        if (!ParsePlayerFile(bytes, false, "Hiscores", doc)) {
-            GetLog().Error("Error: the game folder's hiscores file cannot be read.");
-            return false;
-        }
-        break;
+    if (!ParsePlayerFile(bytes, false, "Hiscores", doc)) {
+        GetLog().Error("Error: the game folder's hiscores file cannot be read.");
+        return false;
     }
-    }
-    const int refused = ReadHiscoresDocument(doc, _episodes, _champions);
-    // The file as it was stays beside the tables that the next save writes without those rows.
-    if (refused > 0 && read != EPlayerFileRead::Missing) KeepMendedCopy(GetPath(), kHiscoresFileKind, read, refused);
+    ReadHiscoresDocument(doc, _episodes, _champions);
     return true;
 }
 

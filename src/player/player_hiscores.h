@@ -39,7 +39,8 @@ public:
     // Reads "Hiscores.xml" of the user folder (or the file of the path), else the one of the game
     // folder; Save writes where the last Load read (the user folder's file when none did). False when
     // there is none or it cannot be read: the tables are then empty. A damaged file is moved aside
-    // (the game folder's copy never).
+    // (the game folder's copy never); tables read from the previous version, or without rows the game
+    // cannot use, are written back at once.
     bool Load();
     bool Load(const std::string& path);
     // Writes the tables when something was filed since they were read or written; true when the

@@ -265,16 +265,6 @@ void ReadSettings(NumberReader& in, const CXMLNode& node, CProfileSettings& s)
     }
 }
 
-// Windows-1252 letters folded to lower case.
-unsigned char FoldCase(unsigned char c)
-{
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    if (c == 0x8A || c == 0x8C || c == 0x8E) return static_cast<unsigned char>(c + 16);
-    if (c == 0x9F) return 0xFF;
-    return c;
-}
-
 bool IsPrintableCp1252(unsigned char c)
 {
     if (c < 0x20 || c == 0x7F) return false;
@@ -295,22 +285,13 @@ bool IsValidProfileName(const std::string& name)
     return true;
 }
 
-bool SameProfileName(const std::string& a, const std::string& b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return FoldCase(static_cast<unsigned char>(x)) == FoldCase(static_cast<unsigned char>(y));
-           });
-}
-
 namespace {
 
-// A name read from the file is kept when a player could have typed it: a valid name that no other
-// profile read before holds in another case.
+// A name read from the file is kept when a player could have typed it and no profile read before
+// holds it (names compare byte for byte, case included).
 bool AcceptableReadName(const std::string& name, const std::map<std::string, CProfile>& profiles)
 {
-    if (!IsValidProfileName(name)) return false;
-    return std::none_of(profiles.begin(), profiles.end(),
-                        [&](const auto& entry) { return SameProfileName(entry.first, name); });
+    return IsValidProfileName(name) && profiles.count(name) == 0;
 }
 
 // The name without the characters a player cannot type, cut to the longest name; "Player" when
@@ -513,7 +494,7 @@ int CountProfilesMends(const CXMLFile& doc)
 
 } // namespace
 
-const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends};
+const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends, true};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -546,18 +527,17 @@ bool CProfiles::Load(const std::string& path)
     _path = path;
     _profiles.clear();
     _active.clear();
-    CXMLFile doc;
-    const EPlayerFileRead read = ReadPlayerFile(GetPath(), kProfilesFileKind, doc);
-    if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return false;
-    const int mended = ReadAndMendProfiles(doc, _profiles, _active);
-    // The file as it was stays beside the mended profiles that the next save writes.
-    if (mended > 0) KeepMendedCopy(GetPath(), kProfilesFileKind, read, mended);
-    if (!_active.empty() && !HasProfile(_active)) {
-        GetLog().Error("Active user profile not found.");
-        _active.clear();
-    }
-    if (_active.empty() && !_profiles.empty()) _active = _profiles.begin()->first;
-    return true;
+    const auto take = [this](const CXMLFile& doc) {
+        const int mended = ReadAndMendProfiles(doc, _profiles, _active);
+        if (!_active.empty() && !HasProfile(_active)) {
+            GetLog().Error("Active user profile not found.");
+            _active.clear();
+        }
+        if (_active.empty() && !_profiles.empty()) _active = _profiles.begin()->first;
+        return mended;
+    };
+    const EPlayerFileRead read = LoadPlayerFile(GetPath(), kProfilesFileKind, take, [this] { return Save(); });
+    return read == EPlayerFileRead::Read || read == EPlayerFileRead::Previous;
 }
 
 void WriteProfilesDocument(CXMLFile& doc, const std::map<std::string, CProfile>& profiles, const std::string& active)
@@ -622,9 +602,7 @@ bool CProfiles::SetActive(const std::string& name)
 
 bool CProfiles::AddProfile(const std::string& name)
 {
-    if (!IsValidProfileName(name)) return false;
-    for (const auto& entry : _profiles)
-        if (SameProfileName(entry.first, name)) return false;
+    if (!IsValidProfileName(name) || HasProfile(name)) return false;
     _profiles.emplace(name, CProfile(name));
     if (_active.empty()) _active = name;
     return true;

@@ -17,8 +17,6 @@ constexpr size_t kMaxProfileNameLength = 100;
 // printable character of the fonts' code page that is not one of the punctuation characters the
 // name entry refuses (which include both path separators).
 bool IsValidProfileName(const std::string& name);
-// Names compare without regard to case (of the letters of the fonts' code page) for duplicates.
-bool SameProfileName(const std::string& a, const std::string& b);
 
 class CProfile : public CProfileSettings {
 public:
@@ -51,7 +49,7 @@ public:
     // Reads "Profiles.xml" of the user folder, or the file of the path; Save writes where the last
     // Load read (the user folder's file when none did). False when there is no file or it cannot be
     // read: then there are no profiles. A file that cannot be read is logged and moved aside, never
-    // overwritten.
+    // overwritten; profiles read from the previous version, or mended, are written back at once.
     bool Load();
     bool Load(const std::string& path);
     // Writes every profile; false (logged) when the file could not be written, the old one kept.
@@ -70,8 +68,8 @@ public:
     const std::string& GetActiveName() const { return _active; }
 
     // A new profile with default settings and no slots; the first one becomes active. False, and
-    // nothing changes, for a name that IsValidProfileName refuses or that equals a stored name
-    // without regard to case.
+    // nothing changes, for a name that IsValidProfileName refuses or that is stored already (names
+    // compare byte for byte, case included: "Bob" and "bob" are two players).
     bool AddProfile(const std::string& name);
     // Removes the profile; when it was active, the first remaining one becomes active (none when
     // none is left). False, and nothing changes, for a name that is not stored.

@@ -63,6 +63,40 @@ bool ReadCleanPrevious(const std::string& path, const PlayerFileKind& kind, CXML
     return ParsePlayerFile(bytes, kind.plain_allowed, kind.root, doc);
 }
 
+bool PreviousReadsClean(const std::string& path, const PlayerFileKind& kind)
+{
+    CXMLFile unused;
+    return ReadCleanPrevious(path, kind, unused);
+}
+
+// After a read that had to mend or leave out `count` values: the file that was read (the previous
+// version for EPlayerFileRead::Previous) is copied aside as it was, with a log line naming the copy.
+void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count)
+{
+    const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(path) : path;
+    const std::string copy = KeepCopyAside(read_path);
+    GetLog().Warning("Warning: %s file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.", kind.what,
+                     read_path.c_str(), count, copy.empty() ? "" : ", the file as it was is kept as '", copy.c_str(),
+                     copy.empty() ? "" : "'");
+}
+
+// The bytes just written to the path become its previous version too; a previous version that is
+// there is copied aside first, and stays when it cannot be.
+void KeepWrittenAsPrevious(const std::string& path, const PlayerFileKind& kind, const ByteVector& bytes)
+{
+    const std::string previous = PreviousVersionPath(path);
+    if (FileExists(previous) && KeepCopyAside(previous).empty()) {
+        GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
+        return;
+    }
+    if (!CFileSystem::WriteFile(previous, bytes)) {
+        GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
+        return;
+    }
+    GetLog().Message("The %s file '%s' is kept as its previous version '%s' as well.", kind.what, path.c_str(),
+                     previous.c_str());
+}
+
 } // namespace
 
 void MendLine(const char* format, ...)
@@ -101,6 +135,7 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
     const std::string previous = PreviousVersionPath(path);
     if (exists) {
         if (ReadAsKind(path, kind, bytes, doc)) {
+            if (!kind.prefers_clean_previous) return EPlayerFileRead::Read;
             const int mends = CountMends(kind, doc);
             // The last good save serves better than values the game would have to make up.
             if (mends == 0 || !ReadCleanPrevious(path, kind, doc)) return EPlayerFileRead::Read;
@@ -131,33 +166,51 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
     return EPlayerFileRead::Previous;
 }
 
+EPlayerFileRead LoadPlayerFile(const std::string& path, const PlayerFileKind& kind,
+                               const std::function<int(const CXMLFile&)>& take, const std::function<bool()>& save)
+{
+    CXMLFile doc;
+    const EPlayerFileRead read = ReadPlayerFile(path, kind, doc);
+    if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return read;
+    const int mended = take(doc);
+    if (mended > 0) KeepMendedCopy(path, kind, read, mended);
+    // What the game goes on from is the player's data now: on disk at once, not at the next save.
+    if (read == EPlayerFileRead::Previous || mended > 0) save();
+    return read;
+}
+
 bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc)
 {
     if (path.empty()) {
         GetLog().Warning("Warning: player file not saved: there is no user folder.");
         return false;
     }
-    // The file being replaced is the last good save: it is kept as the previous version, unless it
-    // was damaged on disk since it was read (it is moved aside), or it needs mending while the
-    // previous version reads clean (it is copied aside); the older previous version then stays.
+    // The file being replaced is kept as the previous version only when it reads clean: the program's
+    // own last save. One damaged on disk is moved aside; one that needs mending is copied aside.
+    bool rotated = false;
+    bool replaced_damaged = false;
     if (FileExists(path)) {
         ByteVector old;
         CXMLFile check;
-        if (ReadAsKind(path, kind, old, check)) {
-            CXMLFile previous;
-            if (CountMends(kind, check) > 0 && ReadCleanPrevious(path, kind, previous)) {
-                // A file that needed mending never takes the place of a clean previous version.
-                const std::string copy = KeepCopyAside(path);
-                GetLog().Warning("Warning: %s file '%s' needs mending%s%s%s; the previous version stays as it is.",
-                                 kind.what, path.c_str(), copy.empty() ? "" : " (kept as '", copy.c_str(),
-                                 copy.empty() ? "" : "')");
-            } else if (!CFileSystem::WriteFile(PreviousVersionPath(path), old)) {
-                GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
-            }
-        } else {
+        if (!ReadAsKind(path, kind, old, check)) {
             const std::string aside = KeepAsideUnreadable(path);
             LogKeptAside(path, kind, aside);
             ReportFailure(EFailure::DamagedUserFile, path, aside);
+            replaced_damaged = true;
+        } else if (CountMends(kind, check) == 0) {
+            rotated = CFileSystem::WriteFile(PreviousVersionPath(path), old);
+            if (!rotated) GetLog().Warning("Warning: the previous version of the %s file could not be kept.", kind.what);
+        } else {
+            replaced_damaged = true;
+            const std::string copy = KeepCopyAside(path);
+            if (PreviousReadsClean(path, kind))
+                GetLog().Warning("Warning: %s file '%s' needs mending%s%s%s; the previous version stays as it is.",
+                                 kind.what, path.c_str(), copy.empty() ? "" : " (kept as '", copy.c_str(),
+                                 copy.empty() ? "" : "')");
+            else
+                GetLog().Message("The %s file '%s' needs mending%s%s%s; it does not become the previous version.",
+                                 kind.what, path.c_str(), copy.empty() ? "" : " (kept as '", copy.c_str(),
+                                 copy.empty() ? "" : "')");
         }
     }
     ByteVector bytes;
@@ -166,14 +219,9 @@ bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const 
     ScrambleBytes(bytes.data(), static_cast<uint32_t>(bytes.size()));
     const bool saved = CFileSystem::WriteFile(path, bytes);
     NoteUserFileSave(saved);
+    // After a mend there is a clean previous version at once: the file just written, unless a clean
+    // one is there (a first save of all, with nothing before it, keeps none).
+    if (saved && !rotated && (replaced_damaged || FileExists(PreviousVersionPath(path))) && !PreviousReadsClean(path, kind))
+        KeepWrittenAsPrevious(path, kind, bytes);
     return saved;
-}
-
-void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count)
-{
-    const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(path) : path;
-    const std::string copy = KeepCopyAside(read_path);
-    GetLog().Warning("Warning: %s file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.", kind.what,
-                     read_path.c_str(), count, copy.empty() ? "" : ", the file as it was is kept as '", copy.c_str(),
-                     copy.empty() ? "" : "'");
 }

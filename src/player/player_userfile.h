@@ -6,6 +6,7 @@
 #include "engine/base/engine_filesys.h"
 #include "engine/base/engine_log.h"
 
+#include <functional>
 #include <string>
 
 class CXMLFile;
@@ -17,6 +18,9 @@ struct PlayerFileKind {
     const char* what;      // the file's content in log lines ("profiles", "hiscores")
     // How many values a read of the document would have to mend or leave out (0: it reads clean).
     int (*count_mends)(const CXMLFile& doc);
+    // A file that reads but needs mending gives way to a previous version that reads clean (else it
+    // is read mended: what it holds besides is newer than any previous version).
+    bool prefers_clean_previous;
 };
 extern const PlayerFileKind kProfilesFileKind;
 extern const PlayerFileKind kHiscoresFileKind;
@@ -42,16 +46,23 @@ bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* ro
 // and moved aside ("<path>.bad-<n>") so that no later save overwrites it. When the file is damaged
 // or missing, the previous version that a save kept ("<path>.prev") is read in its place (logged).
 // A file that reads but holds values that need mending gives way to a previous version that reads
-// clean: the file is copied aside as it was, and both are named in the log.
+// clean, for a kind that prefers it: the file is copied aside as it was, and both are named in the log.
 EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc);
 
-// Writes the document scrambled to the path, atomically (a temporary file renamed over the old one).
-// The file it replaces becomes the previous version when it reads as a file of its kind, unless it
-// needs mending and the previous version reads clean: then it is copied aside and the previous
-// version stays. One that does not read is moved aside instead, and the previous version stays.
-// False when the document could not be written; the old file then stays as it was.
-bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);
+// Reads the file as ReadPlayerFile does and hands the document to `take`, which reads it into memory
+// and returns how many values it had to mend or leave out (the file read is then copied aside as it
+// was, with a log line naming the copy). Whenever memory then holds other than the file on disk (the
+// previous version was read, or values were mended), `save` writes it at once, so that the file reads
+// clean again and the writer keeps a clean previous version beside it. Neither is called when there
+// is nothing to read (EPlayerFileRead::Missing, EPlayerFileRead::Damaged).
+EPlayerFileRead LoadPlayerFile(const std::string& path, const PlayerFileKind& kind,
+                               const std::function<int(const CXMLFile&)>& take, const std::function<bool()>& save);
 
-// After a read that had to mend or leave out `count` values: the file that was read (the previous
-// version for EPlayerFileRead::Previous) is copied aside as it was, with a log line naming the copy.
-void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count);
+// Writes the document scrambled to the path, atomically (a temporary file renamed over the old one).
+// The file it replaces becomes the previous version only when it reads clean (the program's own
+// save): one that needs mending is copied aside and one that does not read is moved aside, and
+// neither ever takes the previous version's place. Then, unless the previous version reads clean,
+// the file just written becomes the previous version as well when there was one (it is copied aside
+// first) or the file replaced was damaged: after a mend both read clean. False when the document
+// could not be written; the old file then stays as it was.
+bool WritePlayerFile(const std::string& path, const PlayerFileKind& kind, const CXMLFile& doc);

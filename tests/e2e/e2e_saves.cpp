@@ -87,8 +87,9 @@ TEST_F(Program, ASavedGameWithValuesOutOfRangeIsMendedAndContinues)
 }
 
 // A profile that reads but needs mending (lives "NaN", a score below 0) beside a clean previous
-// version: the start takes the previous version, naming both, keeps the file as it was, and Continue
-// plays Ann's game with her lives and score; no save puts the file in the previous version's place.
+// version: the start takes the previous version, naming both, keeps the file as it was and writes
+// the previous version's profiles in its place at once, and Continue plays Ann's game with her lives
+// and score; no save puts the file in the previous version's place.
 TEST_F(Program, AProfileThatNeedsMendingGivesWayToItsCleanPreviousVersion)
 {
     WriteText(UserFile("Config.xml"), kNoLogo);
@@ -110,9 +111,9 @@ TEST_F(Program, AProfileThatNeedsMendingGivesWayToItsCleanPreviousVersion)
                                   path + ".bad-1'.",
                               "Warning: the previous version '" + previous +
                                   "' of the profiles file reads clean and is read instead.",
-                              "Initializing level 4 in episode 1...", "Start cross-state: crsPauseToMenu",
                               "Warning: profiles file '" + path + "' needs mending (kept as '" + path +
                                   ".bad-1'); the previous version stays as it is.",
+                              "Initializing level 4 in episode 1...", "Start cross-state: crsPauseToMenu",
                               "Exit game: shutdown normally."}))
         << log;
     EXPECT_EQ(log.find("lives \"NaN\""), std::string::npos) << log;
@@ -180,7 +181,7 @@ TEST_F(Program, AFinishedLevelNearTheLimitsSavesWhatTheNextStartReadsCleanly)
 
 // Two finished levels leave the profiles and the hiscores with the versions before them; both
 // files damaged, the next start reads those versions (no first-player dialog), keeps the damaged
-// copies, and saves Ann's game again.
+// copies, and writes both files again: the hiscores too, although nothing was filed into them.
 TEST_F(Program, DamagedProfilesAndHiscoresGiveWayToTheirPreviousVersions)
 {
     WriteText(UserFile("Config.xml"), kNoLogo);
@@ -214,6 +215,8 @@ TEST_F(Program, DamagedProfilesAndHiscoresGiveWayToTheirPreviousVersions)
     ASSERT_TRUE(saved.Load(UserFile("Profiles.xml")));
     EXPECT_GE(SavedGame(saved).level, 3);
     EXPECT_GE(SavedGame(saved).score, 777);
+    // Read on their own, not through their previous versions.
+    for (const char* name : {"Profiles.xml", "Hiscores.xml"}) EXPECT_TRUE(std::filesystem::exists(UserFile(name))) << name;
     CHiscores tables;
     ASSERT_TRUE(tables.Load(UserFile("Hiscores.xml")));
     HiscoreRow best;

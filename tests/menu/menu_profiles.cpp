@@ -365,12 +365,17 @@ TEST_F(Profiles, TheFirstProfileIsCreatedStoredAndLoaded)
     EXPECT_EQ(g_refreshed, 1);
     EXPECT_EQ(g_synced, 1);
 
-    // The same name in other letters is the stored profile; the old user's game is kept first.
+    // The same name in other letters is another player, made anew; the old user's game is kept
+    // first, and the name exactly as stored is that profile again.
     g_User.SetLevel(3);
     ASSERT_TRUE(CreateFirstProfile(g_User, "DANA"));
+    EXPECT_EQ(g_User.GetName(), "DANA");
+    EXPECT_EQ(g_User.GetLevel(), CGameSlot().level) << "a fresh game";
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"DANA", "Dana"}));
+    ASSERT_TRUE(CreateFirstProfile(g_User, "Dana"));
     EXPECT_EQ(g_User.GetName(), "Dana");
-    EXPECT_EQ(StoredNames(), std::vector<std::string>{"Dana"});
     EXPECT_EQ(g_User.GetLevel(), 3);
+    EXPECT_EQ(StoredNames(), (std::vector<std::string>{"DANA", "Dana"}));
     // A name no profile may have changes nothing.
     zftest::LogWatch log;
     EXPECT_FALSE(CreateFirstProfile(g_User, "   "));

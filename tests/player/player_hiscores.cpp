@@ -1,9 +1,11 @@
 // Hiscores: filing rows into the level and champion tables, the file and its faults.
 #include "player/player_test_util.h"
 
+#include "settings/main_userfiles.h"
 #include "support/test_support.h"
 
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -210,6 +212,67 @@ TEST_F(Hiscores, RowsWithValuesTheGameCannotUseAreLeftOutAndTheFileIsKept)
                              "held 5 value(s) the game cannot use; they are mended, the file as it was is kept as"})
         EXPECT_TRUE(log.Has(line)) << line << "\n" << log.Text();
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), Scrambled(xml));
+}
+
+// Tables read from the previous version (the file damaged or missing), or read without rows the game
+// cannot use, are written back at once: the file and its previous version read clean, the file as
+// it was is kept aside, and a later start reads the tables without a word.
+TEST_F(Hiscores, TablesReadFromThePreviousVersionOrMendedAreWrittenBackAtOnce)
+{
+    const std::string path = dir / "Hiscores.xml";
+    const std::string previous = PreviousVersionPath(path);
+    const std::string garbage = "a disk that lost its sectors";
+    const std::string bad_row = Scrambled("<Hiscores><Champions><Score><Result name=\"A\" score=\"NaN\"/>"
+                                          "<Result name=\"Ann\" score=\"100\"/></Score></Champions></Hiscores>");
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::vector<std::pair<std::string, std::string>> kept;   // file, what it holds
+    };
+    const Case cases[] = {
+        {"a damaged file", [&] { WriteText(path, garbage); }, {{path + ".bad-1", garbage}}},
+        {"a missing file", [&] { std::filesystem::remove(path); }, {}},
+        {"a row the game cannot use, no previous version",
+         [&] {
+             WriteText(path, bad_row);
+             std::filesystem::remove(previous);
+         },
+         {{path + ".bad-1", bad_row}}},
+        {"a row the game cannot use, in the previous version too",
+         [&] {
+             WriteText(path, bad_row);
+             WriteText(previous, bad_row);
+         },
+         {{path + ".bad-1", bad_row}, {previous + ".bad-1", bad_row}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path());
+        {
+            CHiscores h;
+            h.Load(path);
+            h.AddChampion(httScore, HiscoreRow{"Ann", 100});
+            ASSERT_TRUE(h.Save());
+            h.AddChampion(httScore, HiscoreRow{"Bob", 200});
+            ASSERT_TRUE(h.Save());   // Ann alone is the previous version
+        }
+        c.damage();
+        CHiscores h;
+        ASSERT_TRUE(h.Load(path));
+        EXPECT_EQ(h.GetChampionTable(httScore).rows, (Rows{{"Ann", 100}}));
+        EXPECT_TRUE(h.IsSaved());
+        for (const std::string& file : {path, previous}) {
+            SCOPED_TRACE(file);
+            LogWatch later;
+            CHiscores back;
+            ASSERT_TRUE(back.Load(file));
+            EXPECT_EQ(back.GetChampionTable(httScore).rows, (Rows{{"Ann", 100}}));
+            EXPECT_FALSE(later.Has("Warning")) << later.Text();
+            EXPECT_FALSE(later.Has("Error")) << later.Text();
+        }
+        for (const auto& [file, text] : c.kept) EXPECT_EQ(ReadTextFile(file), text) << file;
+    }
 }
 
 TEST_F(Hiscores, DamagedFilesAndTheGameFolderCopy)

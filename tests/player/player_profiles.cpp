@@ -274,12 +274,12 @@ TEST(Profiles, NamesAreCheckedBeforeTheyAreStored)
         EXPECT_EQ(p.AddProfile(r.name), r.accepted);
         EXPECT_EQ(p.GetProfiles().size(), r.accepted ? 1u : 0u);
     }
-    // Duplicates regardless of case, also of the accented letters.
+    // A stored name is refused again; names in other letters are other players.
     CProfiles p;
     ASSERT_TRUE(p.AddProfile("Ren\xE9"));
-    for (const char* dup : {"Ren\xE9", "REN\xC9", "ren\xE9"}) EXPECT_FALSE(p.AddProfile(dup)) << dup;
-    EXPECT_TRUE(p.AddProfile("Rene"));
-    EXPECT_EQ(p.GetProfiles().size(), 2u);
+    EXPECT_FALSE(p.AddProfile("Ren\xE9"));
+    for (const char* other : {"REN\xC9", "ren\xE9", "Rene"}) EXPECT_TRUE(p.AddProfile(other)) << other;
+    EXPECT_EQ(p.GetProfiles().size(), 4u);
 }
 
 TEST(Profiles, AWriteThatFailsKeepsTheOldFile)

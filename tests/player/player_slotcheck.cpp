@@ -9,6 +9,7 @@
 #include <climits>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 using namespace player_test;
 
@@ -261,8 +262,8 @@ TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
 }
 
 // Names read from the file get the checks of a typed name: one a player could not type (far too
-// long, control characters, refused punctuation, another profile's name in another case) is read
-// under a name that passes them, keeps its game, stays the active player, and the file is kept.
+// long, control characters, refused punctuation) is read under a name that passes them, keeps its
+// game, stays the active player, and the file is kept. A name in other letters is another player's.
 TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
 {
     const std::string path = dir / "Profiles.xml";
@@ -278,16 +279,44 @@ TEST_F(SlotCheck, NamesAPlayerCouldNotTypeAreMended)
     std::vector<std::string> names;
     profiles.GetNames(names);
     const std::string cut(kMaxProfileNameLength - 4, 'W');
-    EXPECT_EQ(names, (std::vector<std::string>{"ANN 2", "Ann", "Bob", "Player", cut, "abc"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"ANN", "Ann", "Bob", "Player", cut, "abc"}));
     for (const std::string& name : names) EXPECT_TRUE(IsValidProfileName(name)) << name;
     EXPECT_EQ(profiles.GetActiveName(), cut);
     EXPECT_EQ(profiles.GetProfile(cut).GetGame(kCurrentGameSlot).level, 4);
     EXPECT_TRUE(log.Has("profile name \"" + std::string(40, 'W') + "...\" is not a name a player could type; it is read as \"" +
                         cut + "\"."))
         << log.Text();
-    EXPECT_TRUE(log.Has("profile name \"ANN\" is not a name a player could type; it is read as \"ANN 2\"."));
-    EXPECT_TRUE(log.Has("held 4 value(s) the game cannot use"));
+    EXPECT_FALSE(log.Has("profile name \"ANN\"")) << log.Text();
+    EXPECT_TRUE(log.Has("held 3 value(s) the game cannot use"));
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
+}
+
+// Names compare byte for byte, case included: "Bob" and "bob" are two players, both read with their
+// games; the file is no damage and does not give way to its previous version.
+TEST_F(SlotCheck, NamesThatDifferOnlyInCaseAreTwoPlayers)
+{
+    const std::string path = dir / "Profiles.xml";
+    const auto game = [](int level) {
+        return "<Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"" + std::to_string(level) +
+               "\"/>";
+    };
+    WriteText(PreviousVersionPath(path),
+              "<Profiles active_user=\"Bob\"><Profile name=\"Bob\">" + game(2) + "</Profile></Profiles>");
+    const std::string text = "<Profiles active_user=\"bob\"><Profile name=\"Bob\">" + game(3) +
+                             "</Profile><Profile name=\"bob\">" + game(7) + "</Profile></Profiles>";
+    WriteText(path, text);
+    CProfiles profiles;
+    LogWatch log;
+    ASSERT_TRUE(profiles.Load(path));
+    std::vector<std::string> names;
+    profiles.GetNames(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"Bob", "bob"}));
+    EXPECT_EQ(profiles.GetActiveName(), "bob");
+    EXPECT_EQ(profiles.GetProfile("Bob").GetGame(kCurrentGameSlot).level, 3);
+    EXPECT_EQ(profiles.GetProfile("bob").GetGame(kCurrentGameSlot).level, 7);
+    EXPECT_FALSE(log.Has("Warning")) << log.Text();
+    EXPECT_FALSE(std::filesystem::exists(path + ".bad-1"));
+    EXPECT_EQ(ReadTextFile(path), text);
 }
 
 TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
@@ -309,9 +338,10 @@ TEST_F(SlotCheck, AMendedFileIsKeptAsItWasAndTheProfileKeepsItsGame)
                         ".bad-1'"))
         << log.Text();
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
-    EXPECT_EQ(ReadTextFile(path), text);
-    // Loaded again before a save, the same copy serves.
+    // The mend is written at once: loaded again, the file reads as mended and needs no second copy.
+    EXPECT_NE(ReadTextFile(path), text);
     ASSERT_TRUE(profiles.Load(path));
+    EXPECT_EQ(profiles.GetProfile("Ann").GetGame(kCurrentGameSlot).level, 11);
     EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
 }
 
@@ -393,10 +423,9 @@ std::string ReplacedAll(std::string text, const std::string& from, const std::st
     return text;
 }
 
-// Whatever a read would mend, drop or refuse counts when the file is weighed: the clean previous
-// version is read, the damaged file is kept as it was, and two saves later the clean progress is
-// still in the file. Read without a previous version, the damaged file says what it mends.
-TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
+// The game of kGameInALevel as the checks meet it: its level file, the ball types, the shop's
+// constructions and the citizens.
+void UseTheSavedLevel(const TempDir& dir)
 {
     WriteText(dir / "Level.xml", kSavedLevelFile);
     std::vector<std::string> level_files(12);
@@ -407,46 +436,55 @@ TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
                                            "<ResConstructoin type=\"101\" update_id=\"1\"/></Resources>");
     GetConstructionRes().Load(dir / "ConstructionRes.xml");
     SetKnownConstructions({101, 801});
+}
 
-    struct Case {
-        const char* name;
-        const char* from;   // every occurrence in the clean file is replaced
-        const char* to;
-        const char* log;    // what a read of the damaged file alone says
-    };
-    const Case cases[] = {
-        {"a number that is not whole", "score=\"52597\"", "score=\"52597x\"", "score \"52597x\" is not a whole number"},
-        {"a flag that is neither 0 nor 1", "not_show_hints=\"1\"", "not_show_hints=\"7\"", "not_show_hints \"7\" is not 0 or 1"},
-        {"a level past the episode's", "level=\"4\"", "level=\"999\"", "level 999 is out of range; 11 is used"},
-        {"an unknown play state", "play_state=\"3\"", "play_state=\"99\"", "play state 99 is unknown"},
-        {"an unknown resource", "<Collect type=\"1\"", "<Collect type=\"9\"", "resource of unknown type 9 is left out"},
-        {"negative lives", "lives=\"2\"", "lives=\"-2\"", "lives -2 is out of range; 0 is used"},
-        {"a citizen given twice", "<People>", "<People><Man construct_id=\"105\" if_counter=\"9\"/>",
-         "the citizen of construction 105 is given twice; the later one is used"},
-        {"a citizen the game does not have", "construct_id=\"105\"", "construct_id=\"999999\"",
-         "the citizen of construction 999999 is none of the game's"},
-        {"a name a player could not type", "\"Ann\"", "\"A/nn\"", "profile name \"A/nn\" is not a name a player could type"},
-        {"a profile given twice", "</Profiles>",
-         "<Profile name=\"Ann\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"5\">"
-         "<Resources><Base lives=\"3\" score=\"11\"/></Resources></Game></Profile></Profiles>",
-         "profile \"Ann\" is given twice; the later one is used"},
-        {"a game given twice", "</Profile>", "<Game alias=\"current_game\" game_state=\"1\"/></Profile>",
-         "game \"current_game\": the game is given twice; the later one is used"},
-        {"a saved cell outside the field", "<Place x=\"1\"", "<Place x=\"99\"",
-         "the saved level is damaged (its cell (99, 0) is not a cell of the field); the level starts afresh"},
-        {"an unknown ball type", "graph_type=\"5\"", "graph_type=\"250\"",
-         "the saved level is damaged (its ball type 250 is unknown)"},
-        {"a negative clock", "remained_time=\"50000\"", "remained_time=\"-5\"",
-         "the saved level is damaged (its time or moves left are negative)"},
-        {"a tile stack the level does not have", "<Cell x=\"0\" y=\"0\" puzzle", "<Cell x=\"1\" y=\"0\" puzzle",
-         "the saved level is damaged (its tile stack at (1, 0) is not one of the level's)"},
-        {"a construction the shop does not sell", "<Construction id=\"101\"", "<Construction id=\"777\"",
-         "construction 777 is none of the shop's; it is left out"},
-        {"an upgrade past the last", "upgrade=\"1\"", "upgrade=\"9\"",
-         "construction 101 at upgrade level 9 is out of range; 1 is used"},
-        {"a profile without a name", "name=\"Ann\"", "name=\"\"", "profile #1 has no name; it is left out"},
-    };
-    for (const Case& c : cases) {
+// Damage of every kind a read mends, drops or refuses, made in kGameInALevel.
+struct Damage {
+    const char* name;
+    const char* from;   // every occurrence in the clean file is replaced
+    const char* to;
+    const char* log;    // what a read of the damaged file alone says
+};
+const Damage kDamages[] = {
+    {"a number that is not whole", "score=\"52597\"", "score=\"52597x\"", "score \"52597x\" is not a whole number"},
+    {"a flag that is neither 0 nor 1", "not_show_hints=\"1\"", "not_show_hints=\"7\"", "not_show_hints \"7\" is not 0 or 1"},
+    {"a level past the episode's", "level=\"4\"", "level=\"999\"", "level 999 is out of range; 11 is used"},
+    {"an unknown play state", "play_state=\"3\"", "play_state=\"99\"", "play state 99 is unknown"},
+    {"an unknown resource", "<Collect type=\"1\"", "<Collect type=\"9\"", "resource of unknown type 9 is left out"},
+    {"negative lives", "lives=\"2\"", "lives=\"-2\"", "lives -2 is out of range; 0 is used"},
+    {"a citizen given twice", "<People>", "<People><Man construct_id=\"105\" if_counter=\"9\"/>",
+     "the citizen of construction 105 is given twice; the later one is used"},
+    {"a citizen the game does not have", "construct_id=\"105\"", "construct_id=\"999999\"",
+     "the citizen of construction 999999 is none of the game's"},
+    {"a name a player could not type", "\"Ann\"", "\"A/nn\"", "profile name \"A/nn\" is not a name a player could type"},
+    {"a profile given twice", "</Profiles>",
+     "<Profile name=\"Ann\"><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" level=\"5\">"
+     "<Resources><Base lives=\"3\" score=\"11\"/></Resources></Game></Profile></Profiles>",
+     "profile \"Ann\" is given twice; the later one is used"},
+    {"a game given twice", "</Profile>", "<Game alias=\"current_game\" game_state=\"1\"/></Profile>",
+     "game \"current_game\": the game is given twice; the later one is used"},
+    {"a saved cell outside the field", "<Place x=\"1\"", "<Place x=\"99\"",
+     "the saved level is damaged (its cell (99, 0) is not a cell of the field); the level starts afresh"},
+    {"an unknown ball type", "graph_type=\"5\"", "graph_type=\"250\"",
+     "the saved level is damaged (its ball type 250 is unknown)"},
+    {"a negative clock", "remained_time=\"50000\"", "remained_time=\"-5\"",
+     "the saved level is damaged (its time or moves left are negative)"},
+    {"a tile stack the level does not have", "<Cell x=\"0\" y=\"0\" puzzle", "<Cell x=\"1\" y=\"0\" puzzle",
+     "the saved level is damaged (its tile stack at (1, 0) is not one of the level's)"},
+    {"a construction the shop does not sell", "<Construction id=\"101\"", "<Construction id=\"777\"",
+     "construction 777 is none of the shop's; it is left out"},
+    {"an upgrade past the last", "upgrade=\"1\"", "upgrade=\"9\"",
+     "construction 101 at upgrade level 9 is out of range; 1 is used"},
+    {"a profile without a name", "name=\"Ann\"", "name=\"\"", "profile #1 has no name; it is left out"},
+};
+
+// Whatever a read would mend, drop or refuse counts when the file is weighed: the clean previous
+// version is read, the damaged file is kept as it was, and two saves later the clean progress is
+// still in the file. Read without a previous version, the damaged file says what it mends.
+TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
+{
+    UseTheSavedLevel(dir);
+    for (const Damage& c : kDamages) {
         SCOPED_TRACE(c.name);
         TempDir folder;
         const std::string path = folder / "Profiles.xml";
@@ -486,6 +524,58 @@ TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
         ASSERT_TRUE(mended.Load(alone / "Profiles.xml"));
         EXPECT_TRUE(log.Has(c.log)) << log.Text();
         EXPECT_TRUE(std::filesystem::exists(alone / "Profiles.xml.bad-1"));
+    }
+}
+
+// Damage of every kind with no clean previous version (the file's first damage, or a saved level
+// that no longer fits a level file an update changed, in the previous version as well): the read
+// mends it and writes the mend at once, the file as it was kept aside, the mended file becoming
+// the previous version too. A save later and after a second damage, the mended progress is there.
+TEST_F(SlotCheck, AMendWithoutACleanPreviousVersionIsWrittenAtOnceAndKeptAsThePreviousVersion)
+{
+    UseTheSavedLevel(dir);
+    for (const Damage& c : kDamages) {
+        // Every other kind with its previous version damaged the same way, so that both ways are met
+        // by many kinds without a write of every kind twice.
+        const bool previous_damaged = (&c - kDamages) % 2 == 1;
+        SCOPED_TRACE(std::string(c.name) + (previous_damaged ? ", the previous version damaged the same way" : ""));
+        TempDir folder;
+        const std::string path = folder / "Profiles.xml";
+        const std::string previous = PreviousVersionPath(path);
+        const std::string damaged = ReplacedAll(kGameInALevel, c.from, c.to);
+        WriteText(path, damaged);
+        if (previous_damaged) WriteText(previous, damaged);
+
+        LogWatch log;
+        CProfiles p;
+        ASSERT_TRUE(p.Load(path));
+        EXPECT_TRUE(log.Has(c.log)) << log.Text();
+        const std::map<std::string, CProfile> mended = p.GetProfiles();
+        const std::string active = p.GetActiveName();
+        EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
+        if (previous_damaged) {
+            EXPECT_EQ(ReadTextFile(previous + ".bad-1"), damaged);
+        }
+        // Read alone, without a word, each holds the mended profiles.
+        const auto holds_the_mend = [&](const std::string& file) {
+            LogWatch quiet;
+            CProfiles back;
+            const bool read = back.Load(file);
+            EXPECT_FALSE(quiet.Has("Warning")) << quiet.Text();
+            return read && back.GetProfiles() == mended && back.GetActiveName() == active;
+        };
+        EXPECT_TRUE(holds_the_mend(path));
+        EXPECT_TRUE(holds_the_mend(previous));
+
+        ASSERT_TRUE(p.Save());
+        EXPECT_TRUE(holds_the_mend(previous));
+        EXPECT_FALSE(std::filesystem::exists(path + ".bad-2"));
+        WriteText(path, "a disk that lost its sectors");
+        LogWatch second;
+        CProfiles after;
+        ASSERT_TRUE(after.Load(path));
+        EXPECT_EQ(after.GetProfiles(), mended);
+        EXPECT_FALSE(second.Has(c.log)) << second.Text();
     }
 }
 
