@@ -1,7 +1,8 @@
 // What a level file must hold for its level to start. The start of the game asks it of every level
 // file the episode list names, before the menu; the level's start asks the same questions of what it
-// reads, through the same functions (LevelKeysProblem, FindTileStackFault, the time bar's start), so
-// that a level file the start of the game lets through can be laid.
+// reads, through the same functions (LevelKeysProblem, FindTileStackFault, TimeBarStart::Playable;
+// the balls' reader asks for a free place for each ball it places), so that a level file the start of
+// the game lets through can be laid.
 #pragma once
 
 #include <string>
