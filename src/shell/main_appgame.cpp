@@ -20,8 +20,9 @@
 #include "city/city_scene.h"
 #include "field/balls/field_ballsdepot.h"
 #include "field/config/field_config.h"
+#include "field/field_levelcheck.h"
+#include "field/graph/field_graphbase.h"
 #include "field/people/field_people.h"
-#include "field/timebar/field_timer.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
 #include "game/game_panels.h"
@@ -614,20 +615,17 @@ bool CAppGame::LoadEpisodes()
 namespace {
 
 // Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
-// `Level` element with its `State`; its field must have a size the game can lay, and a normal
-// level's time bar must start above its minimum; it must lay cells, and a normal level tiles to
-// break. A cell outside the field is left out when the level is laid: each is said in `skipped`.
-// The rest is read only when the level starts.
-std::string LevelFileProblem(const std::string& file, bool bonus_level, std::vector<std::string>& skipped)
+// `Level` element that a level's start can lay, with the tile set of the game folder, as the first
+// level of a run (LevelStartProblem). A cell outside the field is left out when the level is laid:
+// each is said in `skipped`.
+std::string LevelFileProblem(const std::string& file, bool bonus_level, const CGraphObjBase& tile_set,
+                             std::vector<std::string>& skipped)
 {
     try {
         const CXMLFile level(file);
         const CXMLNode root = level.SelectSingleNode("Level");
         if (!root.IsValid()) return "it holds no Level element";
-        if (!root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
-        std::string problem = LevelFieldProblem(root);
-        if (problem.empty() && !bonus_level) problem = TimeBarProblem(root);
-        if (problem.empty()) problem = LevelCellsProblem(root, bonus_level);
+        const std::string problem = LevelStartProblem(root, bonus_level, CLevelCfg(), tile_set);
         if (problem.empty()) skipped = CellsOutsideField(root);
         return problem;
     } catch (const std::exception& e) {
@@ -641,16 +639,19 @@ bool CAppGame::CheckLevelFiles()
 {
     CXMLFile file(kEpisodesFile);
     CXMLNodeList list = file.SelectNodes("//Episodes/Episode");
-    std::set<std::string> checked;
+    // A file the list names as a level and as a bonus level is played as both, and asked as both.
+    std::set<std::pair<std::string, bool>> checked;
+    const CGraphObjBase tile_set = ReadGraphBase(gbTiles);
     for (int i = 0; i < list.GetLength(); ++i) {
         EpisodeData data;
         std::string problem;
         if (!ReadEpisode(list.GetItem(i), i, data, problem)) return false;
         for (const std::vector<LevelDesc>* levels : {&data.levels, &data.bonus_levels}) {
             for (const LevelDesc& level : *levels) {
-                if (!checked.insert(level.file).second) continue;
+                const bool bonus_level = levels == &data.bonus_levels;
+                if (!checked.insert({level.file, bonus_level}).second) continue;
                 std::vector<std::string> skipped;
-                problem = LevelFileProblem(level.file, levels == &data.bonus_levels, skipped);
+                problem = LevelFileProblem(level.file, bonus_level, tile_set, skipped);
                 for (const std::string& cell : skipped)
                     GetLog().Warning("Warning: level file '%s' of episode #%d (\"%s\"): %s; it is left out.",
                                      level.file.c_str(), i, data.name.c_str(), cell.c_str());

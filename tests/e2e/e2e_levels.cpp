@@ -54,6 +54,12 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
          "is damaged \\(its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)\\)"},
         {"nothing to play", "<Level><Config field_width=\"4\" field_height=\"3\"/><Field/><State pos=\"1\"/></Level>",
          "is damaged \\(it lays no cell on its field\\)"},
+         
+        // What the level's start would fail on is asked before the menu (each kind: StartupEpisodes).
+        {"a tile the tile set lacks",
+         "<Level><Config field_width=\"1\" field_height=\"1\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\">"
+         "<Group tile=\"1\"/><Group tile=\"999\"/></Cell></Field><State pos=\"1\"/></Level>",
+         "is damaged \\(its Field/Cell \\(0, 0\\) has tile 999, which the tile set Settings.Bases.Tiles\\.xml lacks\\)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -71,27 +77,27 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
     }
 }
 
-// A level that passes the start's look but cannot be laid when it starts, or whose file is damaged
-// after the start, is left for the menu at every Continue; the saved game stays where it was.
+// A level file changed after the start's look, so that it cannot be laid or read when its level
+// starts, is left for the menu at every Continue; the saved game stays where it was.
 TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
 {
     struct Case {
         const char* name;
-        bool damaged_after_start;
+        const char* changed_to;   // the level file's text after the start
         const char* logged;
     };
     const Case cases[] = {
-        {"field cannot be laid", false,
+        {"field cannot be laid", kUnplayableLevel,
          "Error: the level 'Levels\\E01\\L04.xml' cannot be started: Level Levels\\E01\\L04.xml: "
          "ordinary_locked_probability + double_locked_probability is 110, it must be below 100"},
-        {"damaged after the start", true, "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!"},
+        {"damaged", "<Level><State moves=\"3\"/><Field>",
+         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteText(UserFile("Config.xml"), "<Config><Options no_logo=\"1\" windowed=\"1\"/></Config>");
         WriteAnnsGame(UserFile("Profiles.xml"));
         const std::string game = MakeGameFolder(home() + "/game", {});
-        if (!c.damaged_after_start) OverrideGameFile(game, kLevel, kUnplayableLevel);
         setenv("ZERAFINE_DATA", game.c_str(), 1);
         EXPECT_EXIT(
             {
@@ -99,16 +105,17 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
                 // to the game counts the tries. Twice Continue, then quit.
                 struct Player {
                     MenuHand hand;
-                    bool damaged;
+                    bool changed = false;
                     int tries = 0;
                     bool leaving = false;
                 };
-                auto player = std::make_shared<Player>(Player{MenuHand(), !c.damaged_after_start});
-                SetSceneFrameObserver([player, game](AScene& scene) {
+                auto player = std::make_shared<Player>();
+                const std::string changed_to = c.changed_to;
+                SetSceneFrameObserver([player, game, changed_to](AScene& scene) {
                     if (scene.GetAlias() != "Menu") return;
-                    if (!player->damaged) {
-                        OverrideGameFile(game, kLevel, "<Level><State moves=\"3\"/><Field>");
-                        player->damaged = true;
+                    if (!player->changed) {
+                        OverrideGameFile(game, kLevel, changed_to);
+                        player->changed = true;
                     }
                     const bool leaving = scene.GetResult() == srNextScene;
                     if (leaving && !player->leaving) ++player->tries;
@@ -217,9 +224,9 @@ TEST_F(Program, ARunThatFailsSaysSoOnStandardError)
         const char* message;
     };
     const Case cases[] = {
-        {"a test start whose level cannot start", 8,
-         "Zerafine stopped: the game failed \\(exit code 8\\) - Error: the level 'Levels.E01.L04\\.xml' cannot be "
-         "started: Level .* it must be below 100 The log is .*/Tovrin/Zerafine/log\\.html"},
+        {"a test start of a level its episode lacks", 8,
+         "Zerafine stopped: the game failed \\(exit code 8\\) - Error: level index 99 out of range in episode #0 "
+         "\\([0-9]+ available\\)\\. The log is .*/Tovrin/Zerafine/log\\.html"},
         {"a fault in the scene loop", 9,
          "Zerafine stopped: the game crashed \\(exit code 9\\) - Crush with exception raised: a fault in the menu "
          "\\(CAppGame::RunGame\\) The log is .*log\\.html"},
@@ -230,7 +237,6 @@ TEST_F(Program, ARunThatFailsSaysSoOnStandardError)
         SCOPED_TRACE(c.name);
         WriteText(UserFile("Config.xml"), "<Config><Options keys=\"1\" no_logo=\"1\" windowed=\"1\"/></Config>");
         const std::string game = MakeGameFolder(home() + "/game", {});
-        OverrideGameFile(game, kLevel, kUnplayableLevel);
         setenv("ZERAFINE_DATA", game.c_str(), 1);
         const int code = c.exit_code;
         EXPECT_EXIT(
@@ -240,7 +246,7 @@ TEST_F(Program, ARunThatFailsSaysSoOnStandardError)
                     if (code == 9) throw std::runtime_error("a fault in the menu");
                     scene.SetResult(42);
                 });
-                RunProgram(code == 8 ? std::vector<std::string>{"0", "3"} : std::vector<std::string>{}, {});
+                RunProgram(code == 8 ? std::vector<std::string>{"0", "99"} : std::vector<std::string>{}, {});
             },
             ::testing::ExitedWithCode(c.exit_code), c.message);
         EXPECT_NE(Log().find("Application finished."), std::string::npos);

@@ -3,6 +3,9 @@
 // resources, two levels in a row, the time bar as the field drives it, and the bonus level's moves.
 #include "field_level_life.h"
 
+#include "field/field_levelcheck.h"
+#include "field/graph/field_graphbase.h"
+
 using namespace fieldtest;
 
 namespace {
@@ -108,6 +111,86 @@ TEST_F(LevelLife, DamagedLevelFilesFailWithTheirTextAndLeaveTheFieldUsable)
         EXPECT_EQ(g_LevelCfg.GetCellCount(), 8) << c.what;
         EXPECT_EQ(field.GetStats().n_puzzles, 2) << c.what;
     }
+}
+
+// The start of the game asks every level file what the level's start asks of it: a level the check
+// lets through starts as the first level of a run, and one it refuses does not start.
+TEST_F(LevelLife, ALevelStartsExactlyWhenTheStartCheckLetsItThrough)
+{
+    const auto level = [](const std::string& config, const std::string& groups, const std::string& balls = "",
+                          const std::string& state = "pos=\"1\"") {
+        return "<Level><Config field_width=\"2\" field_height=\"1\" " + config + "/><Field>"
+               "<Cell x=\"0\" y=\"0\" active=\"1\">" + groups + "</Cell><Cell x=\"1\" y=\"0\" active=\"1\"><Group tile=\"1\"/>"
+               "</Cell></Field><Balls>" + balls + "</Balls><State " + state + "/></Level>";
+    };
+    const std::string tiles = "<Group tile=\"1\"/><Group tile=\"2\"/>";
+    const struct {
+        const char* what;
+        std::string text;
+        bool bonus_level = false;
+    } cases[] = {
+        {"a good level", level("", tiles)},
+        {"ground only", level("", "<Group tile=\"3\"/>")},
+        {"a bonus level of ground only", level("", "<Group tile=\"3\"/>", "", "moves=\"3\""), true},
+        {"a field of 0 x 0", WithState("<Level><Config field_width=\"0\" field_height=\"0\"/><Field><Cell x=\"0\" y=\"0\" "
+                                       "active=\"1\">" + tiles + "</Cell></Field></Level>", "pos=\"1\"")},
+        {"no field size", WithState("<Level><Field><Cell x=\"0\" y=\"0\" active=\"1\">" + tiles + "</Cell></Field></Level>",
+                                    "pos=\"1\"")},
+        {"tile 999", level("", "<Group tile=\"1\"/><Group tile=\"999\"/>")},
+        {"tile -5", level("", "<Group tile=\"-5\"/><Group tile=\"2\"/>")},
+        {"a tile without its hit look", level("", "<Group tile=\"1\"/><Group tile=\"9\"/>")},
+        {"a tile without its hit look as a ground", level("", "<Group tile=\"9\"/>")},
+        {"a layer repeating the ground", level("", "<Group tile=\"1\"/><Group tile=\"2\"/><Group tile=\"1\"/>")},
+        {"a layer without picture", level("", "<Group tile=\"1\"/><Group tile=\"0\"/>")},
+        {"no ball types", level("allow_ball_types=\"0\"", tiles)},
+        {"more bonus types than ball types", level("allow_ball_types=\"2\" allow_bonus_types=\"3\"", tiles)},
+        {"box odds of 100", level("ordinary_boxed_probability=\"50\" double_boxed_probability=\"50\"", tiles)},
+        {"two balls on a cell", level("", tiles, "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"1\"/></Cell>"
+                                                 "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"2\"/></Cell>")},
+        {"a ball off the cells", WithState("<Level><Config field_width=\"2\" field_height=\"1\" allow_ball_types=\"4\"/><Field>"
+                                           "<Cell x=\"0\" y=\"0\" active=\"1\">" + tiles + "</Cell></Field><Balls>"
+                                           "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"1\"/></Cell></Balls></Level>",
+                                           "pos=\"1\"")},
+        {"a ball of an unknown type", level("", tiles, "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"99\"/></Cell>")},
+        {"a ball outside the field", level("", tiles, "<Cell x=\"5\" y=\"0\"><Ball graph_type=\"1\"/></Cell>")},
+        {"no State", "<Level><Config field_width=\"1\" field_height=\"1\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\"/></Field></Level>"},
+        {"a time bar at its minimum", level("", tiles, "", "pos=\"0\"")},
+    };
+    int refused = 0;
+    for (const auto& c : cases) {
+        const std::string path = Write(c.text);
+        const CXMLFile file(path);
+        const std::string problem =
+            LevelStartProblem(file.SelectSingleNode("Level"), c.bonus_level, CLevelCfg(), GetGraphBase(gbTiles));
+        g_LevelCfg = CLevelCfg();   // the first level of a run
+        std::string thrown;
+        try {
+            field.StartLevel(path, c.bonus_level);
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        EXPECT_EQ(problem.empty(), thrown.empty()) << c.what << ": the check says \"" << problem << "\", the start \""
+                                                   << thrown << "\"";
+        refused += !problem.empty();
+    }
+    EXPECT_EQ(refused, 14);
+}
+
+// A normal level whose cells hold only their ground has no tile to break: its goal is reached as it
+// starts, and once it has appeared it is finished and ends as a won level does.
+TEST_F(LevelLife, ANormalLevelOfGroundOnlyIsWonAsItStarts)
+{
+    const std::string path = Write(WithState(GridLevel({"1 1 1 2", "2 3 4 3"}), "min=\"0\" max=\"60\" pos=\"30\" delta=\"-1\""));
+    field.StartLevel(path, false);
+    EXPECT_EQ(field.GetStats().n_puzzles, 0);
+    EXPECT_TRUE(field.IsGoalReached());
+    StartAndShow(path);
+    FillTimeBar();
+    EXPECT_TRUE(field.IsLevelFinished());
+    ASSERT_FALSE(scene.cross_states_asked.empty());
+    EXPECT_EQ(scene.cross_states_asked.back(), IFieldScene::kLevelFinish);
+    EXPECT_GT(RunEnd(IFieldScene::kLevelFinish), 0);
+    EXPECT_FALSE(field.IsFieldShown());
 }
 
 TEST_F(LevelLife, ALevelWithItsSizeOnConfigOnlyTakesItsSizeFromThere)

@@ -170,8 +170,8 @@ TEST(StartupEpisodes, ContentErrorsStopTheStartNamingFileAndEntry)
 }
 
 // Every level file the episodes name is looked at before the menu: one that is missing, holds no
-// level or leaves nothing to play stops the start with its name; a cell outside its field is left
-// out with a warning and the start goes on; what lies inside a level is read only when it starts.
+// level or cannot be laid as its start would lay it stops the start with its name and the value; a
+// cell outside its field is left out with a warning and the start goes on.
 TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
 {
     struct Case {
@@ -181,14 +181,41 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
         bool goes_on = false;  // the start goes on
         const char* level = "e1l0";   // the file written: a normal level, or "e1b0", a bonus level
     };
+    // A normal level of two cells, (0, 0) with a tile to break and (1, 0) with its ground only, and
+    // what is put into its Config, its first cell and its Balls.
+    const auto level = [](const std::string& config, const std::string& groups, const std::string& balls = "") {
+        return "<Level><Config field_width='2' field_height='1' " + config + "/><State pos='1'/><Field>"
+               "<Cell x='0' y='0' active='1'>" + groups + "</Cell><Cell x='1' y='0' active='1'><Group tile='1'/></Cell>"
+               "</Field><Balls>" + balls + "</Balls></Level>";
+    };
+    const std::string tiles = "<Group tile='1'/><Group tile='2'/>";
+    const std::string zero_field = "<Level><Config field_width='0' field_height='0'/><State pos='1'/><Field>"
+                                   "<Cell x='0' y='0' active='1'>" + tiles + "</Cell></Field></Level>";
+    const std::string no_size = "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'>" + tiles + "</Cell></Field></Level>";
+    const std::string tile_999 = level("", "<Group tile='1'/><Group tile='999'/>");
+    const std::string tile_minus_5 = level("", "<Group tile='-5'/><Group tile='2'/>");
+    const std::string inactive_999 = "<Level><Config field_width='2' field_height='1'/><State pos='1'/><Field>"
+                                     "<Cell x='0' y='0' active='1'>" + tiles + "</Cell><Cell x='1' y='0'><Group tile='999'/>"
+                                     "</Cell></Field></Level>";
+    const std::string repeated_ground = level("", "<Group tile='1'/><Group tile='2'/><Group tile='1'/>");
+    const std::string no_picture = level("", "<Group tile='1'/><Group tile='0'/>");
+    const std::string no_ball_types = level("allow_ball_types='0'", tiles);
+    const std::string more_bonus_types = level("allow_ball_types='2' allow_bonus_types='3'", tiles);
+    const std::string lock_odds = level("ordinary_locked_probability='60' double_locked_probability='50'", tiles);
+    const std::string ball_off_cells = "<Level><Config field_width='2' field_height='1'/><State pos='1'/><Field>"
+                                       "<Cell x='0' y='0' active='1'>" + tiles + "</Cell></Field><Balls><Cell x='1' y='0'>"
+                                       "<Ball graph_type='1'/></Cell></Balls></Level>";
+    const std::string two_balls = level("", tiles, "<Cell x='1' y='0'><Ball graph_type='1'/></Cell><Cell x='1' y='0'>"
+                                                   "<Ball graph_type='2'/></Cell>");
+    const std::string ground_only = level("", "<Group tile='3'/>");
+    const std::string tiles_off_cells = "<Level><Config field_width='2' field_height='1'/><State pos='1'/><Field>"
+                                        "<Cell x='0' y='0' active='1'/><Cell x='1' y='0' active='0'>" + tiles +
+                                        "</Cell></Field></Level>";
     const Case cases[] = {
         {"missing", nullptr, "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: error opening xml!"},
         {"not XML", "<Level><State/>", "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: XML parse error!"},
         {"other root", "<Field/>", "cannot be played: it holds no Level element"},
         {"no State", "<Level><Config/></Level>", "cannot be played: its Level holds no State element"},
-        {"damaged inside",
-         "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='1'/><Group tile='999'/></Cell></Field></Level>",
-         "", true},
         {"time bar at its minimum", "<Level><State/></Level>",
          "cannot be played: its time bar starts at 0, at or below its minimum 0 (min 0, max 1, pos 0)"},
         {"time bar below its minimum", "<Level><State min='5' max='100' pos='2'/></Level>",
@@ -205,21 +232,46 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
          "its Balls/Cell (-1, 0) lies outside its 4 x 3 field; it is left out.", true},
         {"field too large", "<Level><Config field_width='65' field_height='3'/><State pos='1'/></Level>",
          "cannot be played: its field size 65 x 3 is not 1 to 64 columns and rows"},
+        {"a field of 0 x 0", zero_field.c_str(),
+         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: its field size 0 x 0 is not 1 to 64 columns "
+         "and rows"},
+        {"no field size", no_size.c_str(), "cannot be played: its field size 0 x 0 is not 1 to 64 columns and rows"},
+        {"a tile the tile set lacks", tile_999.c_str(),
+         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: its Field/Cell (0, 0) has tile 999, which "
+         "the tile set Settings\\Bases\\Tiles.xml lacks"},
+        {"a negative tile", tile_minus_5.c_str(),
+         "cannot be played: its Field/Cell (0, 0) has tile -5, which the tile set Settings\\Bases\\Tiles.xml lacks"},
+        {"a tile the tile set lacks under an inactive cell", inactive_999.c_str(),
+         "cannot be played: its Field/Cell (1, 0) has tile 999, which the tile set Settings\\Bases\\Tiles.xml lacks"},
+        {"a layer that repeats its ground", repeated_ground.c_str(),
+         "cannot be played: its Field/Cell (0, 0) repeats the tile of its ground in its Group 3 (tile 1)"},
+        {"a layer without picture", no_picture.c_str(),
+         "cannot be played: its Field/Cell (0, 0) has a Group 2 without picture (tile 0) above its ground"},
+        {"no ball types", no_ball_types.c_str(),
+         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: allow_ball_types is 0, it must be at least 1"},
+        {"more bonus types than ball types", more_bonus_types.c_str(),
+         "cannot be played: allow_bonus_types is 3, more than allow_ball_types 2"},
+        {"lock odds of 110", lock_odds.c_str(),
+         "cannot be played: ordinary_locked_probability + double_locked_probability is 110, it must be below 100"},
+        {"a ball on no active cell", ball_off_cells.c_str(), "cannot be played: its Balls/Cell (1, 0) lies on no active cell"},
+        {"two balls on one cell", two_balls.c_str(),
+         "cannot be played: its Balls/Cell (1, 0) places a second ball on its cell"},
         {"no cells", "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field/></Level>",
          "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: it lays no cell on its field"},
         {"cells only off the field or inactive",
          "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field><Cell x='4' y='0' active='1'/>"
          "<Cell x='0' y='0' active='1'/><Cell x='0' y='0' active='0'/></Field></Level>",
          "cannot be played: it lays no cell on its field"},
-        {"no tiles", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'><Group tile='1'/></Cell></Field></Level>",
-         "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: it holds no tile to break"},
-        {"a tile layer only where no cell is", "<Level><State pos='1'/><Field><Cell x='0' y='0' active='1'/>"
-         "<Cell x='1' y='0' active='0'><Group tile='1'/><Group tile='2'/></Cell></Field></Level>",
-         "cannot be played: it holds no tile to break"},
-        {"a bonus level without cells", "<Level><State moves='5'/><Field/></Level>",
+        // A normal level with no tile to break has its goal reached at once: it can be played.
+        {"a normal level of ground only", ground_only.c_str(), "", true},
+        {"tile layers only under inactive cells", tiles_off_cells.c_str(), "", true},
+        {"a bonus level without cells",
+         "<Level><Config field_width='4' field_height='3'/><State moves='5'/><Field/></Level>",
          "Error: level file 'e1b0' of episode #1 (\"E1\") cannot be played: it lays no cell on its field", false,
          "e1b0"},
-        {"a bonus level needs no tiles", "<Level><State moves='5'/><Field><Cell x='0' y='0' active='1'/></Field></Level>",
+        {"a bonus level needs no tiles",
+         "<Level><Config field_width='4' field_height='3'/><State moves='5'/><Field><Cell x='0' y='0' active='1'/></Field>"
+         "</Level>",
          "", true, "e1b0"},
     };
     for (const Case& c : cases) {
@@ -240,6 +292,23 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
             EXPECT_THROW(app.LoadPlayerData(), std::runtime_error);
         }
     }
+}
+
+// A file the list names as a bonus level and later as a level is played as both: it is asked as both.
+TEST(StartupEpisodes, AFileNamedAsABonusLevelAndAsALevelIsAskedAsBoth)
+{
+    std::string xml = EpisodesXml({{1, 1}, {1, 1}});
+    xml.replace(xml.find("file=\"e1l0\""), 11, "file=\"e0b0\"");
+    GameFolder folder(xml);
+    WriteText(folder.path() + "/e0b0", "<Level><Config field_width='1' field_height='1'/><State moves='5'/><Field>"
+                                       "<Cell x='0' y='0' active='1'/></Field></Level>");
+    ScriptedScenes scenes;
+    CAppGame app(scenes.Set());
+    LogWatch mark;
+    ASSERT_TRUE(app.LoadEpisodes());
+    EXPECT_FALSE(app.CheckLevelFiles());
+    EXPECT_TRUE(mark.Has("Error: level file 'e0b0' of episode #1 (\"E1\") cannot be played: its time bar starts at 0"))
+        << mark.Text();
 }
 
 TEST(StartupUserFiles, StaleTemporariesOfKilledSavesAreRemoved)

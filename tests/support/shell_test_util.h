@@ -124,12 +124,15 @@ public:
     explicit GameFolder(const std::string& episodes_xml)
     {
         WriteText(_dir / "Settings/Episodes.xml", episodes_xml);
+        // The tile set the levels' tiles are looked up in.
+        WriteText(_dir / "Settings/Bases/Tiles.xml", ReadTextFile(ZF_GAME_DATA_DIR "/Settings/Bases/Tiles.xml"));
         static const std::regex kFile(R"(file\s*=\s*["']([^"']+)["'])");
         for (std::sregex_iterator it(episodes_xml.begin(), episodes_xml.end(), kFile), end; it != end; ++it) {
             std::string file = (*it)[1];
             std::replace(file.begin(), file.end(), '\\', '/');
-            WriteText(_dir / file, "<Level><State pos=\"1\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/>"
-                                   "<Group tile=\"2\"/></Cell></Field></Level>");
+            WriteText(_dir / file, "<Level><Config field_width=\"1\" field_height=\"1\"/><State pos=\"1\"/><Field>"
+                                   "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/></Cell>"
+                                   "</Field></Level>");
         }
         _chdir = std::make_unique<ScopedChdir>(_dir.path());
     }

@@ -16,6 +16,7 @@
 //     bonus types do not outnumber the ball types;
 //   - its clock counts down from a start above its end (an ordinary level) or it has moves (a bonus
 //     level), and an ordinary level has tile layers to break;
+//   - the game's start lets it through (field_levelcheck.h);
 //   - the field loads (CGameField::LoadLevel) and has at least one move at its start;
 //   - in every state of the city a player can reach, each placed ball keeps its kind and, on an ordinary
 //     level, no plain kind holds more than 40 % of the plain balls (levelcheck_balls.h); the plain balls'
@@ -40,6 +41,7 @@
 #include "field/balls/field_ballsdepot.h"
 #include "field/chain/field_gamefield.h"
 #include "field/config/field_config.h"
+#include "field/field_levelcheck.h"
 #include "field/field_services.h"
 #include "field/graph/field_graphbase.h"
 #include "field/timebar/field_timer.h"
@@ -533,6 +535,8 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
         const CXMLNode root = file.SelectSingleNode("Level");
         if (!root.IsValid()) throw std::runtime_error("no Level element");
         CheckFile(root, level.bonus, problems);
+        const std::string refused = LevelStartProblem(root, level.bonus, CLevelCfg(), GetGraphBase(gbTiles));
+        if (!refused.empty()) problems.push_back("the game's start refuses it: " + refused);
 
         RandomSeed(1);
         CGameField field;

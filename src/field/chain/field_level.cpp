@@ -138,12 +138,9 @@ void CGameField::LoadLevel(const CXMLNode& level_root, const std::string& level_
     _appearer = CFieldAppearer();
     try {
         g_LevelCfg.Load(level_root);
-        for (const auto& [ordinary, twice] : {std::pair{"ordinary_locked_probability", "double_locked_probability"},
-                                              std::pair{"ordinary_boxed_probability", "double_boxed_probability"}}) {
-            const int sum = g_LevelCfg.GetInt(ordinary) + g_LevelCfg.GetInt(twice);
-            if (sum < 100) continue;
-            const std::string message = "Level " + level_name + ": " + ordinary + " + " + twice + " is " +
-                                        std::to_string(sum) + ", it must be below 100";
+        // The keys the start of the game asked of the level file, asked again of what the level holds.
+        if (const std::string problem = LevelKeysProblem(g_LevelCfg.GetStore()); !problem.empty()) {
+            const std::string message = "Level " + level_name + ": " + problem;
             GetLog().Error("%s", message.c_str());
             throw std::runtime_error(message);
         }

@@ -73,7 +73,7 @@ std::string SavedLevelProblem(const FieldSaveRecord& record, bool is_bonus_level
 bool ReadSavedLevelFrame(const CXMLNode& level_root, SavedLevelFrame& frame)
 {
     LevelFieldSize(level_root, frame.width, frame.height);
-    if (!LevelFieldProblem(level_root).empty() || (frame.width == 0 && frame.height == 0)) return false;
+    if (!LevelFieldProblem(level_root).empty()) return false;
     // Every active cell, with the layers of its tile stack.
     auto layers = std::make_shared<std::map<int, int>>();
     for (const auto& [at, stack] : ActiveLevelCells(level_root)) (*layers)[CellOf(frame, at.first, at.second)] = stack;

@@ -139,17 +139,28 @@ CLevelCfg::CLevelCfg()
     _store.Register("double_boxed_probability", 0);
 }
 
-void CLevelCfg::Load(const CXMLNode& level_root)
+CVariableRegistry CLevelCfg::ReadLevelKeys(const CXMLNode& level_root) const
 {
-    // Read into a copy first, so that a level with an impossible size leaves the values held.
     CVariableRegistry store = _store;
     for (const char* element : {"Config", "Field"}) {
         const CXMLNode node = level_root.SelectSingleNode(element);
         if (node.IsValid()) store.ReadAttributes(node);
     }
+    return store;
+}
+
+bool CLevelCfg::FieldSizeFits(int width, int height)
+{
+    return width >= 1 && height >= 1 && width <= kMaxFieldSide && height <= kMaxFieldSide;
+}
+
+void CLevelCfg::Load(const CXMLNode& level_root)
+{
+    // Read into a copy first, so that a level with an impossible size leaves the values held.
+    CVariableRegistry store = ReadLevelKeys(level_root);
     const int w = store.GetInt("field_width");
     const int h = store.GetInt("field_height");
-    if (w < 1 || h < 1 || w > kMaxFieldSide || h > kMaxFieldSide) {
+    if (!FieldSizeFits(w, h)) {
         GetLog().Error("Error: invalid field size %d x %d (1 to %d columns and rows).", w, h, kMaxFieldSide);
         throw std::runtime_error("Invalid field size.");
     }
@@ -245,17 +256,21 @@ int CLevelCfg::Neighbour(int cell, int direction) const
 
 void LevelFieldSize(const CXMLNode& level_root, int& width, int& height)
 {
-    width = height = 0;
-    for (const char* element : {"Config", "Field"}) {
-        const CXMLNode node = level_root.SelectSingleNode(element);
-        width = node.GetIntAttribute("field_width", width);
-        height = node.GetIntAttribute("field_height", height);
-    }
+    const CVariableRegistry keys = CLevelCfg().ReadLevelKeys(level_root);
+    width = keys.GetInt("field_width");
+    height = keys.GetInt("field_height");
 }
 
 namespace {
 
 std::string SizeText(int width, int height) { return std::to_string(width) + " x " + std::to_string(height); }
+
+std::string FieldSizeProblem(int width, int height)
+{
+    if (CLevelCfg::FieldSizeFits(width, height)) return std::string();
+    return "its field size " + SizeText(width, height) + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) +
+           " columns and rows";
+}
 
 } // namespace
 
@@ -263,10 +278,25 @@ std::string LevelFieldProblem(const CXMLNode& level_root)
 {
     int width = 0, height = 0;
     LevelFieldSize(level_root, width, height);
-    if (width == 0 && height == 0) return std::string();
-    if (width < 1 || height < 1 || width > CLevelCfg::kMaxFieldSide || height > CLevelCfg::kMaxFieldSide)
-        return "its field size " + SizeText(width, height) + " is not 1 to " + std::to_string(CLevelCfg::kMaxFieldSide) +
-               " columns and rows";
+    return FieldSizeProblem(width, height);
+}
+
+std::string LevelKeysProblem(const CVariableRegistry& keys)
+{
+    std::string problem = FieldSizeProblem(keys.GetInt("field_width"), keys.GetInt("field_height"));
+    if (!problem.empty()) return problem;
+    for (const auto& [ordinary, twice] : {std::pair{"ordinary_locked_probability", "double_locked_probability"},
+                                          std::pair{"ordinary_boxed_probability", "double_boxed_probability"}}) {
+        const int sum = keys.GetInt(ordinary) + keys.GetInt(twice);
+        if (sum >= 100)
+            return std::string(ordinary) + " + " + twice + " is " + std::to_string(sum) + ", it must be below 100";
+    }
+    const int ball_types = keys.GetInt("allow_ball_types");
+    const int bonus_types = keys.GetInt("allow_bonus_types");
+    if (ball_types <= 0) return "allow_ball_types is " + std::to_string(ball_types) + ", it must be at least 1";
+    if (bonus_types > ball_types)
+        return "allow_bonus_types is " + std::to_string(bonus_types) + ", more than allow_ball_types " +
+               std::to_string(ball_types);
     return std::string();
 }
 
@@ -289,12 +319,9 @@ std::map<std::pair<int, int>, int> ActiveLevelCells(const CXMLNode& level_root)
     return layers;
 }
 
-std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level)
+std::string LevelCellsProblem(const CXMLNode& level_root)
 {
-    const std::map<std::pair<int, int>, int> layers = ActiveLevelCells(level_root);
-    if (layers.empty()) return "it lays no cell on its field";
-    if (!bonus_level && std::none_of(layers.begin(), layers.end(), [](const auto& cell) { return cell.second >= 2; }))
-        return "it holds no tile to break";
+    if (ActiveLevelCells(level_root).empty()) return "it lays no cell on its field";
     return std::string();
 }
 
@@ -303,7 +330,7 @@ std::vector<std::string> CellsOutsideField(const CXMLNode& level_root)
     std::vector<std::string> outside;
     int width = 0, height = 0;
     LevelFieldSize(level_root, width, height);
-    if ((width == 0 && height == 0) || !LevelFieldProblem(level_root).empty()) return outside;
+    if (!LevelFieldProblem(level_root).empty()) return outside;
     for (const char* path : {"Field/Cell", "Balls/Cell"}) {
         const CXMLNodeList cells = level_root.SelectNodes(path);
         for (int i = 0; i < cells.GetLength(); ++i) {

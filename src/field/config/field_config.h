@@ -71,6 +71,10 @@ public:
     // "Field" value); a missing element is skipped and the values already held stay. A field size
     // outside 1..kMaxFieldSide is logged and throws "Invalid field size." (the values stay).
     void Load(const CXMLNode& level_root);
+    // The store Load would make of the held one, the held store left as it is.
+    CVariableRegistry ReadLevelKeys(const CXMLNode& level_root) const;
+    // A field of that many columns and rows can be laid.
+    static bool FieldSizeFits(int width, int height);
 
     const CVariableRegistry& GetStore() const { return _store; }
     int GetInt(const std::string& name) const { return _store.GetInt(name); }
@@ -118,15 +122,20 @@ extern CLevelCfg g_LevelCfg;
 // The field size a level root gives ("Field" read after "Config"); 0 x 0 when it gives none.
 void LevelFieldSize(const CXMLNode& level_root, int& width, int& height);
 // Why the field a level root lays out cannot be played ("" when it can): a size it gives outside
-// 1..kMaxFieldSide. A level that gives no size takes the one held from the level before.
+// 1..kMaxFieldSide, or none (it would take the size of the level played before it, and the first
+// level of a run has none).
 std::string LevelFieldProblem(const CXMLNode& level_root);
+// Why a level's keys (the store CLevelCfg::ReadLevelKeys makes) cannot be played ("" when they can):
+// a field size outside 1..kMaxFieldSide, lock or box odds that add up to 100 or more, no ball type,
+// or more bonus types than ball types. The level's start asks it of the keys it holds.
+std::string LevelKeysProblem(const CVariableRegistry& keys);
 // The active cells a level root lays on the field it gives (every one where it gives no size), by
 // (x, y), each with the tile layers of its stack; a later cell of the same place replaces an earlier
 // one, as when the level is laid.
 std::map<std::pair<int, int>, int> ActiveLevelCells(const CXMLNode& level_root);
-// Why a level root leaves nothing to play ("" when it does not): no active cell on its field, or, for
-// a normal level, no cell with a tile layer above its ground, which would count the level won at once.
-std::string LevelCellsProblem(const CXMLNode& level_root, bool bonus_level);
+// Why a level root leaves nothing to play ("" when it does not): no active cell on its field. A normal
+// level whose cells hold only their ground has no tile to break: its goal is reached at once.
+std::string LevelCellsProblem(const CXMLNode& level_root);
 // The cells of "Field" and "Balls" that a level root lays outside the size it gives, each said as
 // "its Field/Cell (40, 3) lies outside its 11 x 9 field". The level is played without them (its
 // readers skip them with a log line). A level that gives no size, or an unplayable one, has none.

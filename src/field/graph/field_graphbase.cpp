@@ -7,6 +7,7 @@
 #include <array>
 #include <exception>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -134,6 +135,11 @@ const CGraphObjBase& GetGraphBase(EGraphBase base)
     const int i = (base >= 0 && base < gbCount) ? int(base) : int(gbBalls);
     if (!bases[i]) bases[i] = ReadBase(i);
     return *bases[i];
+}
+
+CGraphObjBase ReadGraphBase(EGraphBase base)
+{
+    return std::move(*ReadBase((base >= 0 && base < gbCount) ? int(base) : int(gbBalls)));
 }
 
 void ReloadGraphBases()

@@ -69,6 +69,8 @@ enum EGraphBase { gbBalls = 0, gbTiles, gbLocks, gbBoxes, gbWalls, gbCount };
 
 // The base, read from its file under "Settings\" on first use.
 const CGraphObjBase& GetGraphBase(EGraphBase base);
+// The base read from its file in the current game folder now, apart from the one the field uses.
+CGraphObjBase ReadGraphBase(EGraphBase base);
 // Reads all five bases again from the files of the current game folder. Graph objects made from the
 // old records must be gone by then.
 void ReloadGraphBases();

@@ -15,20 +15,36 @@ namespace {
 
 const CGraphObjBase& Tiles() { return GetGraphBase(gbTiles); }
 
-// Every tile of a stack needs its normal look; those above the ground are also hit (DEAD) and
-// glow (GLOW). A missing one fails the level's load, not a hit later.
-void RequireTileLooks(const std::vector<TileLayer>& stack)
-{
-    for (size_t i = 0; i < stack.size(); ++i) {
-        if (stack[i].tile == 0) continue;   // a ground without picture
-        Tiles().RequireState(stack[i].tile, gosDefault);
-        if (i == 0) continue;
-        Tiles().RequireState(stack[i].tile, gosDead);
-        Tiles().RequireState(stack[i].tile, gosGlow);
-    }
-}
-
 } // namespace
+
+TileStackFault FindTileStackFault(const std::vector<int>& tiles, const CGraphObjBase& tile_set)
+{
+    TileStackFault fault;
+    // A layer above the ground must differ from the ground and have a picture: a layer without one
+    // could never be hit, and the level never cleared.
+    for (size_t i = 1; i < tiles.size(); ++i) {
+        if (tiles[i] != tiles.front() && tiles[i] != 0) continue;
+        fault.kind = TileStackFault::tfInvalidLayer;
+        fault.layer = i;
+        fault.tile = tiles[i];
+        return fault;
+    }
+    // Every tile needs its normal look; those above the ground are also hit (DEAD) and glow (GLOW).
+    // A missing one fails the level's load, not a hit later.
+    for (size_t i = 0; i < tiles.size(); ++i) {
+        if (tiles[i] == 0) continue;   // a ground without picture
+        for (int state : {gosDefault, gosDead, gosGlow}) {
+            if (state != gosDefault && i == 0) break;
+            if (tile_set.HasState(tiles[i], state)) continue;
+            fault.kind = TileStackFault::tfMissingLook;
+            fault.layer = i;
+            fault.tile = tiles[i];
+            fault.state = state;
+            return fault;
+        }
+    }
+    return fault;
+}
 
 void TileCell::ShowLayer(size_t tile_index, int state)
 {
@@ -107,20 +123,21 @@ void CTilesField::ReadStacks(const CXMLNode& level_root, LevelFieldInfo& info)
         }
         std::vector<TileLayer>& stack = _cells[size_t(cell)]._tiles;
         stack.clear();
+        std::vector<int> tiles;
         const CXMLNodeList groups = node.SelectNodes("Group");
         for (int g = 0; g < groups.GetLength(); ++g) {
             TileLayer layer;
             layer.tile = groups.GetItem(g).GetIntAttribute("tile", 0);
             layer.rotate = float(groups.GetItem(g).GetIntAttribute("rotate", 0));
-            // A layer above the ground must differ from the ground and have a picture: a layer
-            // without one could never be hit, and the level never cleared.
-            if (g > 0 && (layer.tile == stack.front().tile || layer.tile == 0)) {
-                GetLog().Error("Game field: invalid puzzle layer %d in cell (%d, %d)", g, cx, cy);
-                throw std::runtime_error("Found invalid puzzle layer in cell.");
-            }
             stack.push_back(layer);
+            tiles.push_back(layer.tile);
         }
-        RequireTileLooks(stack);
+        const TileStackFault fault = FindTileStackFault(tiles, Tiles());
+        if (fault.kind == TileStackFault::tfInvalidLayer) {
+            GetLog().Error("Game field: invalid puzzle layer %d in cell (%d, %d)", int(fault.layer), cx, cy);
+            throw std::runtime_error("Found invalid puzzle layer in cell.");
+        }
+        if (fault.kind == TileStackFault::tfMissingLook) Tiles().RequireState(fault.tile, fault.state);   // logs, throws
         double_puzzles = double_puzzles || stack.size() >= 3;
     }
     ShowTopLayers();

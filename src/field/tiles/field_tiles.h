@@ -35,6 +35,19 @@ public:
     int tile_state = -1;     // graph state of the shown tile, -1 without view
 };
 
+// The first fault that keeps a stack of tiles (bottom first) from being laid with a tile set: a layer
+// above the ground that has no picture (tile 0) or repeats the ground's tile, or a tile without a look
+// the field shows it in (its normal look; above the ground also hit and glowing). The field's reader
+// asks it of every stack it lays; the start of the game asks it of every level file.
+struct TileStackFault {
+    enum EKind { tfNone = 0, tfInvalidLayer, tfMissingLook };
+    EKind kind = tfNone;
+    size_t layer = 0;   // counted from the ground, 0
+    int tile = 0;
+    int state = 0;      // the missing look's graph state
+};
+TileStackFault FindTileStackFault(const std::vector<int>& tiles, const CGraphObjBase& tile_set);
+
 // The shown layer of each cell that has more than one, as a saved game keeps it.
 struct TilesFieldRecord {
     struct Cell {
