@@ -46,6 +46,12 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
+const SkinDesc& BackingSkin()
+{
+    bool bad = false;
+    return PickKind(CControlKinds::Instance().Panels(), kBackingKind, bad).skin;
+}
+
 } // namespace
 
 CSaveFailureNotice::Shape CSaveFailureNotice::Measure(float height, const std::string& text) const
@@ -61,8 +67,16 @@ CSaveFailureNotice::Shape CSaveFailureNotice::Measure(float height, const std::s
     Shape shape;
     shape.height = height;
     shape.text = text;
-    shape.width = box.Width() + std::max(0.0f, float(label.style.shadow_offset_x)) + 2 * kPadX;
-    shape.box_height = box.Height() + std::max(0.0f, float(label.style.shadow_offset_y)) + 2 * kPadY;
+    // The board's sides are its corners and whole pieces of its borders between them.
+    const SkinDesc& skin = BackingSkin();
+    auto whole = [](float size, float corners, float piece) {
+        piece = std::max(1.0f, piece);
+        return corners + std::ceil(std::max(0.0f, size - corners) / piece) * piece;
+    };
+    shape.width = whole(box.Width() + std::max(0.0f, float(label.style.shadow_offset_x)) + 2 * kPadX,
+                        float(skin.top_left.width + skin.top_right.width), float(skin.top.width));
+    shape.box_height = whole(box.Height() + std::max(0.0f, float(label.style.shadow_offset_y)) + 2 * kPadY,
+                             float(skin.top_left.height + skin.bottom_left.height), float(skin.left.height));
     return shape;
 }
 
@@ -150,10 +164,8 @@ void CSaveFailureNotice::Place()
     }
     _message.SetTargetHeight(int(_shape.height));
     _message.SetLines(_shape.text);
-    bool bad = false;
-    const PanelKind& kind = PickKind(CControlKinds::Instance().Panels(), kBackingKind, bad);
-    _backing.Bind(kind.skin.texture);
-    BuildSkin(_backing.quads, GetBox(), kind.skin);
+    _backing.Bind(BackingSkin().texture);
+    BuildSkin(_backing.quads, GetBox(), BackingSkin());
 }
 
 void CSaveFailureNotice::Draw()

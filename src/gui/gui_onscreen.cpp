@@ -135,14 +135,14 @@ std::vector<Candidate> Candidates(const std::vector<ShownRect>& shown, float wid
     std::vector<float> xs{near_x, half_w, kScreenRect.right - half_w}, ys{near_y, half_h, kScreenRect.bottom - half_h};
     for (float x = half_w; x <= kScreenRect.right - half_w; x += kStep) xs.push_back(x);
     for (float y = half_h; y <= kScreenRect.bottom - half_h; y += kStep) ys.push_back(y);
+    // Past an edge by a whole pixel, so that a box of a whole size stands on whole pixels.
     for (const ShownRect& s : shown) {
-        xs.push_back(s.rect.right + gap + half_w);
-        xs.push_back(s.rect.left - gap - half_w);
-        ys.push_back(s.rect.bottom + gap + half_h);
-        ys.push_back(s.rect.top - gap - half_h);
+        xs.push_back(std::ceil(s.rect.right + gap + half_w));
+        xs.push_back(std::floor(s.rect.left - gap - half_w));
+        ys.push_back(std::ceil(s.rect.bottom + gap + half_h));
+        ys.push_back(std::floor(s.rect.top - gap - half_h));
     }
     for (std::vector<float>* v : {&xs, &ys}) {
-        for (float& c : *v) c = std::ceil(c * 2) / 2;   // whole or half pixels: boxes of odd sizes stand on whole ones
         std::sort(v->begin(), v->end());
         v->erase(std::unique(v->begin(), v->end()), v->end());
     }
