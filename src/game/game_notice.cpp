@@ -147,7 +147,8 @@ void CSaveFailureNotice::Place()
     if (_tier == 1 && BoxHidesNothing(shown, _shape.width, _shape.box_height, _x, _y, kGap, false)) return;
     const float near_x = _tier >= 0 ? _x : kScreenRect.Width() / 2;
     const float near_y = _tier >= 0 ? _y : kScreenRect.Height() / 2;
-    const std::vector<Shape> shapes = Shapes();
+    if (_shapes.empty()) _shapes = Shapes();
+    const std::vector<Shape>& shapes = _shapes;
     bool found = false;
     for (int tier = 0; tier < 2 && !found; ++tier)
         for (const Shape& shape : shapes)
@@ -175,6 +176,7 @@ void CSaveFailureNotice::Draw()
         _message.SetHold(kHold);
         _message.SetMessage("Save_failed");
         _label = _message.GetLabel();
+        _shapes.clear();
         _tier = -1;
         _message.Start();
     }

@@ -48,6 +48,7 @@ private:
 
     CFlashingMessage _message;
     TextLabel _label;           // the message's label as the language gives it
+    std::vector<Shape> _shapes; // its ways to be laid out, made at its first place
     Shape _shape;
     float _x = 0.0f, _y = 0.0f;   // the centre of the box
     int _tier = -1;             // 0: hides nothing, 1: lies on a panel only, 2: hides the least; -1: not placed

@@ -10,7 +10,6 @@
 #include "field/field_services.h"
 #include "gui/gui_controls.h"
 #include "gui/gui_indicators.h"
-#include "settings/main_userfiles.h"
 
 #include <algorithm>
 
