@@ -7,12 +7,14 @@
 #include "engine/sound/engine_sound.h"
 #include "engine/sound/engine_soundqueue.h"
 #include "field/balls/field_ballsdepot.h"
+#include "field/config/field_config.h"
 #include "field/graph/field_graphbase.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_background.h"
 #include "game/game_explosions.h"
 #include "game/game_hints.h"
+#include "gui/gui_onscreen.h"
 #include "player/player_hiscores.h"
 #include "player/player_prices.h"
 #include "player/player_profiles.h"
@@ -300,6 +302,10 @@ void CGameScene::UpdateField()
 {
     if (!_level_starting) {
         _field.Render();
+        // The field, for what is drawn over the frame (a notice) to keep clear of.
+        const float left = float(g_LevelCfg.GetFieldPosX()), top = float(g_LevelCfg.GetFieldPosY());
+        NoteShown(FRect{left, top, left + float(g_LevelCfg.GetFieldWidth()) * g_GameCfg.GetCellW(),
+                        top + float(g_LevelCfg.GetFieldHeight()) * g_GameCfg.GetCellH()});
         FieldMouse mouse;
         if (g_Mouse) {
             mouse.x = float(g_Mouse->GetX());

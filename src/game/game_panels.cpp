@@ -10,7 +10,6 @@
 #include "field/field_services.h"
 #include "gui/gui_controls.h"
 #include "gui/gui_indicators.h"
-#include "settings/main_userfiles.h"
 
 #include <algorithm>
 
@@ -545,6 +544,18 @@ void CFlashingMessage::SetMessage(const std::string& alias)
     _target_height = int(_style.height);
 }
 
+void CFlashingMessage::SetLines(const std::string& text)
+{
+    if (text == GetLabel().text) return;
+    TextLabel label = GetLabel();
+    label.text = text;
+    label.param_count = 0;
+    label.style = _style;
+    // A label of another alias replaces the whole label: the text too.
+    SetLabel(TextLabel());
+    SetLabel(label);
+}
+
 void CFlashingMessage::Start()
 {
     _index = 0;
@@ -591,42 +602,4 @@ void CMoverPanel::ClearControls()
 {
     CSlideableBaseDialog::ClearControls();
     _indicators.Clear();
-}
-
-// ---------------------------------------------------------------------------------------------
-// CSaveFailureNotice
-
-void NoticePlace(const std::string& scene, float& x, float& y)
-{
-    // The menu's bar runs under the whole screen, its relax button at the right; the top panel has
-    // its two buttons at the ends; the selector's epochs begin below its title.
-    if (scene == "Game" || scene == "City" || scene == "Selector") {
-        x = 400.0f;
-        y = 26.0f;
-    } else {
-        x = 294.0f;
-        y = 548.0f;
-    }
-}
-
-void CSaveFailureNotice::Draw(const std::string& scene)
-{
-    // About four seconds at full strength: long enough to be read once.
-    constexpr int kHold = 240;
-    if (!_message.IsActive() && TakeSaveFailureNotice()) {
-        GetLog().Warning("Warning: the player is told that the game could not be saved.");
-        _message.SetHold(kHold);
-        _message.SetMessage("Save_failed");
-        float x = 0.0f, y = 0.0f;
-        NoticePlace(scene, x, y);
-        _message.SetPosition(x, y);
-        _message.Start();
-    }
-    _message.Update();
-}
-
-CSaveFailureNotice& GetSaveFailureNotice()
-{
-    static CSaveFailureNotice notice;
-    return notice;
 }

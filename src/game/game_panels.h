@@ -313,6 +313,10 @@ public:
 
     // Frames at full strength before the fade (80 when built).
     void SetHold(int frames);
+    // The height it grows to (the label's own when built by SetMessage).
+    void SetTargetHeight(int height) { _target_height = height; }
+    // The text of its label laid out in other lines ('|' breaks a line), with its look as it is.
+    void SetLines(const std::string& text);
     // Takes the label of that alias, centred on the screen, and keeps its look.
     void SetMessage(const std::string& alias);
     void Start();
@@ -334,24 +338,3 @@ private:
     size_t _index = 0;
 };
 
-// Tells the player, over whatever scene runs, that a save of the player's files failed: the message
-// "Save_failed" flashes once for each failure that follows a working save (the log holds the details),
-// at the notices' place of that scene (NoticePlace).
-class CSaveFailureNotice {
-public:
-    // One frame over the scene of that alias: starts the message when a failure is due to be said,
-    // and draws it while it runs.
-    void Draw(const std::string& scene);
-    bool IsShowing() const { return _message.IsActive(); }
-    const CFlashingMessage& GetMessage() const { return _message; }
-
-private:
-    CFlashingMessage _message;
-};
-
-// Where the centre of a notice for the player stands over the scene of that alias: on a band of the
-// screen that none of the scene's controls (nor those of the dialogs it opens) reaches, so that a
-// notice never hides a button; the menu's bottom bar, the top panel of the game screen and the city,
-// the selector's title.
-void NoticePlace(const std::string& scene, float& x, float& y);
-CSaveFailureNotice& GetSaveFailureNotice();

@@ -1,5 +1,7 @@
 #include "gui/gui_dialog.h"
 
+#include "gui/gui_onscreen.h"
+
 #include "engine/core/engine_core.h"
 #include "engine/base/engine_log.h"
 #include "engine/sound/engine_soundqueue.h"
@@ -169,6 +171,8 @@ bool CBaseDialog::Process()
         if (!(_state & dsRenderListHidden)) {
             _render_list.Draw();
             for (const CBaseControlPtr& c : controls) c->Update();
+            // What the dialog shows, for what is drawn over the frame (a notice) to keep clear of.
+            for (const CBaseControlPtr& c : controls) NoteShownControl(*c);
         }
         OnDraw();
         OnDrawEnd();

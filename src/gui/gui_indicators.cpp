@@ -1,6 +1,7 @@
 #include "gui/gui_indicators.h"
 
 #include "gui/gui_fittext.h"
+#include "gui/gui_onscreen.h"
 
 #include "engine/base/engine_helpers.h"
 #include "engine/base/engine_layout.h"
@@ -123,6 +124,13 @@ void CGameIndicatorState::Draw()
     if (_label) _label->Draw();
     if (_bar) _bar->Update();
     if (_icon) _icon->Draw();
+    // What the indicator shows, for what is drawn over the frame (a notice) to keep clear of.
+    if (_label) NoteShownText(*_label);
+    if (_bar) NoteShown(FRect{_bar->GetX(), _bar->GetY(), _bar->GetX() + _bar->GetWidth(), _bar->GetY() + _bar->GetHeight()});
+    if (_icon) {
+        const float x = _x + _icon_x, y = _y + _icon_y;
+        NoteShown(FRect{x, y, x + float(_icon_desc.width), y + float(_icon_desc.height)});
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -25,7 +25,7 @@
 #include "field/people/field_people.h"
 #include "game/game_game.h"
 #include "game/game_hints.h"
-#include "game/game_panels.h"
+#include "game/game_notice.h"
 #include "gui/gui_dialog.h"
 #include "menu/menu_logo.h"
 #include "menu/menu_menu.h"
@@ -260,9 +260,9 @@ void CAppGame::InitScenes()
     if (_scenes.join) _scenes.join();
     for (AScene* scene : {_menu, _selector, _city})
         scene->SetLeavingHandler([this](AScene& leaving) { OnSceneLeaving(leaving); });
-    // A save that fails in any scene is said to the player over that scene, where it hides none of
-    // its controls.
-    SetSceneOverlay([this] { GetSaveFailureNotice().Draw(_running); });
+    // A save that fails in any scene is said to the player over that scene, where it hides nothing
+    // the scene shows.
+    SetSceneOverlay([] { GetSaveFailureNotice().Draw(); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,49 +1,39 @@
-// The notice of a failed save on the shipped game folder: over each screen it is shown on, grown to
-// its full height, it covers none of the controls that screen or the dialogs it opens offer.
+// The notice of a failed save on the shipped game folder: over every screen it can be shown on (the
+// screen's dialogs and those that open on it, as the shipped layouts lay them out), grown to its full
+// height, it hides no text, no control and no picture (the logo among them), and it moves with the
+// screen when the screen changes while it shows.
 #include "support/recording_engine.h"
 #include "support/test_support.h"
 
 #include "engine/base/engine_xml.h"
 #include "engine/render/engine_texture.h"
 #include "engine/text/engine_langtext.h"
-#include "game/game_panels.h"
+#include "game/game_notice.h"
+#include "gui/gui_dialog.h"
+#include "gui/gui_kinds.h"
+#include "gui/gui_onscreen.h"
 #include "settings/main_userfiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-struct ControlSpot {
-    std::string where;   // dialog / id
+struct Spot {
+    std::string what;   // dialog / id or caption
     FRect rect;
+    bool indicator = false;   // an indicator's text or icon (a control notes itself)
 };
 
-// The controls that take input (not the panels, pictures and texts they lie on) of the dialogs of a
-// layout file; `dialogs` names those the screen shows, none: all of the file.
-std::vector<ControlSpot> InputControls(const std::string& file, const std::vector<std::string>& dialogs)
+// The words of a text, whatever lines it is laid out in.
+std::string Words(std::string text)
 {
-    std::vector<ControlSpot> spots;
-    const CXMLFile layout("Settings\\" + file);
-    const CXMLNodeList all = layout.SelectNodes("/Dialogs/*");
-    for (int d = 0; d < all.GetLength(); ++d) {
-        const CXMLNode dialog = all.GetItem(d);
-        if (!dialogs.empty() && std::find(dialogs.begin(), dialogs.end(), dialog.GetName()) == dialogs.end()) continue;
-        const CXMLNodeList controls = dialog.SelectNodes(".//Control");
-        for (int c = 0; c < controls.GetLength(); ++c) {
-            const CXMLNode control = controls.GetItem(c);
-            const std::string type = control.GetAttribute("type");
-            if (type == "PANEL" || type == "IMAGE" || type == "LABEL") continue;
-            const float left = control.GetFloatAttribute("left"), top = control.GetFloatAttribute("top");
-            spots.push_back({dialog.GetName() + "/" + control.GetAttribute("id"),
-                             FRect{left, top, left + control.GetFloatAttribute("width"),
-                                   top + control.GetFloatAttribute("height")}});
-        }
-    }
-    return spots;
+    std::replace(text.begin(), text.end(), '|', ' ');
+    return text;
 }
 
 bool Overlap(const FRect& a, const FRect& b)
@@ -51,56 +41,268 @@ bool Overlap(const FRect& a, const FRect& b)
     return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
-TEST(SaveFailureNotice, CoversNoControlOfTheScreenItIsShownOn)
+FRect TextBox(float x, float y, const std::string& alias)
 {
-    zftest::ScopedChdir dir(ZF_GAME_DATA_DIR);
-    CTextureCacher::Instance().Clear();
-    RecordingEngine engine;
-    CTextKeeper::Instance().SelectLanguage(0);
-    struct Layout {
-        const char* file;
-        std::vector<std::string> dialogs;
+    CStaticLabel text;
+    text.SetLabel(alias);
+    text.SetPosition(x, y);
+    text.Rebuild();
+    FRect box = text.GetBoundingBox();
+    const TextStyle& style = text.GetLabel().style;
+    box.right += std::max(0.0f, float(style.shadow_offset_x));
+    box.bottom += std::max(0.0f, float(style.shadow_offset_y));
+    return box;
+}
+
+// What a player reads or uses in a dialog of a layout, read from the layout itself: every control but
+// the panels (its rectangle; a label the box of its caption; a picture as large as the screen is the
+// backdrop; a page control the controls of the page it shows), every indicator's text and icon of each
+// state.
+void AddControls(const std::string& name, const CXMLNode& holder, int page, std::vector<Spot>& spots)
+{
+    const CXMLNodeList controls = holder.SelectNodes("Control");
+    for (int c = 0; c < controls.GetLength(); ++c) {
+        const CXMLNode control = controls.GetItem(c);
+        if (control.GetAttribute("visible") == "0") continue;
+        const std::string type = control.GetAttribute("type");
+        const float left = control.GetFloatAttribute("left"), top = control.GetFloatAttribute("top");
+        const FRect rect{left, top, left + control.GetFloatAttribute("width"), top + control.GetFloatAttribute("height")};
+        if (type == "PANEL") continue;
+        if (type == "PAGECONTROL") {
+            const CXMLNodeList pages = control.SelectNodes("Page");
+            if (page < pages.GetLength()) AddControls(name, pages.GetItem(page), 0, spots);
+            continue;
+        }
+        if (type == "LABEL") {
+            spots.push_back({name + " / " + control.GetAttribute("caption"), TextBox(left, top, control.GetAttribute("caption"))});
+            continue;
+        }
+        if (type == "IMAGE" && rect.Width() >= 800 && rect.Height() >= 600) continue;
+        spots.push_back({name + " / " + type + " " + control.GetAttribute("id"), rect});
+    }
+}
+
+std::vector<Spot> ReadAndUsed(const CXMLNode& dialog, int page)
+{
+    std::vector<Spot> spots;
+    const std::string name = dialog.GetName();
+    AddControls(name, dialog, page, spots);
+    const CXMLNodeList states = dialog.SelectNodes("Indicators/Indicator/State");
+    for (int s = 0; s < states.GetLength(); ++s) {
+        const CXMLNode state = states.GetItem(s);
+        const float x = state.GetFloatAttribute("pos_x"), y = state.GetFloatAttribute("pos_y");
+        const CXMLNode text = state.SelectSingleNode("Text");
+        if (text.IsValid())
+            spots.push_back({name + " / " + text.GetAttribute("label"),
+                             TextBox(x + text.GetFloatAttribute("dis_x"), y + text.GetFloatAttribute("dis_y"),
+                                     text.GetAttribute("label")),
+                             true});
+        const CXMLNode icon = state.SelectSingleNode("MainIcon");
+        if (icon.IsValid()) {
+            const CXMLNode graphics = icon.SelectSingleNode("graphics");
+            const float ix = x + icon.GetFloatAttribute("dis_x"), iy = y + icon.GetFloatAttribute("dis_y");
+            spots.push_back({name + " / icon",
+                             FRect{ix, iy, ix + graphics.GetFloatAttribute("width"), iy + graphics.GetFloatAttribute("height")},
+                             true});
+        }
+    }
+    return spots;
+}
+
+// A screen as it shows: dialogs of the layout files, shown; each frame drawn as a scene draws them (the
+// dialogs note what they show), the indicators of their layout noted as those draw, and the playing
+// field where the screen has one. A dialog is named "Dialog" (of the screen's file), "File.xml/Dialog"
+// (of another), with "#n" where its page control shows its page n.
+class ShownScreen {
+public:
+    ShownScreen(const std::string& file, const std::vector<std::string>& names, const FRect& field) : _field(field)
+    {
+        for (std::string name : names) {
+            int page = 0;
+            if (const size_t hash = name.find('#'); hash != std::string::npos) {
+                page = std::stoi(name.substr(hash + 1));
+                name.resize(hash);
+            }
+            std::string from = file;
+            if (const size_t slash = name.find('/'); slash != std::string::npos) {
+                from = name.substr(0, slash);
+                name = name.substr(slash + 1);
+            }
+            _layouts.push_back(std::make_unique<CXMLFile>("Settings\\" + from));
+            const CXMLNode node = _layouts.back()->SelectSingleNode("/Dialogs/" + name);
+            EXPECT_TRUE(node.IsValid()) << name;
+            auto dialog = std::make_unique<CBaseDialog>();
+            dialog->Load(node);
+            for (const CBaseControlPtr& c : dialog->GetControls())
+                if (auto pages = std::dynamic_pointer_cast<CMenuPageControl>(c)) pages->SetPage(size_t(page));
+            dialog->ShowImmediately();
+            _dialogs.push_back(std::move(dialog));
+            for (const Spot& spot : ReadAndUsed(node, page)) {
+                _kept.push_back(spot);
+                if (spot.indicator) _indicators.push_back(spot.rect);
+            }
+        }
+        if (field.Width() > 0) _kept.push_back({"the playing field", field});
+    }
+
+    // One frame of the screen with the notice drawn over it.
+    void Frame(CSaveFailureNotice& notice)
+    {
+        ForgetShown();
+        for (const auto& dialog : _dialogs) dialog->Process();
+        for (const FRect& r : _indicators) NoteShown(r);
+        if (_field.Width() > 0) NoteShown(_field);
+        notice.Draw();
+    }
+
+    const std::vector<Spot>& Kept() const { return _kept; }
+
+private:
+    std::vector<std::unique_ptr<CXMLFile>> _layouts;
+    FRect _field;
+    std::vector<std::unique_ptr<CBaseDialog>> _dialogs;
+    std::vector<Spot> _kept;
+    std::vector<FRect> _indicators;
+};
+
+// The largest field a shipped level lays out (13 x 12 cells of 36 pixels).
+constexpr FRect kLargestField{166.0f, 94.0f, 634.0f, 526.0f};
+constexpr FRect kNoField{};
+
+struct ScreenCase {
+    const char* name;
+    const char* file;
+    std::vector<std::string> dialogs;
+    FRect field;
+};
+
+const std::vector<std::string> kMenu = {"MenuMainDialog", "BestCityDialog", "MenuMainTopDialog", "MenuMainBottomDialog"};
+
+std::vector<std::string> With(std::vector<std::string> base, const std::vector<std::string>& more)
+{
+    base.insert(base.end(), more.begin(), more.end());
+    return base;
+}
+
+const std::vector<ScreenCase>& Screens()
+{
+    static const std::vector<ScreenCase> screens = {
+        {"menu", "DialogsMenu.xml", kMenu, kNoField},
+        {"menu, title help", "DialogsMenu.xml", With(kMenu, {"UserTitleHelpDialog"}), kNoField},
+        {"menu, first profile", "DialogsMenu.xml", With(kMenu, {"FirstProfileCreateDialog"}), kNoField},
+        {"menu, profiles", "DialogsMenu.xml", With(kMenu, {"ProfilesDialog"}), kNoField},
+        {"menu, new profile", "DialogsMenu.xml", With(kMenu, {"ProfilesDialog", "ProfileCreateDialog"}), kNoField},
+        {"menu, options", "DialogsMenu.xml", With(kMenu, {"OptionsDialog"}), kNoField},
+        {"menu, continue", "DialogsMenu.xml", With(kMenu, {"ContinueGameDialog"}), kNoField},
+        {"menu, new game", "DialogsMenu.xml", With(kMenu, {"ContinueGameDialog", "NewGameConfirmationDialog"}), kNoField},
+        {"menu, relax", "DialogsMenu.xml", {"RelaxDialog"}, kNoField},
+        {"selector", "DialogsSelector.xml", {"SelectorDialog"}, kNoField},
+        {"level", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog"}, kLargestField},
+        {"level with moves", "DialogsGame.xml", {"GameTopDialog", "MoverDialog", "BonusesDialog"}, kLargestField},
+        {"bonus level", "DialogsGame.xml", {"GameBonusTopDialog", "TimerDialog", "BonusesDialog"}, kLargestField},
+        {"level, paused", "DialogsGame.xml", {"PauseDialog"}, kNoField},
+        {"level, help", "DialogsGame.xml", {"HelpDialog"}, kNoField},
+        {"level, leave", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog", "LeaveGameConfirmationDialog"}, kLargestField},
+        {"level, complete", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog", "LevelCompleteDialog"}, kLargestField},
+        {"level, game over", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog", "GameOverDialog"}, kLargestField},
+        {"city", "DialogsCity.xml", {"DialogsGame.xml/GameTopDialog", "ShopDialog"}, kNoField},
+        {"city, a construction told", "DialogsCity.xml", {"DialogsGame.xml/GameTopDialog", "ShopDialog#1"}, kNoField},
+        {"city, paused", "DialogsGame.xml", {"PauseDialog"}, kNoField},
+        {"city, epochs all built", "DialogsCity.xml", {"EpochAllCompleteDialog"}, kNoField},
+        {"city, game end warning", "DialogsCity.xml", {"GameEndWarningDialog"}, kNoField},
     };
-    struct Screen {
-        const char* scene;
-        std::vector<Layout> layouts;
-    };
-    // The city shows the game screen's top panel, pause and help.
-    const Screen screens[] = {
-        {"Menu", {{"DialogsMenu.xml", {}}}},
-        {"Selector", {{"DialogsSelector.xml", {}}}},
-        {"Game", {{"DialogsGame.xml", {}}}},
-        {"City", {{"DialogsCity.xml", {}}, {"DialogsGame.xml", {"GameTopDialog", "PauseDialog", "HelpDialog"}}}},
-    };
-    for (const Screen& screen : screens) {
-        SCOPED_TRACE(screen.scene);
+    return screens;
+}
+
+class SaveFailureNoticeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CTextureCacher::Instance().Clear();
+        CControlKinds::Instance().Reset();
+        CTextKeeper::Instance().SelectLanguage(0);
         NoteUserFileSave(true);
-        NoteUserFileSave(false);
+    }
+    void TearDown() override
+    {
+        NoteUserFileSave(true);
+        ForgetShown();
+        CControlKinds::Instance().Reset();
+    }
+    static void Fail() { NoteUserFileSave(true), NoteUserFileSave(false); }
+
+    // What of the screen the notice hides: its box (backing included) against what a player reads
+    // or uses there.
+    static std::vector<std::string> Hidden(const CSaveFailureNotice& notice, const ShownScreen& screen)
+    {
+        std::vector<std::string> hidden;
+        const FRect box = notice.GetBox();
+        for (const Spot& spot : screen.Kept())
+            if (Overlap(box, spot.rect)) hidden.push_back(spot.what);
+        return hidden;
+    }
+
+    zftest::ScopedChdir _dir{ZF_GAME_DATA_DIR};
+    RecordingEngine _engine;
+};
+
+TEST_F(SaveFailureNoticeTest, HidesNothingReadOrUsedOnAnyScreen)
+{
+    for (const ScreenCase& c : Screens()) {
+        SCOPED_TRACE(c.name);
+        ShownScreen screen(c.file, c.dialogs, c.field);
         CSaveFailureNotice notice;
+        Fail();
         // Grown to its full height.
-        for (int frame = 0; frame < 60; ++frame) notice.Draw(screen.scene);
+        for (int frame = 0; frame < 30; ++frame) screen.Frame(notice);
         ASSERT_TRUE(notice.IsShowing());
-        CStaticLabel text = notice.GetMessage();
-        ASSERT_FLOAT_EQ(text.GetHeight(), 30.0f);
-        text.Rebuild();
-        const TextStyle& style = text.GetLabel().style;
-        FRect box = text.GetBoundingBox();
-        box.right += std::max(0.0f, float(style.shadow_offset_x));
-        box.bottom += std::max(0.0f, float(style.shadow_offset_y));
-        EXPECT_GT(box.Width(), 300.0f) << "both lines laid out";
+        const FRect box = notice.GetBox();
         EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 800 && box.bottom <= 600)
             << "off the screen: " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
-        size_t controls = 0;
-        for (const Layout& layout : screen.layouts)
-            for (const ControlSpot& spot : InputControls(layout.file, layout.dialogs)) {
-                ++controls;
-                EXPECT_FALSE(Overlap(box, spot.rect))
-                    << "covers " << spot.where << " (notice " << box.left << "," << box.top << " - " << box.right
-                    << "," << box.bottom << ")";
-            }
-        EXPECT_GT(controls, 5u) << "the layouts were not read";
+        // The text lies within its box, at the height it grew to.
+        CStaticLabel text = notice.GetMessage();
+        text.Rebuild();
+        const FRect drawn = text.GetBoundingBox();
+        EXPECT_GE(text.GetHeight(), CSaveFailureNotice::kSmallestHeight);
+        EXPECT_EQ(Words(text.GetText()), Words(CTextKeeper::Instance().GetLabel("Save_failed").text)) << text.GetText();
+        EXPECT_TRUE(drawn.left >= box.left && drawn.top >= box.top && drawn.right <= box.right &&
+                    drawn.bottom <= box.bottom)
+            << "text " << drawn.left << "," << drawn.top << " - " << drawn.right << "," << drawn.bottom;
+        EXPECT_GT(screen.Kept().size(), 1u) << "the layout was not read";
+        for (const std::string& what : Hidden(notice, screen))
+            ADD_FAILURE() << "hides " << what << " (notice " << box.left << "," << box.top << " - " << box.right << ","
+                          << box.bottom << ", text height " << text.GetHeight() << ")";
     }
-    NoteUserFileSave(true);
+}
+
+// Shown over a level and still showing when the menu comes (or a dialog opens over the screen), it
+// leaves the place that now hides something for one that hides nothing.
+TEST_F(SaveFailureNoticeTest, MovesWhenTheScreenChangesUnderIt)
+{
+    struct Change {
+        const char* name;
+        ScreenCase from, to;
+    };
+    const Change changes[] = {
+        {"level to menu", {"level", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog"}, kLargestField},
+         {"menu", "DialogsMenu.xml", kMenu, kNoField}},
+        {"menu to options", {"menu", "DialogsMenu.xml", kMenu, kNoField},
+         {"menu, options", "DialogsMenu.xml", With(kMenu, {"OptionsDialog"}), kNoField}},
+        {"level to pause", {"level", "DialogsGame.xml", {"GameTopDialog", "TimerDialog", "BonusesDialog"}, kLargestField},
+         {"level, paused", "DialogsGame.xml", {"PauseDialog"}, kNoField}},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        ShownScreen from(change.from.file, change.from.dialogs, change.from.field);
+        ShownScreen to(change.to.file, change.to.dialogs, change.to.field);
+        CSaveFailureNotice notice;
+        Fail();
+        for (int frame = 0; frame < 30; ++frame) from.Frame(notice);
+        EXPECT_TRUE(Hidden(notice, from).empty());
+        for (int frame = 0; frame < 3; ++frame) to.Frame(notice);
+        ASSERT_TRUE(notice.IsShowing());
+        for (const std::string& what : Hidden(notice, to)) ADD_FAILURE() << "hides " << what;
+    }
 }
 
 } // namespace

@@ -81,7 +81,10 @@ bool g_keep_frame_rate = false;
 // A frame asked for at a moment in the frame that was built last (RequestFrameAt).
 bool g_frame_asked = false;
 uint32_t g_frame_asked_at = 0;
+uint64_t g_frame_number = 0;
 } // namespace
+
+uint64_t SceneFrameNumber() { return g_frame_number; }
 
 void KeepFrameRate() { g_keep_frame_rate = true; }
 
@@ -266,6 +269,7 @@ int AScene::Run()
 void AScene::RenderFrame()
 {
     if (!g_EngineCore->BeginFrame()) return;
+    ++g_frame_number;
     _frame_drawn = true;
     // The frame that was asked for at a moment shows the change that was known to come then: the
     // screen rests on (the picture stands still again after it).

@@ -71,6 +71,9 @@ void SetSceneFrameTask(SceneFrameTask task);
 // None by default.
 using SceneOverlay = std::function<void()>;
 void SetSceneOverlay(SceneOverlay overlay);
+// The number of the frame a scene builds now (or built last): one more at every frame begun. What is
+// noted about a frame while it is built keeps it, to know when a later frame began.
+uint64_t SceneFrameNumber();
 
 class AScene {
 public:
