@@ -54,7 +54,6 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
          "is damaged \\(its time bar starts at 0, at or below its minimum 0 \\(min 0, max -1, pos -1\\)\\)"},
         {"nothing to play", "<Level><Config field_width=\"4\" field_height=\"3\"/><Field/><State pos=\"1\"/></Level>",
          "is damaged \\(it lays no cell on its field\\)"},
-         
         // What the level's start would fail on is asked before the menu (each kind: StartupEpisodes).
         {"a tile the tile set lacks",
          "<Level><Config field_width=\"1\" field_height=\"1\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\">"
