@@ -10,7 +10,7 @@
 //   ZF_PLAYTHROUGH_LEVELS     levels to play in all, whatever the episodes, starting new games as often
 //                             as needed (the soak run)
 //   ZF_PLAYTHROUGH_THINK_MS   the player's pause before each chain, once the field is at rest (default 2500,
-//                             the level checker's)
+//                             the level checker's; 0 in a sanitizer build)
 //   ZF_PLAYTHROUGH_MINUTES    how long the run may take in real time (default 20)
 //   ZF_PLAYTHROUGH_REPORT     where the report goes (Markdown); tools/playthrough writes the whole game's
 //   ZF_PLAYTHROUGH_RECORD     where a copy of the run's record goes (for the report of several paces)
@@ -170,6 +170,14 @@ constexpr int kEpochs = 7;
 // A casual player's pause before each chain, once the field is at rest: the level checker's, so that
 // both play at one pace.
 constexpr int kThinkMs = playthrough::kFittedThinkMs;
+// The pause a run takes when ZF_PLAYTHROUGH_THINK_MS does not say: the casual one, except where the
+// build asks for none (ZF_PLAYTHROUGH_QUICK, the sanitizer build: the same scenes, levels and
+// purchases in fewer frames, while the plain build holds the episode at the casual pace).
+#ifdef ZF_PLAYTHROUGH_QUICK
+constexpr int kDefaultThinkMs = 0;
+#else
+constexpr int kDefaultThinkMs = kThinkMs;
+#endif
 
 class AutoPlayer {
 public:
@@ -584,11 +592,11 @@ TEST_F(Program, TheAutomaticPlayerWinsTheEpisodesFromANewPlayer)
             }
             UseVirtualClock();
             g_rasterise = EnvInt("ZF_PLAYTHROUGH_DRAW", 0) != 0;
-            SetSceneFrameObserver(AutoPlayer(raw, episodes, levels, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs)));
+            SetSceneFrameObserver(AutoPlayer(raw, episodes, levels, EnvInt("ZF_PLAYTHROUGH_THINK_MS", kDefaultThinkMs)));
             RunProgram({}, {}, std::chrono::minutes(minutes));
         },
         ::testing::ExitedWithCode(0), "");
-    const int think_ms = EnvInt("ZF_PLAYTHROUGH_THINK_MS", kThinkMs);
+    const int think_ms = EnvInt("ZF_PLAYTHROUGH_THINK_MS", kDefaultThinkMs);
     playthrough::Run run = playthrough::ReadRun(ReadTextFile(raw), GameDataDir());
     run.clocks = playthrough::ReadClockTable(playthrough::ClockTablePath());
     if (const char* path = std::getenv("ZF_PLAYTHROUGH_RECORD")) WriteText(path, ReadTextFile(raw));
