@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -148,17 +149,27 @@ TEST_F(Program, ASecondStartsNoteGoesWhenTheRunningGameEnds)
             if (display < 0) std::_Exit(77);
             setenv("DISPLAY", (":" + std::to_string(display)).c_str(), 1);
             unsetenv("SDL_VIDEODRIVER");
-            std::thread([seen, first] {
+            // How the first game ended is said once, by the watching thread or, when the second start
+            // ends before that thread is scheduled again, on the way out of the process.
+            static pid_t first_game = first;
+            static std::once_flag said;
+            static const auto say_how_the_first_ended = [] {
+                std::call_once(said, [] {
+                    int status = 0;
+                    ::waitpid(first_game, &status, 0);
+                    const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+                    dprintf(RealStandardError(), "the first game ended %s\n", ended ? "in order" : "otherwise");
+                });
+            };
+            std::thread([seen] {
                 const long note = NoteWindowWithin(std::chrono::seconds(30));
                 if (!note) {
                     dprintf(RealStandardError(), "no note showed\n");
                     std::_Exit(97);
                 }
+                std::atexit([] { say_how_the_first_ended(); });
                 WriteText(seen, "note " + std::to_string(note));
-                int status = 0;
-                ::waitpid(first, &status, 0);
-                const bool ended = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-                dprintf(RealStandardError(), "the first game ended %s\n", ended ? "in order" : "otherwise");
+                say_how_the_first_ended();
                 // The note would otherwise wait two minutes for a click.
                 std::this_thread::sleep_for(std::chrono::seconds(20));
                 dprintf(RealStandardError(), "the note stayed after the game it names ended\n");
