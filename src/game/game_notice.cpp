@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <sstream>
 
 namespace {
@@ -22,18 +21,12 @@ constexpr int kBackingKind = 1;
 // Each smaller height of the text is this much smaller.
 constexpr float kHeightStep = 2.0f;
 
-uint64_t HashOf(const std::vector<ShownRect>& shown)
+bool SameShown(const std::vector<ShownRect>& a, const std::vector<ShownRect>& b)
 {
-    uint64_t hash = 1469598103934665603ull;
-    for (const ShownRect& s : shown) {
-        const float values[5] = {s.rect.left, s.rect.top, s.rect.right, s.rect.bottom, float(int(s.kind))};
-        for (float v : values) {
-            uint32_t bits = 0;
-            std::memcpy(&bits, &v, sizeof bits);
-            hash = (hash ^ bits) * 1099511628211ull;
-        }
-    }
-    return hash;
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ShownRect& x, const ShownRect& y) {
+        return x.kind == y.kind && x.rect.left == y.rect.left && x.rect.top == y.rect.top &&
+               x.rect.right == y.rect.right && x.rect.bottom == y.rect.bottom;
+    });
 }
 
 std::vector<std::string> Words(const std::string& text)
@@ -139,9 +132,8 @@ FRect CSaveFailureNotice::GetBox() const
 void CSaveFailureNotice::Place()
 {
     const std::vector<ShownRect>& shown = ShownOnFrame();
-    const uint64_t hash = HashOf(shown);
-    if (_tier >= 0 && hash == _shown_hash) return;
-    _shown_hash = hash;
+    if (_tier >= 0 && SameShown(shown, _shown)) return;
+    _shown = shown;
     // Where it stands stays while that is as free as it was.
     if (_tier == 0 && BoxHidesNothing(shown, _shape.width, _shape.box_height, _x, _y, kGap, true)) return;
     if (_tier == 1 && BoxHidesNothing(shown, _shape.width, _shape.box_height, _x, _y, kGap, false)) return;

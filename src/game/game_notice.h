@@ -52,7 +52,7 @@ private:
     Shape _shape;
     float _x = 0.0f, _y = 0.0f;   // the centre of the box
     int _tier = -1;             // 0: hides nothing, 1: lies on a panel only, 2: hides the least; -1: not placed
-    uint64_t _shown_hash = 0;   // what the frame placed last showed
+    std::vector<ShownRect> _shown;   // what the frame placed last showed
     SkinQuads _backing;
 };
 
