@@ -6,9 +6,13 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
+#include <new>
+#include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -25,6 +29,20 @@ size_t Index(JobLane lane)
     return lane == JobLane::BesideFrames ? 0 : 1;
 }
 
+std::atomic<bool> g_fail_thread_starts{false};
+
+// What a job threw, for its log row.
+std::string WhatWasThrown(const std::exception_ptr& thrown)
+{
+    try {
+        std::rethrow_exception(thrown);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown exception";
+    }
+}
+
 } // namespace
 
 struct CJobBatch::Jobs {
@@ -32,6 +50,11 @@ struct CJobBatch::Jobs {
     unsigned parallel;
     std::vector<std::function<void()>> work;   // by number; emptied once run or dropped
     std::vector<bool> ended;                   // by number
+    std::vector<bool> failed;                  // by number: ended by throwing
+    // By number: what a job that failed threw, kept (not copied: that could need memory the job
+    // ran out of) until the batch's owner logs it.
+    std::vector<std::exception_ptr> thrown;
+    size_t unlogged = 0;                       // failures not logged yet
     std::deque<size_t> queued;                 // not started, in the order added
     std::deque<size_t> finished;               // ended and not taken
     size_t added = 0;
@@ -50,6 +73,7 @@ struct CJobExecutor::State {
     Lane lanes[kLanes];
     std::condition_variable ended;             // a job ended, or the executor stopped (waiters)
     bool stopping = false;
+    bool start_failure_logged = false;         // a thread that could not be started is logged once
 
     // Under the lock: the first batch of the lane with a job it may start there now.
     CJobBatch::Jobs* Startable(size_t lane)
@@ -60,7 +84,8 @@ struct CJobExecutor::State {
     }
 
     // Under the lock: runs the next job of the batch, the lock left meanwhile, and counts it
-    // `as` (a lane or kByWaiter). Every waiter and every thread of the batch's lane then re-checks.
+    // `as` (a lane or kByWaiter). A job that throws ends there, failed. Every waiter and every
+    // thread of the batch's lane then re-checks.
     void RunNext(CJobBatch::Jobs& jobs, size_t as, std::unique_lock<std::mutex>& lock)
     {
         const size_t number = jobs.queued.front();
@@ -68,10 +93,21 @@ struct CJobExecutor::State {
         std::function<void()> job = std::exchange(jobs.work[number], nullptr);
         ++jobs.running[as];
         lock.unlock();
-        job();
+        std::exception_ptr thrown;
+        try {
+            job();
+        } catch (...) {
+            // Nothing is made here: the exception is kept as it is, and logged by the owner.
+            thrown = std::current_exception();
+        }
         job = nullptr;
         lock.lock();
         --jobs.running[as];
+        if (thrown) {
+            jobs.failed[number] = true;
+            jobs.thrown[number] = std::move(thrown);
+            ++jobs.unlogged;
+        }
         jobs.ended[number] = true;
         ++jobs.ended_count;
         jobs.finished.push_back(number);
@@ -103,10 +139,14 @@ struct CJobExecutor::State {
         wanted = std::min(wanted, l.most);
         while (!stopping && l.threads.size() < wanted) {
             try {
+                if (g_fail_thread_starts)
+                    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
                 l.threads.emplace_back([this, lane] { Work(lane); });
             } catch (const std::system_error& e) {
-                // The jobs go on with the threads there are; with none, their waiters run them.
-                GetLog().WarningInLogOnly("A job thread could not be started (%s).", e.what());
+                // The jobs go on with the threads there are; with none, their waiters run them. A
+                // later hand-over tries again, without a row of its own.
+                if (!std::exchange(start_failure_logged, true))
+                    GetLog().WarningInLogOnly("A job thread could not be started (%s).", e.what());
                 return;
             }
         }
@@ -174,6 +214,11 @@ unsigned CJobExecutor::Threads(JobLane lane) const
     return unsigned(_state->lanes[Index(lane)].threads.size());
 }
 
+void CJobExecutor::FailThreadStarts(bool fail)
+{
+    g_fail_thread_starts = fail;
+}
+
 CJobBatch::CJobBatch(CJobExecutor& executor, JobLane lane, unsigned parallel)
     : _state(executor._state), _jobs(std::make_unique<Jobs>())
 {
@@ -197,6 +242,27 @@ CJobBatch::~CJobBatch()
         in.erase(std::find(in.begin(), in.end(), _jobs.get()));
     }
     // What the dropped jobs hold goes outside the lock.
+    LogFailures();
+}
+
+void CJobBatch::LogFailures() const
+{
+    for (;;) {
+        std::exception_ptr thrown;
+        {
+            const std::lock_guard lock(_state->mutex);
+            if (_jobs->unlogged == 0) return;
+            const auto failure = std::find_if(_jobs->thrown.begin(), _jobs->thrown.end(),
+                                              [](const std::exception_ptr& e) { return bool(e); });
+            thrown = std::exchange(*failure, nullptr);
+            --_jobs->unlogged;
+        }
+        try {
+            GetLog().Error("Error: a job failed (%s).", WhatWasThrown(thrown).c_str());
+        } catch (const std::bad_alloc&) {
+            // No memory for the row: the job has failed all the same.
+        }
+    }
 }
 
 size_t CJobBatch::Add(std::function<void()> job)
@@ -206,6 +272,8 @@ size_t CJobBatch::Add(std::function<void()> job)
     const size_t number = jobs.added++;
     jobs.work.push_back(std::move(job));
     jobs.ended.push_back(false);
+    jobs.failed.push_back(false);
+    jobs.thrown.emplace_back();
     jobs.queued.push_back(number);
     _state->Grow(Index(jobs.lane), jobs.parallel);
     _state->lanes[Index(jobs.lane)].work.notify_all();
@@ -221,24 +289,55 @@ void CJobBatch::MoveTo(JobLane lane, unsigned parallel)
 
 bool CJobBatch::Finished(size_t job) const
 {
-    const std::lock_guard lock(_state->mutex);
-    return job < _jobs->ended.size() && _jobs->ended[job];
+    bool finished = false, unlogged = false;
+    {
+        const std::lock_guard lock(_state->mutex);
+        finished = job < _jobs->ended.size() && _jobs->ended[job];
+        unlogged = _jobs->unlogged > 0;
+    }
+    if (unlogged) LogFailures();
+    return finished;
+}
+
+bool CJobBatch::Failed(size_t job) const
+{
+    bool failed = false, unlogged = false;
+    {
+        const std::lock_guard lock(_state->mutex);
+        failed = job < _jobs->failed.size() && _jobs->failed[job];
+        unlogged = _jobs->unlogged > 0;
+    }
+    if (unlogged) LogFailures();
+    return failed;
 }
 
 void CJobBatch::Wait(size_t job)
 {
-    std::unique_lock lock(_state->mutex);
-    if (job >= _jobs->added) return;
-    _state->WaitUntil(*_jobs, lock, [&] { return bool(_jobs->ended[job]); });
+    bool unlogged = false;
+    {
+        std::unique_lock lock(_state->mutex);
+        if (job >= _jobs->added) return;
+        _state->WaitUntil(*_jobs, lock, [&] { return bool(_jobs->ended[job]); });
+        unlogged = _jobs->unlogged > 0;
+    }
+    if (unlogged) LogFailures();
 }
 
 std::optional<size_t> CJobBatch::TakeFinished(bool wait)
 {
-    std::unique_lock lock(_state->mutex);
-    Jobs& jobs = *_jobs;
-    if (wait) _state->WaitUntil(jobs, lock, [&] { return !jobs.finished.empty() || jobs.ended_count == jobs.added; });
-    if (jobs.finished.empty()) return std::nullopt;
-    const size_t number = jobs.finished.front();
-    jobs.finished.pop_front();
-    return number;
+    std::optional<size_t> taken;
+    bool unlogged = false;
+    {
+        std::unique_lock lock(_state->mutex);
+        Jobs& jobs = *_jobs;
+        if (wait)
+            _state->WaitUntil(jobs, lock, [&] { return !jobs.finished.empty() || jobs.ended_count == jobs.added; });
+        if (!jobs.finished.empty()) {
+            taken = jobs.finished.front();
+            jobs.finished.pop_front();
+        }
+        unlogged = jobs.unlogged > 0;
+    }
+    if (unlogged) LogFailures();
+    return taken;
 }

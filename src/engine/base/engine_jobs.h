@@ -8,6 +8,10 @@
 // never waits on work queued below its own priority (waiting moves the batch's jobs not started
 // to the full lane) nor on work no thread will run: where the lane has no thread (none could be
 // started, or the executor stopped) the waiter runs the jobs itself.
+//
+// A job that throws has ended, failed, wherever it ran: its batch tells (Failed), and the failure is
+// logged, one row, by the thread that next asks the batch about its jobs (the log is not written
+// from the executor's threads). A thread that cannot be started is logged once for the executor.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +41,9 @@ public:
 
     // The threads started in the lane so far (tests).
     unsigned Threads(JobLane lane) const;
+    // Every executor's thread starts fail from now on as when the system has no thread to give,
+    // until called with false (tests).
+    static void FailThreadStarts(bool fail);
 
     struct State;
 
@@ -46,7 +53,7 @@ private:
 };
 
 // Jobs handed to the executor together, at most `parallel` of them running at a time in the lane.
-// The jobs are numbered from 0 in the order they were added. A job catches what it throws.
+// The jobs are numbered from 0 in the order they were added. What a job throws ends it, failed.
 class CJobBatch {
 public:
     CJobBatch(CJobExecutor& executor, JobLane lane, unsigned parallel = 1);
@@ -62,6 +69,8 @@ public:
     void MoveTo(JobLane lane, unsigned parallel);
     // The job has ended.
     bool Finished(size_t job) const;
+    // The job has ended by throwing: what it was making is not to be used.
+    bool Failed(size_t job) const;
     // Waits until the job has ended.
     void Wait(size_t job);
     // A job ended and not taken yet, each once; with `wait` (and a job added not ended yet) waits
@@ -71,6 +80,9 @@ public:
     struct Jobs;
 
 private:
+    // Logs the failures not logged yet (the caller holds no lock).
+    void LogFailures() const;
+
     std::shared_ptr<CJobExecutor::State> _state;
     std::unique_ptr<Jobs> _jobs;
 };

@@ -1,8 +1,10 @@
 // The job executor: jobs run in their lane at most `parallel` at a time, a batch waited for is
 // finished at full priority (by its waiter where no thread can), a batch dropped runs no more, and
-// rounds of sets handed over at random moments and waited for at random frames all end.
+// rounds of sets handed over at random moments and waited for at random frames all end; a job that
+// throws ends, failed, wherever it runs, and a thread that cannot be started is logged once.
 #include "engine/base/engine_jobs.h"
 #include "support/round_deadline.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,8 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -202,6 +206,90 @@ TEST(JobExecutor, SetsStartedAheadAndTakenAtRandomFramesAllEnd)
         deadline.End();
         if (HasFailure()) break;
     }
+}
+
+// A job that throws ends, failed, wherever it runs: on a thread (the program goes on) and by its
+// waiter (its waits and the batch's end return). Each failure is logged once, by the thread that
+// asks the batch about its jobs; the other jobs run and are taken as usual.
+TEST(JobExecutor, AJobThatThrowsEndsFailedOnAThreadAndByItsWaiter)
+{
+    struct Case {
+        const char* what;
+        unsigned beside, full;
+    };
+    const int rounds = zftest::RoundsToRun(20);
+    zftest::RoundDeadline deadline(10s);
+    for (const Case c : {Case{"on a thread", 1, 2}, Case{"by its waiter", 0, 0}}) {
+        SCOPED_TRACE(c.what);
+        const zftest::LogWatch log;
+        CJobExecutor executor(c.beside, c.full);
+        for (int round = 0; round < rounds; ++round) {
+            deadline.Begin(std::string(c.what) + ", round " + std::to_string(round));
+            std::atomic<int> ran{0};
+            {
+                CJobBatch batch(executor, JobLane::BesideFrames, 2);
+                batch.Add([&] { ++ran; });
+                batch.Add([&] {
+                    ++ran;
+                    throw std::runtime_error("the picture broke");
+                });
+                batch.Add([&] {
+                    ++ran;
+                    throw 7;
+                });
+                batch.Add([&] { ++ran; });
+                batch.Wait(1);
+                EXPECT_TRUE(batch.Finished(1));
+                std::multiset<size_t> taken;
+                while (const auto job = batch.TakeFinished(true)) taken.insert(*job);
+                EXPECT_EQ(taken, (std::multiset<size_t>{0, 1, 2, 3})) << "round " << round;
+                for (size_t job = 0; job < 4; ++job) EXPECT_EQ(batch.Failed(job), job == 1 || job == 2) << job;
+                EXPECT_EQ(ran, 4);
+            }
+            // A batch dropped while its job fails ends once that job has.
+            {
+                CJobBatch dropped(executor, JobLane::Full);
+                dropped.Add([] { throw std::runtime_error("dropped while it broke"); });
+                dropped.Add([] {});
+            }
+            deadline.End();
+            if (HasFailure()) break;
+        }
+        EXPECT_EQ(log.Count("Error: a job failed (the picture broke)."), size_t(rounds));
+        EXPECT_EQ(log.Count("Error: a job failed (unknown exception)."), size_t(rounds));
+        EXPECT_LE(log.Count("Error: a job failed (dropped while it broke)."), size_t(rounds)) << "logged twice";
+    }
+}
+
+// A thread that cannot be started is logged once for the executor, however many hand-overs try
+// again in either lane: the waiters run the jobs meanwhile, and a thread starts once the system
+// gives one.
+TEST(JobExecutor, AThreadThatCannotBeStartedIsLoggedOnce)
+{
+    struct StartsBack {
+        ~StartsBack() { CJobExecutor::FailThreadStarts(false); }
+    } starts_back;
+    const zftest::LogWatch log;
+    CJobExecutor executor(1, 4);
+    CJobExecutor::FailThreadStarts(true);
+    for (int i = 0; i < 10; ++i) {
+        CJobBatch batch(executor, i % 2 ? JobLane::Full : JobLane::BesideFrames, 2);
+        std::thread::id ran;
+        batch.Add([] {});
+        batch.Wait(batch.Add([&] { ran = std::this_thread::get_id(); }));
+        EXPECT_EQ(ran, std::this_thread::get_id()) << i;
+    }
+    EXPECT_EQ(executor.Threads(JobLane::BesideFrames), 0u);
+    EXPECT_EQ(executor.Threads(JobLane::Full), 0u);
+    EXPECT_EQ(log.Count("A job thread could not be started (Resource temporarily unavailable)."), 1u) << log.Text();
+
+    CJobExecutor::FailThreadStarts(false);
+    CJobBatch batch(executor, JobLane::Full);
+    std::thread::id ran;
+    batch.Wait(batch.Add([&] { ran = std::this_thread::get_id(); }));
+    EXPECT_NE(ran, std::this_thread::get_id());
+    EXPECT_EQ(executor.Threads(JobLane::Full), 1u);
+    EXPECT_EQ(log.Count("A job thread could not be started"), 1u);
 }
 
 } // namespace
