@@ -286,15 +286,15 @@ std::unique_ptr<CTexture::RestoreJob> CTexture::StartRestore() const
 
 void CTexture::RestoreJob::Decode()
 {
-    if (!read || dds || decoded || !errors.empty()) return;
-    if (g_decode_watcher) g_decode_watcher(file);
+    if (!read || dds || decoded || !errors.empty() || out_of_memory) return;
     try {
+        if (g_decode_watcher) g_decode_watcher(file);
         decoded = DecodeImage(bytes, file, pixels, width, height, errors);
     } catch (const std::bad_alloc&) {
-        std::vector<uint32_t>().swap(pixels);
-        errors.push_back(Printf("Error: failed to create texture %s (error code: 0x%X)", file.c_str(), kDecodeFailed));
-        errors.push_back("Error: out of memory");
+        // Nothing more is asked of the memory here: the rows are written once it is given back.
+        out_of_memory = true;
     }
+    if (out_of_memory) std::vector<uint32_t>().swap(pixels);
     std::vector<uint8_t>().swap(bytes);
 }
 
@@ -313,7 +313,13 @@ bool CTexture::FinishRestore(RestoreJob& job)
     } else {
         for (const std::string& line : job.errors) GetLog().Error("%s", line.c_str());
         ok = job.decoded;
-        if (!ok) ReportFailure(EFailure::DamagedGameFile, _file);
+        // A decode that ended without a word of its own ran out of memory or threw (its executor
+        // logged what).
+        if (!ok && job.errors.empty())
+            GetLog().Error("Error: failed to create texture %s (error code: 0x%X)", _file.c_str(), kDecodeFailed);
+        if (job.out_of_memory) GetLog().Error("Error: out of memory");
+        // Short of memory the file is not to blame: nobody is told to reinstall the game.
+        else if (!ok) ReportFailure(EFailure::DamagedGameFile, _file);
         if (ok) {
             _pixels = std::move(job.pixels);
             _width = float(job.width);

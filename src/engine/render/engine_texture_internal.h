@@ -35,7 +35,10 @@ struct CTexture::RestoreJob {
     int height = 0;
     std::vector<uint32_t> pixels;     // ARGB, rows top to bottom, the colour key applied
     std::vector<std::string> errors;  // the log lines of a failed decode, for FinishRestore
-    // Decodes the bytes by the image library. Any thread; logs nothing.
+    bool out_of_memory = false;       // the decode ran out of memory (logged by FinishRestore)
+    // Decodes the bytes by the image library. Any thread; logs nothing. Where it throws (run as a
+    // job, its executor catches it) it ends neither decoded nor with errors: FinishRestore takes
+    // that as a picture that cannot be decoded.
     void Decode();
 };
 
@@ -47,8 +50,9 @@ unsigned PictureDecodeThreads(bool ahead);
 // The CPUs taken as usable for decoding pictures (tests); 0: those the process may run on.
 void SetUsableCpusForPictures(unsigned cpus);
 
-// Called on the decoding thread just before each RestoreJob decodes, with the job's file (tests
-// watch the threads with it); empty: nothing. Set it while nothing decodes.
+// Called on the decoding thread as each RestoreJob begins to decode, with the job's file (tests
+// watch the threads with it, and what it throws is thrown by the decode); empty: nothing. Set it
+// while nothing decodes.
 void SetPictureDecodeWatcher(std::function<void(const std::string& file)> watcher);
 
 struct CTexture::DeviceCopy {

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -302,6 +304,39 @@ TEST_F(TextureCache, ATintedCopyIsMadeFromTheFileAndKeepsNoPixels)
     ASSERT_NE(tint_over_frames(created, 0x808080u), nullptr);
     ASSERT_TRUE(created.HoldsPixels());
     EXPECT_EQ(created.GetPixels()[0], 0xFF102030u) << "the tint went into the copy only";
+}
+
+// A tinted copy whose decoding fails on its thread (it throws) is not made: the plain texture is
+// drawn on, the renderer tinting it, the failure is logged once and the file not decoded again.
+TEST_F(TextureCache, ATintedCopyWhoseDecodingFailsLeavesThePlainTexture)
+{
+    DeviceRecordingEngine engine;
+    CTexturePtr t = CTextureCacher::Instance().GetTexture("Textures\\Keyed.png");
+    SDL_Texture* plain = GetD3DTexture(*t);
+    ASSERT_NE(plain, nullptr);
+    std::atomic<int> decodes{0};
+    struct WatchEnd {
+        ~WatchEnd() { SetPictureDecodeWatcher(nullptr); }
+    } watch_end;
+    SetPictureDecodeWatcher([&](const std::string&) {
+        ++decodes;
+        throw std::runtime_error("the decoder broke");
+    });
+    const LogWatch log;
+    const std::string failed = "Error: failed to create texture TEXTURES\\KEYED.PNG (error code: 0x80004005)";
+    // Frames drawn with one tint until the decode has failed (a few seconds at most), and a few more.
+    int after = -1;
+    for (int frame = 0; frame < 5000 && after < 10; ++frame, ++engine.frame_count) {
+        EXPECT_EQ(CTexture::DeviceCopy::GetTinted(*t, engine.GetDevice(), 0x808080u), plain) << frame;
+        if (after >= 0) ++after;
+        else if (frame % 10 == 0 && log.Has(failed)) after = 0;
+        if (frame >= 4) SDL_Delay(1);
+    }
+    EXPECT_GE(after, 0) << "the decode did not end";
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(log.Count("Error: a job failed (the decoder broke)."), 1u) << log.Text();
+    EXPECT_EQ(log.Count(failed), 1u);
+    EXPECT_EQ(GetD3DTexture(*t), plain);
 }
 
 TEST_F(TextureCache, AFileThatCannotBeReadAgainIsLoggedAndDrawnAsNothing)

@@ -3,6 +3,7 @@
 // a set started ahead, while the screen before fades out, uploaded between its frames, and on a
 // single CPU decoded beside them by one thread, never between them; and it is up whatever frame its
 // scene starts on.
+#include "engine/base/engine_failure.h"
 #include "engine/core/engine_scene_internal.h"
 #include "engine/render/engine_texture_internal.h"
 #include "support/render_test_util.h"
@@ -15,14 +16,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 using namespace rendertest;
@@ -352,17 +356,29 @@ TEST_F(PreparedPictures, ASetStartedAheadAndNeverTakenIsDropped)
 }
 
 // A picture of the set that cannot be decoded when it is prepared is logged once and drawn as
-// nothing (no frame tries it again); the others of the set are prepared all the same.
+// nothing (no frame tries it again); the others of the set are prepared all the same. So is one
+// whose decoding throws or runs out of memory on its thread; standard error names the picture
+// only where its file is to blame.
 TEST_F(PreparedPictures, APictureThatFailsIsLoggedOnceAndTheRestArePrepared)
 {
+    const std::string cannot_decode = "Error: failed to create texture TEXTURES\\BAD.PNG (error code: 0x80004005)";
     struct Case {
         const char* what;
         std::function<void(const fs::path&)> spoil;
-        std::string logged;
+        std::vector<std::string> logged;
+        bool reported = true;   // on standard error
+    };
+    // The decoding of the bad picture throws what the watcher throws.
+    auto decoding_throws = [](std::function<void()> thrower) {
+        return [thrower](const fs::path&) {
+            SetPictureDecodeWatcher([thrower](const std::string& file) {
+                if (file.find("BAD") != std::string::npos) thrower();
+            });
+        };
     };
     const Case cases[] = {
         {"file gone", [](const fs::path& file) { fs::remove(file); },
-         "Error: failed to open texture file 'TEXTURES\\BAD.PNG'!"},
+         {"Error: failed to open texture file 'TEXTURES\\BAD.PNG'!"}},
         {"file damaged after its header",
          [](const fs::path& file) {
              // The signature and the size record of a good picture, then nothing it can decode.
@@ -372,11 +388,16 @@ TEST_F(PreparedPictures, APictureThatFailsIsLoggedOnceAndTheRestArePrepared)
              bytes += std::string(64, '\xAB');
              std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
          },
-         "Error: failed to create texture TEXTURES\\BAD.PNG (error code: 0x80004005)"},
+         {cannot_decode}},
+        {"its decoding throws", decoding_throws([] { throw std::runtime_error("the decoder broke"); }),
+         {"Error: a job failed (the decoder broke).", cannot_decode}},
+        {"its decoding runs out of memory", decoding_throws([] { throw std::bad_alloc(); }),
+         {cannot_decode, "Error: out of memory"}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CTextureCacher::Instance().Clear();
+        ResetFailureReports();
         const fs::path bad = _dir / "Textures/Bad.png";
         fs::copy_file(kFixtureDir + "/Textures/Atlas.png", bad, fs::copy_options::overwrite_existing);
         CTextureCacher::PictureSet set;
@@ -386,12 +407,17 @@ TEST_F(PreparedPictures, APictureThatFailsIsLoggedOnceAndTheRestArePrepared)
         c.spoil(bad);
 
         LogWatch log;
+        ::testing::internal::CaptureStderr();
         EXPECT_EQ(CTextureCacher::Prepare(set), 4u);
+        std::string said = ::testing::internal::GetCapturedStderr();
+        std::transform(said.begin(), said.end(), said.begin(), [](unsigned char ch) { return char(std::tolower(ch)); });
+        SetPictureDecodeWatcher(nullptr);
         for (size_t i = 0; i < textures.size(); ++i)
             EXPECT_EQ(textures[i]->HasDeviceTexture(), i != 1) << textures[i]->GetName();
-        EXPECT_EQ(log.Count(c.logged), 1u) << log.Text();
+        for (const std::string& line : c.logged) EXPECT_EQ(log.Count(line), 1u) << line << "\n" << log.Text();
+        EXPECT_EQ(said.find("textures/bad.png") != std::string::npos, c.reported) << said;
         EXPECT_EQ(GetD3DTexture(*textures[1]), nullptr);
-        EXPECT_EQ(log.Count(c.logged), 1u) << "tried again when drawn";
+        for (const std::string& line : c.logged) EXPECT_EQ(log.Count(line), 1u) << "tried again when drawn";
         EXPECT_TRUE(textures[1]->IsLoaded()) << "the layout keeps its size";
     }
 }
