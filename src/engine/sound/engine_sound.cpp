@@ -465,9 +465,11 @@ bool CSoundKeeper::LoadMusic(const std::string& alias)
     PreparedMusic prepared;
     int error = 0;
     if (auto ahead = _preloads.find(alias); ahead != _preloads.end()) {
-        // Waits only for what the preload has not done yet.
+        // Waits only for what the preload has not done yet. One that failed (it threw) made
+        // nothing to be used: the music cannot be made ready.
         ahead->second.making->Wait(0);
-        prepared = std::move(*ahead->second.music);
+        if (ahead->second.making->Failed(0)) error = serrFormat;
+        else prepared = std::move(*ahead->second.music);
         _preloads.erase(ahead);
     } else if (ReadSound(desc.file_name, prepared.data)) {
         prepared.voice = CSoundMixer::MakeModule(prepared.data, prepared.module_error);

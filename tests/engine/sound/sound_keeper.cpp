@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -419,6 +420,27 @@ TEST_F(SoundKeeperTest, APreloadedMusicIsMadeReadyBesideTheCallerAndPlaysAsLoade
     keeper->FreeAll();
     EXPECT_FALSE(keeper->IsMusicPreloading("tracks_b"));
     EXPECT_TRUE(keeper->PlayMusic("tracks_b", 0));
+}
+
+// A preload that fails on its thread (it throws) makes nothing to be used: its play reports the
+// music it cannot load, as for a damaged file, the failure is logged once, and a later play loads
+// the music anew.
+TEST_F(SoundKeeperTest, APreloadThatFailsIsAMusicThatCannotBeLoaded)
+{
+    struct WatchEnd {
+        ~WatchEnd() { SetMusicPreloadWatcher(nullptr); }
+    } watch_end;
+    SetMusicPreloadWatcher([](const std::string&) { throw std::runtime_error("the module broke"); });
+    const zftest::LogWatch log;
+    ASSERT_TRUE(keeper->PreloadMusic("tracks"));
+    EXPECT_FALSE(keeper->PlayMusic("tracks", 0));
+    EXPECT_FALSE(keeper->IsMusicPreloading("tracks"));
+    EXPECT_FALSE(keeper->IsMusicLoaded("tracks"));
+    EXPECT_EQ(log.Count("Error: a job failed (the module broke)."), 1u) << log.Text();
+    EXPECT_EQ(log.Count("Error: can't load music 'tracks', file: 'Music\\tracks.xm'. Error code: 6"), 1u);
+    SetMusicPreloadWatcher(nullptr);
+    EXPECT_TRUE(keeper->PlayMusic("tracks", 0));
+    EXPECT_EQ(log.Count("Error: a job failed"), 1u);
 }
 
 // A sample stays loaded while it plays and for half a minute after; then it gives its memory back
