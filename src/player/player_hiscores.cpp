@@ -119,7 +119,7 @@ int CountHiscoresMends(const CXMLFile& doc)
 // Hiscore rows stand alone: a file with a row the game cannot use is read without it (the rest is
 // newer than any previous version), so the file does not give way to its previous version; it never
 // becomes the previous version itself either.
-const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores", &CountHiscoresMends, false};
+const PlayerFileKind kHiscoresFileKind{"Hiscores", false, "hiscores", &CountHiscoresMends};
 
 CHiscores::CHiscores()
 {
@@ -148,7 +148,10 @@ bool CHiscores::Load(const std::string& path)
     Clear();
     _saved = true;
     const EPlayerFileRead read = LoadPlayerFile(
-        GetPath(), kHiscoresFileKind, [this](const CXMLFile& doc) { return ReadHiscoresDocument(doc, _episodes, _champions); },
+        GetPath(), kHiscoresFileKind,
+        [this](const CXMLFile& doc, const ReadPreviousVersion&) {
+            return PlayerFileMends{ReadHiscoresDocument(doc, _episodes, _champions), ""};
+        },
         [this] {
             _saved = false;
             return Save();

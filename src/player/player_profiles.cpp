@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 const char* const kProfilesFile = "Profiles.xml";
 
@@ -428,73 +429,189 @@ CGameSlot ReadGameSlot(const CXMLNode& node)
     return ReadGameSlot(in, node);
 }
 
-int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
-{
-    CXMLNode root = doc.SelectSingleNode("/Profiles");
-    active = root.GetAttribute("active_user");
-    CXMLNodeList list = root.SelectNodes("Profile");
-    NumberReader in;
-    int malformed = 0;
-    for (int i = 0; i < list.GetLength(); ++i) {
-        CXMLNode node = list.GetItem(i);
-        const std::string read_name = node.GetAttribute("name");
-        if (read_name.empty()) {
-            MendLine("Warning: profile #%d has no name; it is left out.", i + 1);
-            ++malformed;
-            continue;
-        }
-        // The name gets the checks of a typed one; a later profile of exactly the same name still
-        // replaces an earlier one.
-        std::string name = read_name;
-        if (profiles.count(read_name)) {
-            MendLine("Warning: profile %s is given twice; the later one is used.", QuotedText(read_name).c_str());
-            ++malformed;
-        } else if (!AcceptableReadName(read_name, profiles)) {
-            name = MendedName(read_name, profiles);
-            MendLine("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
-                     QuotedText(read_name).c_str(), name.c_str());
-            if (active == read_name) active = name;
-            ++malformed;
-        }
-        CProfile profile(name);
-        const std::string where = "profile \"" + profile.GetName() + "\"";
-        ReadSettings(in, node, profile.Settings());
-        malformed += in.Report(where);
-        CXMLNodeList games = node.SelectNodes("Game");
-        for (int k = 0; k < games.GetLength(); ++k) {
-            CGameSlot slot = ReadGameSlot(in, games.GetItem(k));
-            if (slot.alias.empty())
-                in.Note("game #" + std::to_string(k + 1) + " has no name; it is left out");
-            else if (profile.HasGame(slot.alias))
-                in.Note("the game is given twice; the later one is used");
-            malformed += in.Report(where + ", game \"" + slot.alias + "\"");
-            if (!slot.alias.empty()) profile.SetGame(slot.alias, slot);
-        }
-        profiles[name] = std::move(profile);
-    }
-    return malformed;
-}
-
 namespace {
 
-// The profiles of the document with their values mended; returns how many were mended.
-int ReadAndMendProfiles(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
+// The profiles of a document as reading gives them, and what the reading mended in each.
+struct ProfilesAsRead {
+    std::map<std::string, CProfile> profiles;
+    std::string active;
+    std::map<std::string, int> mended;   // by the name read under: how many values were mended
+    int left_out = 0;                    // profiles without a name
+    // The lines about the mends in the order read, each with the profile's name ("" for one left
+    // out); empty while a file is weighed.
+    std::vector<std::pair<std::string, std::string>> lines;
+
+    int Count() const
+    {
+        int count = left_out;
+        for (const auto& entry : mended) count += entry.second;
+        return count;
+    }
+    bool NeedsMending(const std::string& name) const { return mended.count(name) != 0; }
+};
+
+// Reads one profile element into the profiles; returns the name it is read under ("" when it is
+// left out) and adds how many values were mended to `mends`.
+std::string ReadProfileElement(NumberReader& in, const CXMLNode& node, int index, ProfilesAsRead& read, int& mends)
 {
-    int mended = ReadProfilesDocument(doc, profiles, active);
-    for (auto& entry : profiles) mended += entry.second.MendValues();
-    return mended;
+    std::map<std::string, CProfile>& profiles = read.profiles;
+    const std::string read_name = node.GetAttribute("name");
+    if (read_name.empty()) {
+        MendLine("Warning: profile #%d has no name; it is left out.", index + 1);
+        ++mends;
+        return std::string();
+    }
+    // The name gets the checks of a typed one; a later profile of exactly the same name still
+    // replaces an earlier one.
+    std::string name = read_name;
+    if (profiles.count(read_name)) {
+        MendLine("Warning: profile %s is given twice; the later one is used.", QuotedText(read_name).c_str());
+        ++mends;
+    } else if (!AcceptableReadName(read_name, profiles)) {
+        name = MendedName(read_name, profiles);
+        MendLine("Warning: profile name %s is not a name a player could type; it is read as \"%s\".",
+                 QuotedText(read_name).c_str(), name.c_str());
+        if (read.active == read_name) read.active = name;
+        ++mends;
+    }
+    CProfile profile(name);
+    const std::string where = "profile \"" + profile.GetName() + "\"";
+    ReadSettings(in, node, profile.Settings());
+    mends += in.Report(where);
+    CXMLNodeList games = node.SelectNodes("Game");
+    for (int k = 0; k < games.GetLength(); ++k) {
+        CGameSlot slot = ReadGameSlot(in, games.GetItem(k));
+        if (slot.alias.empty())
+            in.Note("game #" + std::to_string(k + 1) + " has no name; it is left out");
+        else if (profile.HasGame(slot.alias))
+            in.Note("the game is given twice; the later one is used");
+        mends += in.Report(where + ", game \"" + slot.alias + "\"");
+        if (!slot.alias.empty()) profile.SetGame(slot.alias, slot);
+    }
+    profiles[name] = std::move(profile);
+    return name;
+}
+
+// Reads the document and says nothing: the lines are kept with their profiles. With `check_games`
+// the saved games are checked as well, as loading checks them.
+ProfilesAsRead ReadProfiles(const CXMLFile& doc, bool check_games)
+{
+    ProfilesAsRead read;
+    CXMLNode root = doc.SelectSingleNode("/Profiles");
+    read.active = root.GetAttribute("active_user");
+    CXMLNodeList list = root.SelectNodes("Profile");
+    NumberReader in;
+    CMendLines kept;
+    const auto note = [&](const std::string& name, int mends) {
+        if (mends == 0) return;
+        if (name.empty()) read.left_out += mends;
+        else read.mended[name] += mends;
+        for (std::string& line : kept.Take()) read.lines.emplace_back(name, std::move(line));
+    };
+    for (int i = 0; i < list.GetLength(); ++i) {
+        int mends = 0;
+        const std::string name = ReadProfileElement(in, list.GetItem(i), i, read, mends);
+        note(name, mends);
+    }
+    if (check_games)
+        for (auto& [name, profile] : read.profiles) note(name, profile.MendValues());
+    return read;
+}
+
+// Says the lines kept about the profile of that name ("": those left out).
+void SayMendLines(const ProfilesAsRead& read, const std::string& name)
+{
+    for (const auto& [profile, line] : read.lines)
+        if (profile == name) MendLine("%s", line.c_str());
+}
+
+// Players' names as a player reads them in one line: at most three, then how many more.
+std::string PlayerNames(const std::vector<std::string>& names)
+{
+    constexpr size_t kShown = 3;
+    std::string text = names.size() == 1 ? "player " : "players ";
+    const size_t shown = std::min(names.size(), kShown);
+    for (size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += i + 1 == shown && names.size() <= kShown ? " and " : ", ";
+        text += QuotedText(names[i]);
+    }
+    if (names.size() > kShown) text += " and " + std::to_string(names.size() - kShown) + " more";
+    return text;
+}
+
+// A profile that needs mending is taken from the previous version where it reads clean there; any
+// other is kept as read, mended. Profiles only in the previous version stay out (the player deleted
+// them), unless the file holds a profile without a name, which may be any of them: then they are
+// taken back. Returns what that cost the player in a few words.
+PlayerFileMends MendFromPrevious(ProfilesAsRead& newest, const ReadPreviousVersion& read_previous)
+{
+    if (newest.Count() == 0) return PlayerFileMends();
+    ProfilesAsRead previous;
+    if (CXMLFile doc; read_previous(doc)) previous = ReadProfiles(doc, true);
+    const auto reads_clean = [&](const std::string& name) {
+        return previous.profiles.count(name) != 0 && !previous.NeedsMending(name);
+    };
+    std::vector<std::string> taken;
+    std::vector<std::string> reset;
+    int reset_values = 0;
+    for (auto& [name, profile] : newest.profiles) {
+        if (!newest.NeedsMending(name)) continue;
+        if (reads_clean(name)) {
+            profile = previous.profiles.at(name);
+            GetLog().Warning("Warning: profile %s needs mending; it is taken from the previous version, where it "
+                             "reads clean.",
+                             QuotedText(name).c_str());
+            taken.push_back(name);
+        } else {
+            SayMendLines(newest, name);
+            reset.push_back(name);
+            reset_values += newest.mended.at(name);
+        }
+    }
+    SayMendLines(newest, "");
+    if (newest.left_out > 0)
+        for (const auto& [name, profile] : previous.profiles) {
+            if (newest.profiles.count(name) || !reads_clean(name)) continue;
+            newest.profiles.emplace(name, profile);
+            GetLog().Warning("Warning: profile %s is taken from the previous version, where it reads clean: a profile "
+                             "without a name may be it.",
+                             QuotedText(name).c_str());
+            taken.push_back(name);
+        }
+
+    std::vector<std::string> said;
+    if (!taken.empty())
+        said.push_back(PlayerNames(taken) + (taken.size() == 1 ? " was" : " were") + " taken from the previous save");
+    if (reset.size() == 1)
+        said.push_back(PlayerNames(reset) + " had " +
+                       (reset_values == 1 ? std::string("a value") : std::to_string(reset_values) + " values") + " reset");
+    else if (!reset.empty())
+        said.push_back(PlayerNames(reset) + " had values reset");
+    if (newest.left_out > 0)
+        said.push_back(newest.left_out == 1 ? std::string("a player without a name was left out")
+                                            : std::to_string(newest.left_out) + " players without a name were left out");
+    PlayerFileMends mends{newest.Count(), std::string()};
+    for (const std::string& part : said) mends.said += (mends.said.empty() ? "" : ", ") + part;
+    return mends;
 }
 
 int CountProfilesMends(const CXMLFile& doc)
 {
-    std::map<std::string, CProfile> profiles;
-    std::string active;
-    return ReadAndMendProfiles(doc, profiles, active);
+    return ReadProfiles(doc, true).Count();
 }
 
 } // namespace
 
-const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends, true};
+int ReadProfilesDocument(const CXMLFile& doc, std::map<std::string, CProfile>& profiles, std::string& active)
+{
+    ProfilesAsRead read = ReadProfiles(doc, false);
+    for (const auto& entry : read.lines) MendLine("%s", entry.second.c_str());
+    profiles = std::move(read.profiles);
+    active = std::move(read.active);
+    return read.Count();
+}
+
+const PlayerFileKind kProfilesFileKind{"Profiles", true, "profiles", &CountProfilesMends};
 
 // ---------------------------------------------------------------------------------------------
 
@@ -527,8 +644,11 @@ bool CProfiles::Load(const std::string& path)
     _path = path;
     _profiles.clear();
     _active.clear();
-    const auto take = [this](const CXMLFile& doc) {
-        const int mended = ReadAndMendProfiles(doc, _profiles, _active);
+    const auto take = [this](const CXMLFile& doc, const ReadPreviousVersion& read_previous) {
+        ProfilesAsRead read = ReadProfiles(doc, true);
+        const PlayerFileMends mended = MendFromPrevious(read, read_previous);
+        _profiles = std::move(read.profiles);
+        _active = std::move(read.active);
         if (!_active.empty() && !HasProfile(_active)) {
             GetLog().Error("Active user profile not found.");
             _active.clear();

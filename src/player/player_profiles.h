@@ -49,7 +49,10 @@ public:
     // Reads "Profiles.xml" of the user folder, or the file of the path; Save writes where the last
     // Load read (the user folder's file when none did). False when there is no file or it cannot be
     // read: then there are no profiles. A file that cannot be read is logged and moved aside, never
-    // overwritten; profiles read from the previous version, or mended, are written back at once.
+    // overwritten, and its previous version read. In a file that reads, each profile that needs
+    // mending is taken from the previous version where it reads clean there, else mended; the others
+    // stay as the file holds them. Profiles read from the previous version, or mended, are written
+    // back at once.
     bool Load();
     bool Load(const std::string& path);
     // Writes every profile; false (logged) when the file could not be written, the old one kept.

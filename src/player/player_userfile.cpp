@@ -6,6 +6,7 @@
 #include "settings/main_userfiles.h"
 
 #include <exception>
+#include <utility>
 
 #include <cstdarg>
 #include <cstdio>
@@ -13,6 +14,7 @@
 namespace {
 
 int g_quiet_mending = 0;   // > 0 while a file is weighed
+CMendLines* g_mend_lines = nullptr;   // the lines MendLine keeps instead of saying them
 
 
 bool StartsPlain(const ByteVector& bytes)
@@ -52,32 +54,25 @@ int CountMends(const PlayerFileKind& kind, const CXMLFile& doc)
     return count;
 }
 
-// Reads the previous version of the path into the document when it reads as a file of its kind
-// and needs no mending; false (the document untouched) otherwise.
-bool ReadCleanPrevious(const std::string& path, const PlayerFileKind& kind, CXMLFile& doc)
+// Whether the previous version of the path reads as a file of its kind and needs no mending.
+bool PreviousReadsClean(const std::string& path, const PlayerFileKind& kind)
 {
     const std::string previous = PreviousVersionPath(path);
     ByteVector bytes;
     CXMLFile check;
-    if (!FileExists(previous) || !ReadAsKind(previous, kind, bytes, check) || CountMends(kind, check) > 0) return false;
-    return ParsePlayerFile(bytes, kind.plain_allowed, kind.root, doc);
-}
-
-bool PreviousReadsClean(const std::string& path, const PlayerFileKind& kind)
-{
-    CXMLFile unused;
-    return ReadCleanPrevious(path, kind, unused);
+    return FileExists(previous) && ReadAsKind(previous, kind, bytes, check) && CountMends(kind, check) == 0;
 }
 
 // After a read that had to mend or leave out `count` values: the file that was read (the previous
 // version for EPlayerFileRead::Previous) is copied aside as it was, with a log line naming the copy.
-void KeepMendedCopy(const std::string& path, const PlayerFileKind& kind, EPlayerFileRead read, int count)
+// Returns the copy's name ("" when it could not be made).
+std::string KeepMendedCopy(const std::string& read_path, const PlayerFileKind& kind, int count)
 {
-    const std::string read_path = read == EPlayerFileRead::Previous ? PreviousVersionPath(path) : path;
     const std::string copy = KeepCopyAside(read_path);
     GetLog().Warning("Warning: %s file '%s' held %d value(s) the game cannot use; they are mended%s%s%s.", kind.what,
                      read_path.c_str(), count, copy.empty() ? "" : ", the file as it was is kept as '", copy.c_str(),
                      copy.empty() ? "" : "'");
+    return copy;
 }
 
 // The bytes just written to the path become its previous version too; a previous version that is
@@ -107,7 +102,23 @@ void MendLine(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
-    GetLog().Warning("%s", text);
+    if (g_mend_lines) g_mend_lines->_lines.emplace_back(text);
+    else GetLog().Warning("%s", text);
+}
+
+CMendLines::CMendLines() : _outer(g_mend_lines)
+{
+    g_mend_lines = this;
+}
+
+CMendLines::~CMendLines()
+{
+    g_mend_lines = _outer;
+}
+
+std::vector<std::string> CMendLines::Take()
+{
+    return std::exchange(_lines, {});
 }
 
 bool ParsePlayerFile(const ByteVector& bytes, bool plain_allowed, const char* root, CXMLFile& doc)
@@ -133,21 +144,7 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
     ByteVector bytes;
     const bool exists = FileExists(path);
     const std::string previous = PreviousVersionPath(path);
-    if (exists) {
-        if (ReadAsKind(path, kind, bytes, doc)) {
-            if (!kind.prefers_clean_previous) return EPlayerFileRead::Read;
-            const int mends = CountMends(kind, doc);
-            // The last good save serves better than values the game would have to make up.
-            if (mends == 0 || !ReadCleanPrevious(path, kind, doc)) return EPlayerFileRead::Read;
-            const std::string copy = KeepCopyAside(path);
-            GetLog().Warning("Warning: %s file '%s' holds %d value(s) the game cannot use%s%s%s.", kind.what, path.c_str(),
-                             mends, copy.empty() ? "" : "; it is kept as '", copy.c_str(), copy.empty() ? "" : "'");
-            GetLog().Warning("Warning: the previous version '%s' of the %s file reads clean and is read instead.",
-                             previous.c_str(), kind.what);
-            ReportFailure(EFailure::UserFileFromPreviousCopy, path, previous);
-            return EPlayerFileRead::Previous;
-        }
-    }
+    if (exists && ReadAsKind(path, kind, bytes, doc)) return EPlayerFileRead::Read;
     const std::string aside = exists ? KeepAsideUnreadable(path) : std::string();
     if (exists) LogKeptAside(path, kind, aside);
     if (!FileExists(previous)) {
@@ -167,15 +164,32 @@ EPlayerFileRead ReadPlayerFile(const std::string& path, const PlayerFileKind& ki
 }
 
 EPlayerFileRead LoadPlayerFile(const std::string& path, const PlayerFileKind& kind,
-                               const std::function<int(const CXMLFile&)>& take, const std::function<bool()>& save)
+                               const std::function<PlayerFileMends(const CXMLFile&, const ReadPreviousVersion&)>& take,
+                               const std::function<bool()>& save)
 {
     CXMLFile doc;
     const EPlayerFileRead read = ReadPlayerFile(path, kind, doc);
     if (read != EPlayerFileRead::Read && read != EPlayerFileRead::Previous) return read;
-    const int mended = take(doc);
-    if (mended > 0) KeepMendedCopy(path, kind, read, mended);
+    const std::string previous = PreviousVersionPath(path);
+    const ReadPreviousVersion read_previous = [&](CXMLFile& into) {
+        // For EPlayerFileRead::Previous the document is the previous version already.
+        ByteVector bytes;
+        if (read != EPlayerFileRead::Read || !FileExists(previous)) return false;
+        if (ReadAsKind(previous, kind, bytes, into)) return true;
+        GetLog().Warning("Warning: the previous version '%s' of the %s file cannot be read.", previous.c_str(), kind.what);
+        return false;
+    };
+    const PlayerFileMends mended = take(doc, read_previous);
+    if (mended.count > 0) {
+        const std::string read_path = read == EPlayerFileRead::Previous ? previous : path;
+        const std::string copy = KeepMendedCopy(read_path, kind, mended.count);
+        if (!mended.said.empty())
+            ReportFailure(EFailure::MendedUserFile, path,
+                          mended.said + (copy.empty() ? "; the file as it was could not be kept"
+                                                      : "; the file as it was is kept as \"" + copy + "\""));
+    }
     // What the game goes on from is the player's data now: on disk at once, not at the next save.
-    if (read == EPlayerFileRead::Previous || mended > 0) save();
+    if (read == EPlayerFileRead::Previous || mended.count > 0) save();
     return read;
 }
 

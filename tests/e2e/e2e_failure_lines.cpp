@@ -166,6 +166,15 @@ std::vector<Case> Cases()
          "^Zerafine: the file \".*/Tovrin/Zerafine/Profiles\\.xml\" could not be read; the game read its previous copy "
          "\".*/Tovrin/Zerafine/Profiles\\.xml\\.prev\" instead",
          "its previous version '"},
+        {"players' file with a score that needed mending, no previous copy",
+         [](const Folders& run) {
+             std::string zoe = std::regex_replace(std::string(kAnn), std::regex("Ann"), "Zo\xC3\xAB");
+             WriteText(run.user + "/Profiles.xml", zoe.replace(zoe.find("777"), 3, "10191abc"));
+         },
+         {}, "Entering MENU loop...", Quit, false, 0,
+         "^Zerafine: the file \".*/Tovrin/Zerafine/Profiles\\.xml\" needed mending: player \"Zo\xC3\xAB\" had a value "
+         "reset; the file as it was is kept as \".*/Tovrin/Zerafine/Profiles\\.xml\\.bad-1\"",
+         "score \"10191abc\" is not a whole number; 0 is used."},
         {"cell outside its field", Writes("Levels/E01/L01.xml", level), {}, "Entering MENU loop...", Quit, false, 0,
          "^Zerafine: the game file \"Levels/E01/L01\\.xml\" is damaged \\(.*40.*\\); reinstall the game",
          "Warning: level file 'Levels\\E01\\L01.xml' of episode #0"},

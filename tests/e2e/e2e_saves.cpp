@@ -87,9 +87,9 @@ TEST_F(Program, ASavedGameWithValuesOutOfRangeIsMendedAndContinues)
 }
 
 // A profile that reads but needs mending (lives "NaN", a score below 0) beside a clean previous
-// version: the start takes the previous version, naming both, keeps the file as it was and writes
-// the previous version's profiles in its place at once, and Continue plays Ann's game with her lives
-// and score; no save puts the file in the previous version's place.
+// version: the start takes Ann from the previous version, keeps the file as it was and writes the
+// profiles at once, and Continue plays Ann's game with her lives and score; no save puts the file in
+// the previous version's place.
 TEST_F(Program, AProfileThatNeedsMendingGivesWayToItsCleanPreviousVersion)
 {
     WriteText(UserFile("Config.xml"), kNoLogo);
@@ -107,10 +107,10 @@ TEST_F(Program, AProfileThatNeedsMendingGivesWayToItsCleanPreviousVersion)
         },
         ::testing::ExitedWithCode(0), "");
     const std::string log = Log();
-    EXPECT_TRUE(InOrder(log, {"Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use; it is kept as '" +
-                                  path + ".bad-1'.",
-                              "Warning: the previous version '" + previous +
-                                  "' of the profiles file reads clean and is read instead.",
+    EXPECT_TRUE(InOrder(log, {"Warning: profile \"Ann\" needs mending; it is taken from the previous version, where it "
+                              "reads clean.",
+                              "Warning: profiles file '" + path + "' held 2 value(s) the game cannot use; they are "
+                                  "mended, the file as it was is kept as '" + path + ".bad-1'.",
                               "Warning: profiles file '" + path + "' needs mending (kept as '" + path +
                                   ".bad-1'); the previous version stays as it is.",
                               "Initializing level 4 in episode 1...", "Start cross-state: crsPauseToMenu",

@@ -1,6 +1,7 @@
 // The profiles file: round trips of full saved games, scrambled and plain, the rules of reading,
 // the profile operations and names, and the faults of the disk.
 #include "player/player_test_util.h"
+#include "engine/base/engine_failure.h"
 #include "settings/main_userfiles.h"
 
 #include <sys/resource.h>
@@ -9,6 +10,9 @@
 #include <csignal>
 
 #include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
 
 using namespace player_test;
 
@@ -221,6 +225,105 @@ TEST(Profiles, ReadingRules)
     EXPECT_EQ(a.GetGame(kCurrentGameSlot).episode, 1);
     EXPECT_EQ(a.GetGame(kCurrentGameSlot).level, 0);
     EXPECT_FALSE(CProfiles().Load(dir / "none.xml"));
+}
+
+// A player as the file holds them: a game with its score and constructions, and more attributes.
+std::string Player(const std::string& name, const std::string& score, int constructions = 1, const std::string& more = "")
+{
+    std::string city;
+    for (int i = 0; i < constructions; ++i) city += "<Construction id=\"" + std::to_string(101 + i) + "\" bought=\"1\"/>";
+    return "<Profile name=\"" + name + "\"" + more + "><Game alias=\"current_game\" game_state=\"2\" play_state=\"1\" "
+           "level=\"4\"><Resources><Base lives=\"2\" score=\"" + score + "\"/></Resources><City>" + city +
+           "</City></Game></Profile>";
+}
+
+// Profiles that need mending beside an older previous save: each damaged player comes from the
+// previous save where it reads clean there, else mended; every player that reads clean keeps what
+// the newest file holds, a player only in the previous save stays deleted, and one line on standard
+// error says what it cost and where the file as it was is kept. Damage to the whole file still
+// takes the whole previous save.
+TEST(Profiles, AMendCostsOnlyTheDamagedPlayers)
+{
+    using Seen = std::pair<int, size_t>;   // the score and the constructions of the player's game
+    struct Row {
+        const char* name;
+        std::string newest;
+        std::optional<std::string> previous;   // none: no previous save
+        std::map<std::string, Seen> players;    // every player read
+        std::string said;                       // after "Zerafine: the file "<path>" ", {path} for the path
+    };
+    const std::string ann = Player("Ann", "10191", 2);
+    // The previous save is one save older: Ann had less, Cid was deleted since, Bob was not there yet.
+    const std::string older = Player("Ann", "8000") + Player("Cid", "300") + Player("Dee", "5000") + Player("Eve", "600");
+    const std::string kept = "; the file as it was is kept as \"{path}.bad-1\"";
+    const Row rows[] = {
+        {"another player's flag", ann + Player("Bob", "40", 1, " not_show_hints=\"7\""), older,
+         {{"Ann", {10191, 2}}, {"Bob", {40, 1}}}, "needed mending: player \"Bob\" had a value reset" + kept},
+        {"a damaged player clean in the previous save", ann + Player("Dee", "10191abc", 3), older,
+         {{"Ann", {10191, 2}}, {"Dee", {5000, 1}}}, "needed mending: player \"Dee\" was taken from the previous save" + kept},
+        {"several damaged players", ann + Player("Bob", "1e9") + Player("Dee", "x") + Player("Eve", "-"), older,
+         {{"Ann", {10191, 2}}, {"Bob", {0, 1}}, {"Dee", {5000, 1}}, {"Eve", {600, 1}}},
+         "needed mending: players \"Dee\" and \"Eve\" were taken from the previous save, player \"Bob\" had a value reset" +
+             kept},
+        {"damaged in the previous save too", ann + Player("Dee", "10191abc"), Player("Dee", "NaN"),
+         {{"Ann", {10191, 2}}, {"Dee", {0, 1}}}, "needed mending: player \"Dee\" had a value reset" + kept},
+        {"no previous save", Player("Ann", "10191abc", 2, " w_param_1=\"x\""), std::nullopt, {{"Ann", {0, 2}}},
+         "needed mending: player \"Ann\" had 2 values reset" + kept},
+        {"many damaged players, a nameless one",
+         Player("Al", "?") + Player("Bo", "?") + Player("Cy", "?") + Player("Di", "?") + Player("Ed", "?") +
+             "<Profile/>",
+         std::nullopt, {{"Al", {0, 1}}, {"Bo", {0, 1}}, {"Cy", {0, 1}}, {"Di", {0, 1}}, {"Ed", {0, 1}}},
+         "needed mending: players \"Al\", \"Bo\", \"Cy\" and 2 more had values reset, a player without a name was "
+         "left out" + kept},
+        {"a player whose name was lost: those only in the previous save come back",
+         Player("Dee", "7000") + "<Profile><Game alias=\"current_game\" level=\"4\"/></Profile>", older,
+         {{"Ann", {8000, 1}}, {"Cid", {300, 1}}, {"Dee", {7000, 1}}, {"Eve", {600, 1}}},
+         "needed mending: players \"Ann\", \"Cid\" and \"Eve\" were taken from the previous save, a player without a "
+         "name was left out" + kept},
+        {"a file that does not parse", ann + "<Profile name=\"Dee\"", older,
+         {{"Ann", {8000, 1}}, {"Cid", {300, 1}}, {"Dee", {5000, 1}}, {"Eve", {600, 1}}},
+         "could not be read; the game read its previous copy \"{path}.prev\" instead"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        TempDir dir;
+        const std::string path = dir / "Profiles.xml";
+        const std::string newest = "<Profiles active_user=\"Dee\">" + r.newest + "</Profiles>";
+        WriteText(path, newest);
+        if (r.previous) WriteText(PreviousVersionPath(path), "<Profiles active_user=\"Dee\">" + *r.previous + "</Profiles>");
+        ResetFailureReports();
+        CProfiles p;
+        ::testing::internal::CaptureStderr();
+        const bool loaded = p.Load(path);
+        const std::string said =
+            std::regex_replace(::testing::internal::GetCapturedStderr(), std::regex(" \\(the log .* says more\\)"), "");
+        ASSERT_TRUE(loaded);
+        std::map<std::string, Seen> players;
+        for (const auto& [name, profile] : p.GetProfiles()) {
+            const CGameSlot& game = profile.GetGame(kCurrentGameSlot);
+            players[name] = Seen{game.score, game.city.size()};
+        }
+        EXPECT_EQ(players, r.players);
+        // The player chosen last stays chosen where the newest file holds him.
+        EXPECT_EQ(p.GetActiveName(), r.players.count("Dee") ? "Dee" : r.players.begin()->first);
+        std::string line = "Zerafine: the file \"" + path + "\" " + r.said + ".\n";
+        for (size_t at; (at = line.find("{path}")) != std::string::npos;) line.replace(at, 6, path);
+        EXPECT_EQ(said, line);
+        // The file as it was is kept; what the game goes on from is written at once, and both the
+        // file and its previous version read clean.
+        EXPECT_EQ(ReadTextFile(path + ".bad-1"), newest);
+        for (const std::string& file : {path, PreviousVersionPath(path)}) {
+            SCOPED_TRACE(file);
+            CProfiles again;
+            LogWatch mark;
+            ASSERT_TRUE(again.Load(file));
+            EXPECT_FALSE(mark.Has("Warning")) << mark.Text();
+            if (file == path) {
+                EXPECT_EQ(again.GetProfiles(), p.GetProfiles());
+            }
+        }
+    }
+    ResetFailureReports();
 }
 
 TEST(Profiles, ProfileOperations)

@@ -212,9 +212,9 @@ TEST_F(SlotCheck, HostileCitizensAreMendedWithALogLine)
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), text);
 }
 
-// A file that reads but holds values the game cannot use gives way to a clean previous version: the
-// log names both, the file is kept as it was, and the next save leaves the previous version as it
-// is. Without a clean previous version the file is read mended, as before.
+// A profile that holds values the game cannot use gives way to its clean self in the previous
+// version: the log says so, the file is kept as it was, and the next save leaves the previous version
+// as it is. Without a clean previous version the profile is read mended, as before.
 TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
 {
     const std::string path = dir / "Profiles.xml";
@@ -236,11 +236,11 @@ TEST_F(SlotCheck, AFileThatNeedsMendingGivesWayToACleanPreviousVersion)
     ASSERT_TRUE(p.Load(path));
     ASSERT_TRUE(p.HasProfile("Ann"));
     EXPECT_FALSE(p.GetProfile("Ann").HasGame(kCurrentGameSlot));   // the clean save had no game yet
-    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds 2 value(s) the game cannot use; it is kept as '" +
-                        path + ".bad-1'."))
+    EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' held 2 value(s) the game cannot use; they are mended, the "
+                        "file as it was is kept as '" + path + ".bad-1'."))
         << log.Text();
-    EXPECT_TRUE(log.Has("Warning: the previous version '" + previous_path +
-                        "' of the profiles file reads clean and is read instead."))
+    EXPECT_TRUE(log.Has("Warning: profile \"Ann\" needs mending; it is taken from the previous version, where it reads "
+                        "clean."))
         << log.Text();
     EXPECT_FALSE(log.Has("lives \"NaN\"")) << log.Text();   // values not used are not mended
     EXPECT_EQ(ReadTextFile(path + ".bad-1"), hostile);
@@ -478,9 +478,10 @@ const Damage kDamages[] = {
     {"a profile without a name", "name=\"Ann\"", "name=\"\"", "profile #1 has no name; it is left out"},
 };
 
-// Whatever a read would mend, drop or refuse counts when the file is weighed: the clean previous
-// version is read, the damaged file is kept as it was, and two saves later the clean progress is
-// still in the file. Read without a previous version, the damaged file says what it mends.
+// Whatever a read would mend, drop or refuse counts: Ann is taken from the clean previous version
+// (also when her name was lost), the damaged file is kept as it was, and two saves later the clean
+// progress is still in the file. Read without a previous version, the damaged file says what it
+// mends.
 TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
 {
     UseTheSavedLevel(dir);
@@ -506,8 +507,9 @@ TEST_F(SlotCheck, DamageOfEveryKindGivesWayToTheCleanPreviousVersion)
         LogWatch log;
         CProfiles p;
         ASSERT_TRUE(p.Load(path));
-        EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' holds ")) << log.Text();
-        EXPECT_TRUE(log.Has("of the profiles file reads clean and is read instead.")) << log.Text();
+        EXPECT_TRUE(log.Has("Warning: profiles file '" + path + "' held ")) << log.Text();
+        EXPECT_TRUE(log.Has("Warning: profile \"Ann\" ")) << log.Text();
+        EXPECT_TRUE(log.Has("is taken from the previous version, where it reads clean")) << log.Text();
         EXPECT_EQ(ReadTextFile(path + ".bad-1"), damaged);
         ASSERT_TRUE(p.HasProfile("Ann"));
         EXPECT_EQ(p.GetProfile("Ann").GetGame(kCurrentGameSlot), clean);

@@ -89,6 +89,8 @@ std::string FailureSentence(EFailure kind, const std::string& path, const std::s
     case EFailure::UserFileFromPreviousCopy:
         return "the file \"" + path + "\" could not be read; the game read its previous copy \"" +
                (detail.empty() ? path + ".prev" : detail) + "\" instead";
+    case EFailure::MendedUserFile:
+        return "the file \"" + path + "\" needed mending" + (detail.empty() ? std::string() : ": " + detail);
     case EFailure::UnwritableUserFolder:
         return "the game could not write \"" + path + "\"" + more +
                "; free space on the disk or let the game write to its folder \"" + FolderOf(path) + "\"";

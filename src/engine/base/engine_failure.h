@@ -12,6 +12,8 @@ enum class EFailure {
     UnreadableGameFile,         // a file of the game folder is missing or damaged (the reader cannot tell)
     DamagedUserFile,            // a file of the user folder cannot be read; the game goes on without it
     UserFileFromPreviousCopy,   // a file of the user folder cannot be read; its previous copy was read
+    MendedUserFile,             // a file of the user folder was read, some of it mended (the detail: what
+                                // that cost the player and where the file as it was is kept)
     UnwritableUserFolder,       // a file (the path) could not be written in its folder
     UnusableUserFolder,         // there is no folder for the user's files (the path: the folder, or "")
 };
