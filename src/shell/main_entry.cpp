@@ -281,6 +281,9 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
 {
     // Help, the version and a word the game does not take are answered before anything starts.
     if (const int answered = AnswerCommandLine(argc, argv); answered >= 0) return answered;
+    // A standard error nobody reads any more (a launcher's log reader that ended) loses the lines
+    // said there, never the game.
+    IgnoreClosedPipes();
     // One game at a time on a user folder, taken before the log moves the last one aside.
     CUserFolderHold folder_hold;
     if (!folder_hold.Take(GetUserDataFolder())) {
@@ -306,6 +309,8 @@ int ZerafineMain(int argc, char** argv, const EntryOptions& options)
     // A crash in stage 4 is a crash of the running game, as one in the scene loop is.
     SetCrashExitCode(4, ecAppCrashed);
     CLog& log = GetLog();
+    // What the libraries write reaches the log while the game runs, and the rest at its end.
+    const CLibraryRows library_rows;
     log.MessageBold("Running application...");
     // A start that fails says so in one line, naming the failure of a game file that made it fail:
     // the failures reported during the start wait until then.

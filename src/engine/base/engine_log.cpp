@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstdarg>
 #include <cstdio>
@@ -21,12 +23,17 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
 
-bool g_LogOff = false;
+std::atomic<bool> g_LogOff {false};
+// Held while a row is written: the rows of the libraries and those of the game come whole and in order.
+std::mutex g_RowLock;
 
 constexpr size_t kRowLimit = 255;
 constexpr size_t kAtLimit = 500;
@@ -179,7 +186,7 @@ CLog::CLog()
 
 CLog::~CLog()
 {
-    WriteLibraryRows();
+    WriteLibraryRows(true);
     WriteRaw("<Title>Log File</Title>");
     WriteRaw("</Body> </Html>");
     g_LogOff = true;
@@ -204,22 +211,34 @@ void CLog::WriteRow(int level, const char* text)
     if (text) WriteMarkupRow(level, Escaped(text));
 }
 
-void CLog::WriteLibraryRows()
+void CLog::WriteLibraryRows(bool unfinished_line_too)
 {
-    const std::string lines = TakeLibraryOutput();
+    const std::lock_guard<std::mutex> lock(g_RowLock);
+    WriteLibraryRowsLocked(unfinished_line_too);
+}
+
+void CLog::WriteLibraryRowsLocked(bool unfinished_line_too)
+{
+    const std::string lines = TakeLibraryOutput(unfinished_line_too);
     if (lines.empty() || g_LogOff) return;
     for (size_t begin = 0; begin <= lines.size();) {
         const size_t end = std::min(lines.find('\n', begin), lines.size());
         const std::string line = lines.substr(begin, end - begin);
-        if (!line.empty()) WriteMarkupRow(lvlWarning, Escaped(line.substr(0, kRowLimit)), false);
+        if (!line.empty()) WriteRowLocked(lvlWarning, Escaped(line.substr(0, kRowLimit)));
         begin = end + 1;
     }
 }
 
-void CLog::WriteMarkupRow(int level, const std::string& markup, bool after_library_rows)
+void CLog::WriteMarkupRow(int level, const std::string& markup)
 {
     if (g_LogOff) return;
-    if (after_library_rows) WriteLibraryRows();
+    const std::lock_guard<std::mutex> lock(g_RowLock);
+    WriteLibraryRowsLocked(false);
+    WriteRowLocked(level, markup);
+}
+
+void CLog::WriteRowLocked(int level, const std::string& markup)
+{
     std::string row = kLogRowHead;
     row += TimeStamp();
     row += kLogRowMiddle;
@@ -338,6 +357,43 @@ CLog& GetLog()
 {
     static CLog log;
     return log;
+}
+
+struct CLibraryRows::Pump {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool ending = false;
+    std::thread thread;
+};
+
+CLibraryRows::CLibraryRows(int period_ms) : _pump(std::make_unique<Pump>())
+{
+    CLog& log = GetLog();
+    try {
+        _pump->thread = std::thread([pump = _pump.get(), &log, period = std::chrono::milliseconds(period_ms)] {
+            std::unique_lock<std::mutex> lock(pump->lock);
+            while (!pump->wake.wait_for(lock, period, [pump] { return pump->ending; })) {
+                lock.unlock();
+                log.WriteLibraryRows();
+                lock.lock();
+            }
+        });
+    } catch (const std::system_error& e) {
+        log.Message("What libraries write reaches the log with the game's own rows only: no thread (%s).", e.what());
+    }
+}
+
+CLibraryRows::~CLibraryRows()
+{
+    if (_pump->thread.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(_pump->lock);
+            _pump->ending = true;
+        }
+        _pump->wake.notify_one();
+        _pump->thread.join();
+    }
+    GetLog().WriteLibraryRows(true);
 }
 
 namespace zf {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,20 @@ public:
     // The process-wide off switch: set when the log could not be created and after it was destroyed.
     static bool IsOff();
 
+    // Writes what the libraries wrote to standard error while it is caught (engine_stderr.h) as rows,
+    // the whole lines, or with `unfinished_line_too` everything. Rows are written whole and in order
+    // from any thread: every row first writes those of the libraries that came before it.
+    void WriteLibraryRows(bool unfinished_line_too = false);
+
 private:
     void NoteError(const std::string& text);
     // One row of the writers: noted when an error, written.
     void Emit(int level, int style, const std::string& text, const char* file, int line);
     // Writes one row holding the markup as it is, after the rows of what libraries wrote before it.
-    void WriteMarkupRow(int level, const std::string& markup, bool after_library_rows = true);
-    void WriteLibraryRows();
+    void WriteMarkupRow(int level, const std::string& markup);
+    // (with the rows' lock held)
+    void WriteLibraryRowsLocked(bool unfinished_line_too);
+    void WriteRowLocked(int level, const std::string& markup);
 
     std::string _path;
     int _errors = 0;
@@ -86,6 +94,22 @@ inline constexpr char kPreviousLogName[] = "log.old.html";
 
 // The one log, created on the first call (the last run's log moved aside).
 CLog& GetLog();
+
+// While an object of this class lives, what the libraries write to standard error while it is caught
+// reaches the log every `period_ms`, also while the game writes no row of its own (a thread of its
+// own looks); when it ends, the rest becomes rows, an unfinished last line too. Make it while the
+// output is caught (CLibraryOutputCatch) and end it first.
+class CLibraryRows {
+public:
+    explicit CLibraryRows(int period_ms = 1000);
+    ~CLibraryRows();
+    CLibraryRows(const CLibraryRows&) = delete;
+    CLibraryRows& operator=(const CLibraryRows&) = delete;
+
+private:
+    struct Pump;
+    std::unique_ptr<Pump> _pump;
+};
 
 // The processor line of the system report ("<vendor>  Approx <n>Mhz") from the text of the kernel's
 // cpuinfo file; "" when it names no vendor.

@@ -38,12 +38,17 @@ volatile sig_atomic_t g_StageExitCode[kStages] = {};   // per stage, the exit co
 char g_LogPath[4096];
 long g_UtcOffset = 0;  // seconds east of UTC when the handlers were installed
 alignas(16) char g_AltStack[64 * 1024];
+// What the libraries wrote last before a crash (the abort's own words among it), copied here by the
+// handler: the newest part when more waits.
+char g_LibraryText[16 * 1024];
+// The longest row text of what libraries wrote, as the log keeps it.
+constexpr size_t kLibraryRowLimit = 255;
 
 const char kPlace[] = "WinMain";
 
 // A fixed buffer with appenders that call nothing unsafe.
 struct Line {
-    char text[1024];
+    char text[2048];
     size_t len = 0;
 
     void Add(const char* s)
@@ -53,6 +58,17 @@ struct Line {
     void AddChar(char c)
     {
         if (len < sizeof text - 1) text[len++] = c;
+    }
+    // The characters as the log shows them: markup characters as entities, control characters as '?'.
+    void AddEscaped(const char* s, size_t n)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const char c = s[i];
+            if (c == '&') Add("&amp;");
+            else if (c == '<') Add("&lt;");
+            else if (c == '>') Add("&gt;");
+            else AddChar(static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c);
+        }
     }
     void AddUnsigned(unsigned long long v, unsigned base, int min_digits)
     {
@@ -165,17 +181,34 @@ void SayOnStandardError(int sig, int stage, bool running_game, int exit_code, co
     WriteAll(RealStandardError(), line.text, line.len);
 }
 
-void WriteRow(int fd, const Line& text)
+void WriteRow(int fd, const Line& text, int level = CLog::lvlError)
 {
     Line row;
     row.Add(kLogRowHead);
     AddTimeStamp(row);
     row.Add(kLogRowMiddle);
-    row.Add(LogLevelColor(CLog::lvlError));
+    row.Add(LogLevelColor(level));
     row.Add(kLogRowFace);
     for (size_t i = 0; i < text.len; ++i) row.AddChar(text.text[i]);
     row.Add(kLogRowTail);
     WriteAll(fd, row.text, row.len);
+}
+
+// What the libraries wrote that the log has not taken yet, up to the crash (an unfinished last line
+// too), as the log's rows of their lines.
+void WriteLibraryRows(int fd)
+{
+    const size_t size = ReadLibraryOutputAfterCrash(g_LibraryText, sizeof g_LibraryText);
+    for (size_t begin = 0; begin < size;) {
+        size_t end = begin;
+        while (end < size && g_LibraryText[end] != '\n') ++end;
+        if (end > begin) {
+            Line text;
+            text.AddEscaped(g_LibraryText + begin, end - begin < kLibraryRowLimit ? end - begin : kLibraryRowLimit);
+            WriteRow(fd, text, CLog::lvlWarning);
+        }
+        begin = end + 1;
+    }
 }
 
 uint32_t FpeCode(int si_code)
@@ -240,6 +273,7 @@ void OnFault(int sig, siginfo_t* info, void* context)
         // The log is never followed through a link.
         const int fd = ::open(g_LogPath, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
         if (fd >= 0) {
+            WriteLibraryRows(fd);
             Line text;
             text.Add("Crush with exception raised: ");
             for (size_t i = 0; i < report.len; ++i) text.AddChar(report.text[i]);

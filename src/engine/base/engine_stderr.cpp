@@ -3,7 +3,9 @@
 #include "engine/base/engine_xml.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,9 +21,12 @@ namespace {
 
 std::atomic<int> g_RealStderr {STDERR_FILENO};
 
+// The buffer, and how far it was taken, are read without the lock by the crash report.
 std::mutex g_CaughtLock;
-int g_Caught = -1;          // the buffer descriptor 2 leads into while caught
-off_t g_CaughtRead = 0;     // how much of it the log has taken
+std::atomic<int> g_Caught {-1};          // the buffer descriptor 2 leads into while caught
+std::atomic<off_t> g_CaughtRead {0};     // how much of it the log has taken
+off_t g_LetGo = 0;                       // how much of it no longer holds memory
+off_t g_PageBytes = 4096;
 
 // The length of the valid UTF-8 sequence at text[i], 0 when none begins there.
 size_t Utf8SequenceAt(const std::string& text, size_t i)
@@ -96,12 +101,45 @@ void SayOnStandardError(const std::string& text)
 
 int RealStandardError() { return g_RealStderr.load(std::memory_order_relaxed); }
 
+namespace {
+
+void NothingOnClosedPipe(int /*sig*/) {}
+
+// Lets go of the memory of what was taken: the taken bytes become a hole. The buffer is never cut
+// shorter, so writers keep writing at its end whatever their file offset, and nothing written while
+// it is taken is lost. (Pages are let go of whole: the hole begins at a page's beginning.)
+void LetGoOfTaken(int buffer)
+{
+    const off_t from = g_LetGo - g_LetGo % g_PageBytes;
+    const off_t upto = g_CaughtRead.load();
+    if (upto <= from) return;
+    if (::fallocate(buffer, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, from, upto - from) == 0) g_LetGo = upto;
+}
+
+} // namespace
+
+void IgnoreClosedPipes()
+{
+    struct sigaction inherited {};
+    if (::sigaction(SIGPIPE, nullptr, &inherited) != 0 || inherited.sa_handler != SIG_DFL) return;
+    // A handler rather than SIG_IGN: an ignored signal would stay ignored in the programs the game
+    // starts.
+    struct sigaction action {};
+    action.sa_handler = NothingOnClosedPipe;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGPIPE, &action, nullptr);
+}
+
 CLibraryOutputCatch::CLibraryOutputCatch()
 {
     std::lock_guard<std::mutex> lock(g_CaughtLock);
     if (g_Caught >= 0) return;
     const int buffer = ::memfd_create("zerafine-library-output", MFD_CLOEXEC);
     if (buffer < 0) return;
+    // Every write lands at the buffer's end, wherever a writer's file offset stands.
+    const int flags = ::fcntl(buffer, F_GETFL);
+    if (flags >= 0) ::fcntl(buffer, F_SETFL, flags | O_APPEND);
     const int real = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     if (real < 0) {
         ::close(buffer);
@@ -113,8 +151,11 @@ CLibraryOutputCatch::CLibraryOutputCatch()
         ::close(real);
         return;
     }
-    g_Caught = buffer;
+    const long page = ::sysconf(_SC_PAGESIZE);
+    g_PageBytes = page > 0 ? page : 4096;
     g_CaughtRead = 0;
+    g_LetGo = 0;
+    g_Caught = buffer;
     g_RealStderr.store(real);
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(real)));
 }
@@ -129,25 +170,70 @@ CLibraryOutputCatch::~CLibraryOutputCatch()
     if (__sanitizer_set_report_fd) __sanitizer_set_report_fd(reinterpret_cast<void*>(static_cast<intptr_t>(STDERR_FILENO)));
     g_RealStderr.store(STDERR_FILENO);
     ::close(real);
-    ::close(g_Caught);
-    g_Caught = -1;
+    const int buffer = g_Caught.exchange(-1);
+    ::close(buffer);
 }
 
-std::string TakeLibraryOutput()
+std::string TakeLibraryOutput(bool unfinished_line_too)
 {
     std::lock_guard<std::mutex> lock(g_CaughtLock);
-    if (g_Caught < 0) return std::string();
+    const int buffer = g_Caught.load();
+    if (buffer < 0) return std::string();
     std::fflush(stderr);
     std::string text;
     char chunk[4096];
+    const off_t taken = g_CaughtRead.load();
     for (;;) {
-        const ssize_t n = ::pread(g_Caught, chunk, sizeof chunk, g_CaughtRead + static_cast<off_t>(text.size()));
+        const ssize_t n = ::pread(buffer, chunk, sizeof chunk, taken + static_cast<off_t>(text.size()));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         text.append(chunk, static_cast<size_t>(n));
     }
-    text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
-    g_CaughtRead += static_cast<off_t>(text.size());
+    if (!unfinished_line_too) text.resize(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
+    g_CaughtRead = taken + static_cast<off_t>(text.size());
+    LetGoOfTaken(buffer);
     if (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+size_t ReadLibraryOutputAfterCrash(char* buffer, size_t size)
+{
+    const int caught = g_Caught.load();
+    struct stat st {};
+    if (caught < 0 || size == 0 || ::fstat(caught, &st) != 0) return 0;
+    off_t from = g_CaughtRead.load();
+    if (st.st_size <= from) return 0;
+    const bool cut = st.st_size - from > static_cast<off_t>(size);
+    if (cut) from = st.st_size - static_cast<off_t>(size);
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(caught, buffer + got, size - got, from + static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (!cut) return got;
+    // The part cut off began a line the buffer holds only the end of: the copy begins after it.
+    size_t begin = 0;
+    while (begin < got && buffer[begin] != '\n') ++begin;
+    if (begin == got) return got;
+    ++begin;
+    for (size_t i = begin; i < got; ++i) buffer[i - begin] = buffer[i];
+    return got - begin;
+}
+
+CRealStandardErrorForChildren::CRealStandardErrorForChildren()
+{
+    std::lock_guard<std::mutex> lock(g_CaughtLock);
+    if (g_Caught < 0) return;
+    std::fflush(stderr);
+    _switched = ::dup2(g_RealStderr.load(), STDERR_FILENO) >= 0;
+}
+
+CRealStandardErrorForChildren::~CRealStandardErrorForChildren()
+{
+    std::lock_guard<std::mutex> lock(g_CaughtLock);
+    if (!_switched || g_Caught < 0) return;
+    std::fflush(stderr);
+    ::dup2(g_Caught.load(), STDERR_FILENO);
 }

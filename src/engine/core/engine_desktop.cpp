@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_stderr.h"
 
 // ---------------------------------------------------------------------------------------------
 // Error messages on screen
@@ -74,7 +75,13 @@ bool OpenURL(const char* url)
         GetLog().Error("Error: not a web page address: '%s'.", url ? url : "");
         return false;
     }
-    if (SDL_OpenURL(url) != 0) {
+    // The browser is a program of its own: it writes to the real standard error, not into the log.
+    int failed = 0;
+    {
+        const CRealStandardErrorForChildren real_standard_error;
+        failed = SDL_OpenURL(url);
+    }
+    if (failed != 0) {
         GetLog().Error("Error: failed to open %s: %s", url, SDL_GetError());
         return false;
     }

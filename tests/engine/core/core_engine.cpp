@@ -16,6 +16,7 @@
 #include "engine/core/engine_input.h"
 #include "engine/core/engine_notice.h"
 #include "engine/base/engine_log.h"
+#include "engine/base/engine_stderr.h"
 #include "engine/base/engine_userfolder.h"
 
 using namespace coretest;
@@ -747,4 +748,32 @@ TEST(OpenURL, HandsWebAddressesToTheDesktopAndRefusesTheRest)
     setenv("PATH", old_path.c_str(), 1);
     EXPECT_EQ(noted_lines(), expected);
     EXPECT_NE(zftest::ReadLog().find("Error: not a web page address: 'file:///etc/passwd'."), std::string::npos);
+}
+
+// The browser is a program of its own: while the libraries' output is caught for the log, what the
+// opener writes to standard error reaches the real standard error, not the log.
+TEST(OpenURL, TheOpenerWritesToTheRealStandardError)
+{
+    zftest::TempDir dir;
+    const std::string done = dir / "done";
+    {
+        std::ofstream script(dir / "xdg-open");
+        script << "#!/bin/sh\necho \"opener: no browser for $1\" >&2\ntouch '" << done << "'\n";
+    }
+    std::filesystem::permissions(dir / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir / ":" + old_path).c_str(), 1);
+    const zftest::LogWatch log;
+    ::testing::internal::CaptureStderr();
+    {
+        const CLibraryOutputCatch caught;
+        EXPECT_TRUE(OpenURL("https://example.org/stats"));
+        for (int i = 0; i < 300 && !std::filesystem::exists(done); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        GetLog().WriteLibraryRows(true);
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    setenv("PATH", old_path.c_str(), 1);
+    EXPECT_EQ(said, "opener: no browser for https://example.org/stats\n");
+    EXPECT_FALSE(log.Has("opener:")) << log.Text();
 }
