@@ -1,7 +1,8 @@
-// The notice of a failed save on the shipped game folder: over every screen it can be shown on (the
-// screen's dialogs and those that open on it, as the shipped layouts lay them out), grown to its full
-// height, it hides no text, no control and no picture (the logo among them), and it moves with the
-// screen when the screen changes while it shows.
+// The notice of a failed save on the shipped game folder: it says what to do as standard error does;
+// over every screen it can be shown on (the screen's dialogs and those that open on it, as the shipped
+// layouts lay them out), grown to its full height, it has one shape and hides no text, no control and
+// no picture (the logo among them); it takes its place once the screen has settled, and a new one
+// when the screen changes under it.
 #include "support/recording_engine.h"
 #include "support/test_support.h"
 
@@ -305,8 +306,10 @@ bool HidesWhatTheFrameShows(const CSaveFailureNotice& notice)
 TEST_F(SaveFailureNoticeTest, SaysWhatToDoAsStandardErrorDoes)
 {
     const std::string line = FailureSentence(EFailure::UnwritableUserFolder, "/home/ann/Profiles.xml", "");
-    const size_t from = line.find("; ") + 2, to = line.find(" \"", from);
-    ASSERT_TRUE(from != std::string::npos + 2 && to != std::string::npos) << line;
+    const size_t semicolon = line.find("; ");
+    ASSERT_NE(semicolon, std::string::npos) << line;
+    const size_t from = semicolon + 2, to = line.find(" \"", from);
+    ASSERT_NE(to, std::string::npos) << line;
     const std::string advice = line.substr(from, to - from);
     const std::string said = LowerWords(CTextKeeper::Instance().GetLabel("Save_failed").text);
     EXPECT_NE(said.find(advice), std::string::npos) << "\"" << said << "\" misses \"" << advice << "\"";
