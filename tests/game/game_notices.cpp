@@ -1,10 +1,12 @@
-// The notice of a failed save on the shipped game folder: over every screen it can be shown on (the
-// screen's dialogs and those that open on it, as the shipped layouts lay them out), grown to its full
-// height, it hides no text, no control and no picture (the logo among them), and it moves with the
-// screen when the screen changes while it shows.
+// The notice of a failed save on the shipped game folder: it says what to do as standard error does;
+// over every screen it can be shown on (the screen's dialogs and those that open on it, as the shipped
+// layouts lay them out), grown to its full height, it has one shape and hides no text, no control and
+// no picture (the logo among them); it takes its place once the screen has settled, and a new one
+// when the screen changes under it.
 #include "support/recording_engine.h"
 #include "support/test_support.h"
 
+#include "engine/base/engine_failure.h"
 #include "engine/base/engine_xml.h"
 #include "engine/render/engine_texture.h"
 #include "engine/text/engine_langtext.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,13 +148,15 @@ public:
         if (field.Width() > 0) _kept.push_back({"the playing field", field});
     }
 
-    // One frame of the screen with the notice drawn over it.
-    void Frame(CSaveFailureNotice& notice)
+    // One frame of the screen with the notice drawn over it; `more` is shown on it besides (a panel
+    // that slides in).
+    void Frame(CSaveFailureNotice& notice, const std::vector<FRect>& more = {})
     {
         ForgetShown();
         for (const auto& dialog : _dialogs) dialog->Process();
         for (const FRect& r : _indicators) NoteShown(r);
         if (_field.Width() > 0) NoteShown(_field);
+        for (const FRect& r : more) NoteShown(r);
         notice.Draw();
     }
 
@@ -164,6 +169,9 @@ private:
     std::vector<Spot> _kept;
     std::vector<FRect> _indicators;
 };
+
+// Frames after which a notice due on a screen that stands still has its place there.
+constexpr int kSettled = CSaveFailureNotice::kSettleFrames + 1;
 
 // The largest field a shipped level lays out (13 x 12 cells of 36 pixels).
 constexpr FRect kLargestField{166.0f, 94.0f, 634.0f, 526.0f};
@@ -253,9 +261,10 @@ TEST_F(SaveFailureNoticeTest, HidesNothingReadOrUsedOnAnyScreen)
         ShownScreen screen(c.file, c.dialogs, c.field);
         CSaveFailureNotice notice;
         Fail();
-        // Grown to its full height.
-        for (int frame = 0; frame < 30; ++frame) screen.Frame(notice);
+        // Placed on the settled screen and grown to its full height.
+        for (int frame = 0; frame < kSettled + 30; ++frame) screen.Frame(notice);
         ASSERT_TRUE(notice.IsShowing());
+        ASSERT_TRUE(notice.IsDrawn());
         const FRect box = notice.GetBox();
         EXPECT_TRUE(box.left >= 0 && box.top >= 0 && box.right <= 800 && box.bottom <= 600)
             << "off the screen: " << box.left << "," << box.top << " - " << box.right << "," << box.bottom;
@@ -263,7 +272,7 @@ TEST_F(SaveFailureNoticeTest, HidesNothingReadOrUsedOnAnyScreen)
         CStaticLabel text = notice.GetMessage();
         text.Rebuild();
         const FRect drawn = text.GetBoundingBox();
-        EXPECT_GE(text.GetHeight(), CSaveFailureNotice::kSmallestHeight);
+        EXPECT_EQ(text.GetHeight(), CTextKeeper::Instance().GetLabel("Save_failed").style.height);
         EXPECT_EQ(Words(text.GetText()), Words(CTextKeeper::Instance().GetLabel("Save_failed").text)) << text.GetText();
         EXPECT_TRUE(drawn.left >= box.left && drawn.top >= box.top && drawn.right <= box.right &&
                     drawn.bottom <= box.bottom)
@@ -275,8 +284,113 @@ TEST_F(SaveFailureNoticeTest, HidesNothingReadOrUsedOnAnyScreen)
     }
 }
 
+// The words of a text in small letters, in one line.
+std::string LowerWords(std::string text)
+{
+    text = Words(text);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
+
+// Whether the notice's box, as drawn on the frame just built, hides any of the things that frame showed
+// that a player reads or uses.
+bool HidesWhatTheFrameShows(const CSaveFailureNotice& notice)
+{
+    for (const ShownRect& s : ShownOnFrame())
+        if (s.kind == EShownKind::Kept && Overlap(notice.GetBox(), s.rect)) return true;
+    return false;
+}
+
+// The notice says what standard error says a player can do about a save that could not be written,
+// and nothing of a log that could not be written either.
+TEST_F(SaveFailureNoticeTest, SaysWhatToDoAsStandardErrorDoes)
+{
+    const std::string line = FailureSentence(EFailure::UnwritableUserFolder, "/home/ann/Profiles.xml", "");
+    const size_t semicolon = line.find("; ");
+    ASSERT_NE(semicolon, std::string::npos) << line;
+    const size_t from = semicolon + 2, to = line.find(" \"", from);
+    ASSERT_NE(to, std::string::npos) << line;
+    const std::string advice = line.substr(from, to - from);
+    const std::string said = LowerWords(CTextKeeper::Instance().GetLabel("Save_failed").text);
+    EXPECT_NE(said.find(advice), std::string::npos) << "\"" << said << "\" misses \"" << advice << "\"";
+    EXPECT_EQ(said.find("log"), std::string::npos) << said;
+}
+
+// On every screen the notice has the same box and the same lines: the label's own, at its own height.
+TEST_F(SaveFailureNoticeTest, HasOneShapeOnEveryScreen)
+{
+    const TextLabel& own = CTextKeeper::Instance().GetLabel("Save_failed");
+    FRect first{};
+    for (const ScreenCase& c : Screens()) {
+        SCOPED_TRACE(c.name);
+        ShownScreen screen(c.file, c.dialogs, c.field);
+        CSaveFailureNotice notice;
+        Fail();
+        for (int frame = 0; frame < kSettled + 30; ++frame) screen.Frame(notice);
+        ASSERT_TRUE(notice.IsDrawn());
+        const FRect box = notice.GetBox();
+        if (first.Width() == 0) first = box;
+        EXPECT_EQ(box.Width(), first.Width());
+        EXPECT_EQ(box.Height(), first.Height());
+        EXPECT_EQ(notice.GetMessage().GetText(), own.text);
+        EXPECT_EQ(notice.GetMessage().GetHeight(), own.style.height);
+    }
+}
+
+// A level builds up: its panels slide in for a second, and its field comes a little after they stand.
+// The notice takes no place while the screen changes under it: due there, it waits hidden until the
+// screen has settled and then stands still; shown on the screen before (the epoch selector) it stands
+// where it stood while that hides nothing, is held hidden while it would, and takes one new place once
+// the level stands. It never hides what a frame shows.
+TEST_F(SaveFailureNoticeTest, TakesItsPlaceWhenTheScreenHasSettled)
+{
+    struct Case {
+        const char* name;
+        bool shown_before;   // on the selector, before the level
+        size_t places;       // that it takes from the level's first frame on, the one it stood at included
+    };
+    const Case cases[] = {{"due as the level builds up", false, 1}, {"shown on the selector before", true, 2}};
+    const std::vector<std::string> panels = {"GameTopDialog", "TimerDialog", "BonusesDialog"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownScreen selector("DialogsSelector.xml", {"SelectorDialog"}, kNoField);
+        ShownScreen building("DialogsGame.xml", panels, kNoField);
+        ShownScreen level("DialogsGame.xml", panels, kLargestField);
+        CSaveFailureNotice notice;
+        Fail();
+        if (c.shown_before) {
+            for (int frame = 0; frame < kSettled + 30; ++frame) selector.Frame(notice);
+            ASSERT_TRUE(notice.IsDrawn());
+        }
+        std::vector<FRect> places;
+        int hidden = 0;
+        auto frame = [&](ShownScreen& screen, const std::vector<FRect>& more) {
+            screen.Frame(notice, more);
+            if (!notice.IsDrawn()) {
+                ++hidden;
+                return;
+            }
+            EXPECT_FALSE(HidesWhatTheFrameShows(notice)) << "frame " << hidden + int(places.size());
+            const FRect box = notice.GetBox();
+            if (places.empty() || places.back().left != box.left || places.back().top != box.top) places.push_back(box);
+        };
+        // A panel slides in from the left and a bar rises from the bottom, a few pixels a frame.
+        for (int step = 0; step < 60; ++step)
+            frame(building, {FRect{-160.0f + 2.0f * float(step), 200.0f, float(step) * 2.0f, 400.0f},
+                             FRect{200.0f, 600.0f - float(step), 600.0f, 660.0f - float(step)}});
+        for (int step = 0; step < 10; ++step) frame(building, {});
+        for (int step = 0; step < kSettled + 30; ++step) frame(level, {});
+        ASSERT_TRUE(notice.IsShowing());
+        EXPECT_TRUE(notice.IsDrawn());
+        EXPECT_TRUE(Hidden(notice, level).empty());
+        EXPECT_LE(places.size(), c.places);
+        EXPECT_LE(hidden, 70 + kSettled) << "held hidden after the level stood";
+    }
+}
+
 // Shown over a level and still showing when the menu comes (or a dialog opens over the screen), it
-// leaves the place that now hides something for one that hides nothing.
+// leaves the place that now hides something for one that hides nothing once the new screen has
+// settled, and is held hidden until then.
 TEST_F(SaveFailureNoticeTest, MovesWhenTheScreenChangesUnderIt)
 {
     struct Change {
@@ -297,10 +411,17 @@ TEST_F(SaveFailureNoticeTest, MovesWhenTheScreenChangesUnderIt)
         ShownScreen to(change.to.file, change.to.dialogs, change.to.field);
         CSaveFailureNotice notice;
         Fail();
-        for (int frame = 0; frame < 30; ++frame) from.Frame(notice);
+        for (int frame = 0; frame < kSettled + 30; ++frame) from.Frame(notice);
+        EXPECT_TRUE(notice.IsDrawn());
         EXPECT_TRUE(Hidden(notice, from).empty());
-        for (int frame = 0; frame < 3; ++frame) to.Frame(notice);
+        for (int frame = 0; frame < kSettled; ++frame) {
+            to.Frame(notice);
+            if (notice.IsDrawn()) {
+                EXPECT_TRUE(Hidden(notice, to).empty()) << "frame " << frame;
+            }
+        }
         ASSERT_TRUE(notice.IsShowing());
+        EXPECT_TRUE(notice.IsDrawn());
         for (const std::string& what : Hidden(notice, to)) ADD_FAILURE() << "hides " << what;
     }
 }
