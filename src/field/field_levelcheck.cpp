@@ -7,6 +7,7 @@
 #include "field/timebar/field_timer.h"
 
 #include "engine/base/engine_failure.h"
+#include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 
 #include <exception>
@@ -129,6 +130,7 @@ bool ReportUnplayableLevelFile(const std::string& file, bool is_bonus_level)
 {
     const std::string problem = LevelFileProblem(file, is_bonus_level, GetGraphBase(gbTiles), GetBallsDepot());
     if (problem.empty()) return false;
+    GetLog().Error("Error: level file '%s' cannot be played: %s", file.c_str(), problem.c_str());
     ReportFailure(EFailure::DamagedGameFile, file, problem);
     return true;
 }

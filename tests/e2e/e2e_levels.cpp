@@ -89,15 +89,19 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
         const char* name;
         const char* changed_to;   // the level file's text after the start
         const char* logged;
+        const char* found;        // what the start's look finds in the file now
         const char* said;         // the one line on standard error (a regular expression)
     };
     const Case cases[] = {
         {"field cannot be laid", kUnplayableLevel,
          "Error: the level 'Levels\\E01\\L04.xml' cannot be started: Found invalid puzzle layer in cell.",
+         "Error: level file 'Levels\\E01\\L04.xml' cannot be played: its Field/Cell (0, 0) has a Group 2 without "
+         "picture (tile 0) under a tile",
          "^Zerafine: the game file \"Levels/E01/L04\\.xml\" is damaged \\(its Field/Cell \\(0, 0\\) has a Group 2 without "
          "picture \\(tile 0\\) under a tile\\); reinstall the game \\(the log .*log\\.html says more\\)\\.$"},
         {"damaged", "<Level><State moves=\"3\"/><Field>",
          "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!",
+         "Error: level file 'Levels\\E01\\L04.xml' cannot be played: XML parse error!",
          "^Zerafine: the game file \"Levels/E01/L04\\.xml\" is damaged \\(line 1\\); reinstall the game"},
     };
     for (const Case& c : cases) {
@@ -136,9 +140,9 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
             },
             ::testing::ExitedWithCode(0), "");
         const std::string log = Log();
-        EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Initializing level 4 in episode 1...", c.logged,
+        EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Initializing level 4 in episode 1...", c.logged, c.found,
                                   "The level cannot be played: back to the menu", "Entering MENU loop...",
-                                  "Initializing level 4 in episode 1...", c.logged, "Entering MENU loop...",
+                                  "Initializing level 4 in episode 1...", c.logged, c.found, "Entering MENU loop...",
                                   "Exit game: shutdown normally."}))
             << log;
         EXPECT_EQ(log.find("Start cross-state: crsStartLevel"), std::string::npos) << log;
