@@ -1,12 +1,16 @@
 #include "field/field_levelcheck.h"
 
+#include "field/balls/field_ballsdepot.h"
 #include "field/config/field_config.h"
 #include "field/graph/field_graphbase.h"
 #include "field/tiles/field_tiles.h"
 #include "field/timebar/field_timer.h"
 
+#include "engine/base/engine_failure.h"
+#include "engine/base/engine_log.h"
 #include "engine/base/engine_xml.h"
 
+#include <exception>
 #include <map>
 #include <set>
 #include <vector>
@@ -36,7 +40,8 @@ std::string TilesProblem(const CXMLNode& level_root, int width, int height, cons
         switch (fault.kind) {
         case TileStackFault::tfNone: break;
         case TileStackFault::tfInvalidLayer:
-            if (fault.tile == 0) return At("Field/Cell", x, y) + " has a " + group + " without picture (tile 0) above its ground";
+            if (fault.tile == 0 && fault.tile != tiles.front())
+                return At("Field/Cell", x, y) + " has a " + group + " without picture (tile 0) under a tile";
             return At("Field/Cell", x, y) + " repeats the tile of its ground in its " + group + " (" + tile + ")";
         case TileStackFault::tfMissingLook:
             if (!tile_set.HasType(fault.tile))
@@ -48,9 +53,27 @@ std::string TilesProblem(const CXMLNode& level_root, int width, int height, cons
     return std::string();
 }
 
+// Whether the balls' reader may place a ball of the graph type: it places a level type, or the first
+// level type that credits what the type credits, and skips the ball when there is none. Any plain
+// type, multiball and finisher may be a level type, and any bonus type where the level allows bonus
+// types (which are chosen depends on the city and the bonuses' grades when the level starts).
+bool MayBePlaced(int graph_type, const BallsDepot& ball_types, bool bonus_types_allowed)
+{
+    const BallType* type = ball_types.Find(graph_type);
+    if (!type) return false;
+    for (int list = 0; list < BallsDepot::blCount; ++list) {
+        if (list == BallsDepot::blBonus && !bonus_types_allowed) continue;
+        for (const BallType& t : ball_types.GetList(list))
+            if (t.credit_type == type->credit_type) return true;
+    }
+    return false;
+}
+
 // The first ball the file places where the balls' reader finds no free place: off the active cells,
-// or where it placed a ball already.
-std::string PlacedBallsProblem(const CXMLNode& level_root, int width, int height)
+// or where it may have placed a ball already. A ball the reader cannot place (no "Ball", or a type
+// that no level type stands for) leaves its cell free.
+std::string PlacedBallsProblem(const CXMLNode& level_root, int width, int height, const BallsDepot& ball_types,
+                               bool bonus_types_allowed)
 {
     const std::map<std::pair<int, int>, int> active = ActiveLevelCells(level_root);
     std::set<std::pair<int, int>> placed;
@@ -61,7 +84,9 @@ std::string PlacedBallsProblem(const CXMLNode& level_root, int width, int height
         if (at.first < 0 || at.second < 0 || at.first >= width || at.second >= height) continue;
         if (!active.count(at)) return At("Balls/Cell", at.first, at.second) + " lies on no active cell";
         if (placed.count(at)) return At("Balls/Cell", at.first, at.second) + " places a second ball on its cell";
-        if (cell.SelectSingleNode("Ball").IsValid()) placed.insert(at);
+        const CXMLNode ball = cell.SelectSingleNode("Ball");
+        if (ball.IsValid() && MayBePlaced(ball.GetIntAttribute("graph_type", 0), ball_types, bonus_types_allowed))
+            placed.insert(at);
     }
     return std::string();
 }
@@ -69,7 +94,7 @@ std::string PlacedBallsProblem(const CXMLNode& level_root, int width, int height
 } // namespace
 
 std::string LevelStartProblem(const CXMLNode& level_root, bool is_bonus_level, const CLevelCfg& held,
-                              const CGraphObjBase& tile_set)
+                              const CGraphObjBase& tile_set, const BallsDepot& ball_types)
 {
     if (!level_root.SelectSingleNode("State").IsValid()) return "its Level holds no State element";
     std::string problem;
@@ -81,6 +106,31 @@ std::string LevelStartProblem(const CXMLNode& level_root, bool is_bonus_level, c
     const int width = keys.GetInt("field_width"), height = keys.GetInt("field_height");
     problem = LevelCellsProblem(level_root);
     if (problem.empty()) problem = TilesProblem(level_root, width, height, tile_set);
-    if (problem.empty()) problem = PlacedBallsProblem(level_root, width, height);
+    if (problem.empty())
+        problem = PlacedBallsProblem(level_root, width, height, ball_types, keys.GetInt("allow_bonus_types") > 0);
     return problem;
+}
+
+std::string LevelFileProblem(const std::string& file, bool is_bonus_level, const CGraphObjBase& tile_set,
+                             const BallsDepot& ball_types, std::vector<std::string>* skipped)
+{
+    try {
+        const CXMLFile level(file);
+        const CXMLNode root = level.SelectSingleNode("Level");
+        if (!root.IsValid()) return "it holds no Level element";
+        const std::string problem = LevelStartProblem(root, is_bonus_level, CLevelCfg(), tile_set, ball_types);
+        if (problem.empty() && skipped) *skipped = CellsOutsideField(root);
+        return problem;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
+bool ReportUnplayableLevelFile(const std::string& file, bool is_bonus_level)
+{
+    const std::string problem = LevelFileProblem(file, is_bonus_level, GetGraphBase(gbTiles), GetBallsDepot());
+    if (problem.empty()) return false;
+    GetLog().Error("Error: level file '%s' cannot be played: %s", file.c_str(), problem.c_str());
+    ReportFailure(EFailure::DamagedGameFile, file, problem);
+    return true;
 }

@@ -8,6 +8,7 @@
 #include "engine/sound/engine_soundqueue.h"
 #include "field/balls/field_ballsdepot.h"
 #include "field/config/field_config.h"
+#include "field/field_levelcheck.h"
 #include "field/graph/field_graphbase.h"
 #include "field/people/field_people.h"
 #include "field/timebar/field_timer.h"
@@ -515,6 +516,7 @@ bool CGameScene::InitLevel()
         _field.StartLevel(file, _bonus_level);
     } catch (const std::exception& e) {
         log.Error("Error: the level '%s' cannot be started: %s", file.c_str(), e.what());
+        ReportUnplayableLevelFile(file, _bonus_level);
         DestroyExplosionManager();
         _explosions = nullptr;
         _field.Clear();

@@ -7,6 +7,7 @@
 #include "engine/core/engine_core.h"
 #include "engine/core/engine_input.h"
 #include "engine/render/engine_texture.h"
+#include "field/field_levelcheck.h"
 #include "field/timebar/field_timer.h"
 #include "game/game_hints.h"
 #include "player/player_profiles.h"
@@ -223,6 +224,7 @@ void CGameScene::CrsDie(bool start)
             _field.RestartLevel();
         } catch (const std::exception& e) {
             GetLog().Error("Error: the level '%s' cannot be started again: %s", _field.GetLevelPath().c_str(), e.what());
+            ReportUnplayableLevelFile(_field.GetLevelPath(), _bonus_level);
             EndCrossState();
             LeaveUnplayableLevel();
             return;

@@ -612,36 +612,16 @@ bool CAppGame::LoadEpisodes()
     return true;
 }
 
-namespace {
-
-// Why the level file cannot be played ("" when it can): it must be read and parsed, and hold the
-// `Level` element that a level's start can lay, with the tile set of the game folder, as the first
-// level of a run (LevelStartProblem). A cell outside the field is left out when the level is laid:
-// each is said in `skipped`.
-std::string LevelFileProblem(const std::string& file, bool bonus_level, const CGraphObjBase& tile_set,
-                             std::vector<std::string>& skipped)
-{
-    try {
-        const CXMLFile level(file);
-        const CXMLNode root = level.SelectSingleNode("Level");
-        if (!root.IsValid()) return "it holds no Level element";
-        const std::string problem = LevelStartProblem(root, bonus_level, CLevelCfg(), tile_set);
-        if (problem.empty()) skipped = CellsOutsideField(root);
-        return problem;
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-}
-
-} // namespace
-
 bool CAppGame::CheckLevelFiles()
 {
     CXMLFile file(kEpisodesFile);
     CXMLNodeList list = file.SelectNodes("//Episodes/Episode");
     // A file the list names as a level and as a bonus level is played as both, and asked as both.
     std::set<std::pair<std::string, bool>> checked;
+    // The tile set and the ball types of the game folder, as the level's start reads them.
     const CGraphObjBase tile_set = ReadGraphBase(gbTiles);
+    BallsDepot ball_types;
+    ball_types.Load();
     for (int i = 0; i < list.GetLength(); ++i) {
         EpisodeData data;
         std::string problem;
@@ -651,7 +631,8 @@ bool CAppGame::CheckLevelFiles()
                 const bool bonus_level = levels == &data.bonus_levels;
                 if (!checked.insert({level.file, bonus_level}).second) continue;
                 std::vector<std::string> skipped;
-                problem = LevelFileProblem(level.file, bonus_level, tile_set, skipped);
+                // As the first level of a run: a Continue starts a run at any level.
+                problem = LevelFileProblem(level.file, bonus_level, tile_set, ball_types, &skipped);
                 for (const std::string& cell : skipped)
                     GetLog().Warning("Warning: level file '%s' of episode #%d (\"%s\"): %s; it is left out.",
                                      level.file.c_str(), i, data.name.c_str(), cell.c_str());

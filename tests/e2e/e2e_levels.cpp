@@ -7,7 +7,11 @@
 #include "player/player_profiles.h"
 #include "player/player_slot.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <regex>
 #include <stdexcept>
 
 namespace {
@@ -17,11 +21,11 @@ using namespace e2e;
 // The fourth level of the first episode: the level a saved game before it plays next.
 const char* const kLevel = "Levels/E01/L04.xml";
 
-// A level whose file reads and holds its elements, but whose field cannot be laid.
+// A level whose file reads and holds its elements, but whose field cannot be laid: a layer without
+// picture lies under a tile.
 const char* const kUnplayableLevel =
-    "<Level><Config field_width=\"4\" field_height=\"3\" ordinary_locked_probability=\"60\" "
-    "double_locked_probability=\"50\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/>"
-    "</Cell></Field><State min=\"0\" max=\"1\" pos=\"1\"/></Level>";
+    "<Level><Config field_width=\"4\" field_height=\"3\"/><Field><Cell x=\"0\" y=\"0\" active=\"1\">"
+    "<Group tile=\"1\"/><Group tile=\"0\"/><Group tile=\"2\"/></Cell></Field><State min=\"0\" max=\"1\" pos=\"1\"/></Level>";
 
 // Ann's saved game before the fourth level of the first episode, without hints.
 void WriteAnnsGame(const std::string& profiles)
@@ -77,20 +81,28 @@ TEST_F(Program, AMissingOrDamagedLevelFileStopsTheStartNamingIt)
 }
 
 // A level file changed after the start's look, so that it cannot be laid or read when its level
-// starts, is left for the menu at every Continue; the saved game stays where it was.
+// starts, is left for the menu at every Continue; the saved game stays where it was. Standard error
+// says it once, naming the file and why, as the start's look would have.
 TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
 {
     struct Case {
         const char* name;
         const char* changed_to;   // the level file's text after the start
         const char* logged;
+        const char* found;        // what the start's look finds in the file now
+        const char* said;         // the one line on standard error (a regular expression)
     };
     const Case cases[] = {
         {"field cannot be laid", kUnplayableLevel,
-         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: Level Levels\\E01\\L04.xml: "
-         "ordinary_locked_probability + double_locked_probability is 110, it must be below 100"},
+         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: Found invalid puzzle layer in cell.",
+         "Error: level file 'Levels\\E01\\L04.xml' cannot be played: its Field/Cell (0, 0) has a Group 2 without "
+         "picture (tile 0) under a tile",
+         "^Zerafine: the game file \"Levels/E01/L04\\.xml\" is damaged \\(its Field/Cell \\(0, 0\\) has a Group 2 without "
+         "picture \\(tile 0\\) under a tile\\); reinstall the game \\(the log .*log\\.html says more\\)\\.$"},
         {"damaged", "<Level><State moves=\"3\"/><Field>",
-         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!"},
+         "Error: the level 'Levels\\E01\\L04.xml' cannot be started: XML parse error!",
+         "Error: level file 'Levels\\E01\\L04.xml' cannot be played: XML parse error!",
+         "^Zerafine: the game file \"Levels/E01/L04\\.xml\" is damaged \\(line 1\\); reinstall the game"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,8 +110,11 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
         WriteAnnsGame(UserFile("Profiles.xml"));
         const std::string game = MakeGameFolder(home() + "/game", {});
         setenv("ZERAFINE_DATA", game.c_str(), 1);
+        const std::string said = home() + "/stderr.txt";
+        WriteText(said, "");
         EXPECT_EXIT(
             {
+                ::dup2(::open(said.c_str(), O_WRONLY | O_APPEND), STDERR_FILENO);
                 // The game scene draws no frame of a level that cannot start: the menu's own way out
                 // to the game counts the tries. Twice Continue, then quit.
                 struct Player {
@@ -125,12 +140,15 @@ TEST_F(Program, ALevelThatCannotStartLeadsBackToTheMenuAtEveryTry)
             },
             ::testing::ExitedWithCode(0), "");
         const std::string log = Log();
-        EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Initializing level 4 in episode 1...", c.logged,
+        EXPECT_TRUE(InOrder(log, {"Entering MENU loop...", "Initializing level 4 in episode 1...", c.logged, c.found,
                                   "The level cannot be played: back to the menu", "Entering MENU loop...",
-                                  "Initializing level 4 in episode 1...", c.logged, "Entering MENU loop...",
+                                  "Initializing level 4 in episode 1...", c.logged, c.found, "Entering MENU loop...",
                                   "Exit game: shutdown normally."}))
             << log;
         EXPECT_EQ(log.find("Start cross-state: crsStartLevel"), std::string::npos) << log;
+        const std::string text = ReadTextFile(said);
+        EXPECT_EQ(CountOf(text, "\n"), 1u) << text;
+        EXPECT_TRUE(std::regex_search(text.substr(0, text.find('\n')), std::regex(c.said))) << text;
         // The player is still before the fourth level with all he had.
         const CGameSlot saved = AnnsSavedGame(UserFile("Profiles.xml"));
         EXPECT_EQ(saved.game_state, ugsPlaying);

@@ -39,14 +39,15 @@ TEST_F(LevelLife, DamagedLevelFilesFailWithTheirTextAndLeaveTheFieldUsable)
                    "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"1\"/></Cell></Field></Level>",
                    "pos=\"1\""),
          "Found invalid puzzle layer in cell.", "Game field: invalid puzzle layer 1 in cell (0, 0)"},
-        {"a layer without picture",
+        {"a layer without picture under a tile",
          WithState("<Level><Config field_width=\"2\" field_height=\"1\" allow_ball_types=\"4\"/><Field>"
-                   "<Cell x=\"1\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group/></Cell></Field></Level>",
+                   "<Cell x=\"1\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group/><Group tile=\"2\"/></Cell></Field></Level>",
                    "pos=\"1\""),
          "Found invalid puzzle layer in cell.", "Game field: invalid puzzle layer 1 in cell (1, 0)"},
+        // Odds the new balls' choice only logs: every new ball is boxed.
         {"odds of boxes of 100",
-         WithState(GridLevel({"1 1 1t 2"}, "ordinary_boxed_probability=\"50\" double_boxed_probability=\"50\""), "pos=\"1\""),
-         "ordinary_boxed_probability + double_boxed_probability is 100, it must be below 100", "must be below 100"},
+         WithState(GridLevel({"1 1 1t ."}, "ordinary_boxed_probability=\"50\" double_boxed_probability=\"50\""), "pos=\"1\""),
+         "", "Verify {ordinary_boxed_probability + double_boxed_probability < 100} failed"},
         // Damage the readers skip with a log line.
         {"a field cell outside the field",
          WithState("<Level><Config field_width=\"2\" field_height=\"1\" allow_ball_types=\"4\"/><Field>"
@@ -141,7 +142,8 @@ TEST_F(LevelLife, ALevelStartsExactlyWhenTheStartCheckLetsItThrough)
         {"a tile without its hit look", level("", "<Group tile=\"1\"/><Group tile=\"9\"/>")},
         {"a tile without its hit look as a ground", level("", "<Group tile=\"9\"/>")},
         {"a layer repeating the ground", level("", "<Group tile=\"1\"/><Group tile=\"2\"/><Group tile=\"1\"/>")},
-        {"a layer without picture", level("", "<Group tile=\"1\"/><Group tile=\"0\"/>")},
+        {"a layer without picture under a tile", level("", "<Group tile=\"1\"/><Group tile=\"0\"/><Group tile=\"2\"/>")},
+        {"a layer without picture on top", level("", "<Group tile=\"1\"/><Group tile=\"0\"/>")},
         {"no ball types", level("allow_ball_types=\"0\"", tiles)},
         {"more bonus types than ball types", level("allow_ball_types=\"2\" allow_bonus_types=\"3\"", tiles)},
         {"box odds of 100", level("ordinary_boxed_probability=\"50\" double_boxed_probability=\"50\"", tiles)},
@@ -161,7 +163,8 @@ TEST_F(LevelLife, ALevelStartsExactlyWhenTheStartCheckLetsItThrough)
         const std::string path = Write(c.text);
         const CXMLFile file(path);
         const std::string problem =
-            LevelStartProblem(file.SelectSingleNode("Level"), c.bonus_level, CLevelCfg(), GetGraphBase(gbTiles));
+            LevelStartProblem(file.SelectSingleNode("Level"), c.bonus_level, CLevelCfg(), GetGraphBase(gbTiles),
+                              GetBallsDepot());
         g_LevelCfg = CLevelCfg();   // the first level of a run
         std::string thrown;
         try {
@@ -173,7 +176,112 @@ TEST_F(LevelLife, ALevelStartsExactlyWhenTheStartCheckLetsItThrough)
                                                    << thrown << "\"";
         refused += !problem.empty();
     }
-    EXPECT_EQ(refused, 14);
+    EXPECT_EQ(refused, 13);
+}
+
+// The start check refuses only what cannot be played: odds that add up to 100 or more are logged by
+// the new balls' choice, which then covers every ball, and added without overflow; a layer without
+// picture on top of a stack leaves its cell without a view, one under a tile is refused; a ball the
+// level cannot hold is skipped and leaves its cell to another. Each verdict is the level start's.
+TEST_F(LevelLife, TheStartCheckRefusesOnlyWhatCannotBePlayed)
+{
+    // Cell (0, 0) holds the groups given, cell (1, 0) a layer to break.
+    const auto level = [](const std::string& config, const std::string& groups, const std::string& balls = "") {
+        return "<Level><Config field_width=\"2\" field_height=\"1\" " + config + "/><Field>"
+               "<Cell x=\"0\" y=\"0\" active=\"1\">" + groups + "</Cell><Cell x=\"1\" y=\"0\" active=\"1\">"
+               "<Group tile=\"1\"/><Group tile=\"3\"/></Cell></Field><Balls>" + balls + "</Balls><State pos=\"1\"/></Level>";
+    };
+    const std::string tiles = "<Group tile=\"1\"/><Group tile=\"2\"/>";
+    const auto then_a_ball = [](int first) {
+        return "<Cell x=\"1\" y=\"0\"><Ball graph_type=\"" + std::to_string(first) +
+               "\"/></Cell><Cell x=\"1\" y=\"0\"><Ball graph_type=\"2\"/></Cell>";
+    };
+    const char* const kLockCheck = "Verify {ordinary_locked_probability + double_locked_probability < 100} failed";
+    const char* const kBoxCheck = "Verify {ordinary_boxed_probability + double_boxed_probability < 100} failed";
+    const struct {
+        const char* what;
+        std::string text;
+        const char* problem;    // "": the level starts
+        const char* logged;     // at its start ("" for none)
+        int puzzles = -1;       // layers to break (-1: not asked)
+        int ball_at_1_0 = -1;   // the type of the ball on (1, 0) (-1: not asked)
+    } cases[] = {
+        {"lock odds of 110", level("ordinary_locked_probability=\"60\" double_locked_probability=\"50\"", tiles), "",
+         kLockCheck},
+        {"box odds of 100", level("ordinary_boxed_probability=\"50\" double_boxed_probability=\"50\"", tiles), "", kBoxCheck},
+        {"lock odds of 2147483647 twice",
+         level("ordinary_locked_probability=\"2147483647\" double_locked_probability=\"2147483647\"", tiles), "", kLockCheck},
+        {"box odds of -2147483648 and -1",
+         level("ordinary_boxed_probability=\"-2147483648\" double_boxed_probability=\"-1\"", tiles), "", ""},
+        {"a layer without picture on top", level("", "<Group tile=\"1\"/><Group tile=\"2\"/><Group tile=\"0\"/>"), "", "", 1},
+        {"two layers without picture on top",
+         level("", "<Group tile=\"1\"/><Group tile=\"2\"/><Group tile=\"0\"/><Group tile=\"0\"/>"), "", "", 1},
+        {"a layer without picture under a tile", level("", "<Group tile=\"1\"/><Group tile=\"0\"/><Group tile=\"2\"/>"),
+         "its Field/Cell (0, 0) has a Group 2 without picture (tile 0) under a tile", ""},
+        {"a ball of an unknown type, then another on its cell", level("", tiles, then_a_ball(99)), "",
+         "CBallsField: not find ball with graph type 99  in base. Cell (1 , 0)", -1, 2},
+        {"a bonus ball on a level without bonus types, then another on its cell",
+         level("allow_bonus_types=\"0\"", tiles, then_a_ball(10)), "",
+         "CBallsField: not find ball with graph type 10  in base. Cell (1 , 0)", -1, 2},
+        {"a bonus ball on a level with a bonus type, then another on its cell", level("", tiles, then_a_ball(10)),
+         "its Balls/Cell (1, 0) places a second ball on its cell", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Write(c.text);
+        const CXMLFile file(path);
+        const std::string problem =
+            LevelStartProblem(file.SelectSingleNode("Level"), false, CLevelCfg(), GetGraphBase(gbTiles), GetBallsDepot());
+        EXPECT_EQ(problem, c.problem);
+        g_LevelCfg = CLevelCfg();   // the first level of a run
+        zftest::LogWatch log;
+        std::string thrown;
+        try {
+            field.StartLevel(path, false);
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        EXPECT_EQ(thrown.empty(), problem.empty()) << thrown;
+        if (*c.logged) {
+            EXPECT_TRUE(log.Has(c.logged)) << log.Text();
+        } else {
+            EXPECT_FALSE(log.Has("< 100} failed")) << log.Text();
+        }
+        if (!thrown.empty()) continue;
+        if (c.puzzles >= 0) {
+            EXPECT_EQ(field.GetStats().n_puzzles, c.puzzles);
+            EXPECT_EQ(field.GetTiles().GetTotalLeft(), c.puzzles);
+        }
+        if (c.ball_at_1_0 >= 0) {
+            EXPECT_EQ(field.GetBalls().GetBallType(Cell(1, 0)), c.ball_at_1_0);
+        }
+    }
+}
+
+// A level whose cell has a layer without picture on top starts, plays and is won: the cell shows no
+// tile, a chain through it hits nothing there, and breaking the other layers reaches the goal.
+TEST_F(LevelLife, ALevelWithATopLayerWithoutPictureIsWon)
+{
+    std::string text = WithState(GridLevel({"1t 1 1t 2", "2 3 4 3"}), "min=\"0\" max=\"100\" pos=\"50\" delta=\"-1\" delay=\"1000000\"");
+    // Cell (0, 0): its ground, a tile, and a top without picture.
+    const std::string first = "<Cell x=\"0\" y=\"0\" active=\"1\"><Group tile=\"1\"/><Group tile=\"2\"/>";
+    ASSERT_NE(text.find(first), std::string::npos);
+    text.insert(text.find(first) + first.size(), "<Group tile=\"0\"/>");
+    const std::string path = Write(text);
+    StartAndShow(path);
+    EXPECT_FALSE(field.GetTiles().HasView(Cell(0, 0)));
+    EXPECT_EQ(field.GetStats().n_puzzles, 1);
+    EXPECT_FALSE(field.IsGoalReached());
+    FillTimeBar();
+    Play({{0, 0}, {1, 0}, {2, 0}});
+    EXPECT_EQ(field.GetTiles().GetTotalLeft(), 0);
+    EXPECT_FALSE(field.GetTiles().HasView(Cell(0, 0)));
+    EXPECT_TRUE(field.IsGoalReached());
+    ASSERT_TRUE(field.IsLevelFinished());
+    ASSERT_FALSE(scene.cross_states_asked.empty());
+    EXPECT_EQ(scene.cross_states_asked.back(), IFieldScene::kLevelFinish);
+    EXPECT_GT(RunEnd(IFieldScene::kLevelFinish), 0);
+    EXPECT_FALSE(field.IsFieldShown());
 }
 
 // A normal level whose cells hold only their ground has no tile to break: its goal is reached as it

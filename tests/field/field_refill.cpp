@@ -1,11 +1,12 @@
 // The refill: the moving chain sliding balls into a resolved chain's cells on small hand-made
 // fields, and the choice of new balls (frequencies over many draws, the forced match, locks and
-// boxes, multiballs, the odds a level may not have).
+// boxes, multiballs, odds of 100 or more).
 #include "field_play_util.h"
 
 #include "field/balls/field_balls.h"
 
 #include <map>
+#include <set>
 #include <stdexcept>
 
 using namespace fieldtest;
@@ -208,15 +209,41 @@ TEST(NewBallPick, EveryPlainTypeComesEquallyOftenBesideBonusTypes)
     for (const int type : {100, 110, 130}) EXPECT_NEAR(picks[type] / double(bonus), 1.0 / 3, 0.05) << type;
 }
 
-TEST_F(Refill, OddsOfOneHundredOrMoreFailTheLevelByName)
+// Odds that add up to 100 or more do not stop the level: the choice of new balls logs them and
+// covers every new ball, and any odds add up without overflow. The field plays on: a chain is
+// refilled and the field comes to rest.
+TEST_F(Refill, OddsOfOneHundredOrMoreAreLoggedAndCoverEveryNewBall)
 {
-    try {
-        field.LoadLevel(LevelFromText(GridLevel({"1 1"}, "ordinary_boxed_probability=\"60\" double_boxed_probability=\"40\"")),
-                        "Levels\\E09\\L07.xml");
-        FAIL() << "loaded";
-    } catch (const std::runtime_error& e) {
-        EXPECT_EQ(std::string(e.what()), "Level Levels\\E09\\L07.xml: ordinary_boxed_probability + "
-                                         "double_boxed_probability is 100, it must be below 100");
+    const char* const kLockCheck = "Verify {ordinary_locked_probability + double_locked_probability < 100} failed";
+    const char* const kBoxCheck = "Verify {ordinary_boxed_probability + double_boxed_probability < 100} failed";
+    const struct {
+        const char* odds;
+        const char* logged;   // "": no check fails
+        std::set<int> locks;  // the levels the new balls may have
+        std::set<int> boxes;
+    } cases[] = {
+        {"ordinary_boxed_probability=\"60\" double_boxed_probability=\"40\"", kBoxCheck, {0}, {1, 2}},
+        {"ordinary_locked_probability=\"60\" double_locked_probability=\"50\"", kLockCheck, {1, 2}, {0}},
+        {"ordinary_locked_probability=\"2147483647\" double_locked_probability=\"2147483647\"", kLockCheck, {2}, {0}},
+        {"ordinary_boxed_probability=\"-2147483648\" double_boxed_probability=\"-1\"", "", {0}, {0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.odds);
+        g_LevelCfg = CLevelCfg();   // the odds of the case before are not held
+        zftest::LogWatch log;
+        Load({"1 1 1 2", "2 3 4 3t", "3 4 2 4"}, c.odds);
+        Drag({{0, 0}, {1, 0}, {2, 0}});
+        EXPECT_LT(Settle(), 2000);
+        for (int x = 0; x < 3; ++x) {
+            ASSERT_TRUE(field.GetBalls().HasBall(Cell(x, 0))) << x;
+            EXPECT_EQ(c.locks.count(field.GetBalls().GetLockLevel(Cell(x, 0))), 1u) << x;
+            EXPECT_EQ(c.boxes.count(field.GetBalls().GetBoxLevel(Cell(x, 0))), 1u) << x;
+        }
+        if (*c.logged) {
+            EXPECT_TRUE(log.Has(c.logged)) << log.Text();
+        } else {
+            EXPECT_FALSE(log.Has("< 100} failed")) << log.Text();
+        }
     }
 }
 

@@ -194,7 +194,8 @@ TEST_F(Tiles, DamagedStacksStopTheLoadWithTheirText)
     } cases[] = {
         {R"(<Group tile="1"/><Group tile="1"/>)", "Found invalid puzzle layer in cell.", "invalid puzzle layer 1 in cell (1, 0)"},
         {R"(<Group tile="1"/><Group tile="2"/><Group tile="1"/>)", "Found invalid puzzle layer in cell.", "invalid puzzle layer 2 in cell (1, 0)"},
-        {R"(<Group tile="1"/><Group tile="0"/>)", "Found invalid puzzle layer in cell.", "invalid puzzle layer 1 in cell (1, 0)"},
+        {R"(<Group tile="1"/><Group tile="0"/><Group tile="2"/>)", "Found invalid puzzle layer in cell.",
+         "invalid puzzle layer 1 in cell (1, 0)"},
         {R"(<Group tile="1"/><Group tile="9"/>)", "verify {action != NULL} failed", "No find state type DEAD in object graph type 9 "},
         {R"(<Group tile="77"/>)", "verify {action != NULL} failed", "No find object with graph type 77"},
     };
@@ -223,6 +224,16 @@ TEST_F(Tiles, DamagedStacksStopTheLoadWithTheirText)
     tiles.Update();
     EXPECT_FALSE(tiles.HasView(0));
     EXPECT_EQ(tiles.GetTotalLeft(), 0);
+    // Nor is a top without a picture: its cell shows nothing, takes no hit and has nothing left to
+    // break; the total counts the other cell only.
+    tiles.LoadLevel(LevelFromText(R"(<Level><Field field_width="2" field_height="1">
+        <Cell x="0" y="0"><Group tile="1"/><Group tile="2"/><Group tile="0"/><Group tile="0"/></Cell>
+        <Cell x="1" y="0"><Group tile="1"/><Group tile="2"/></Cell></Field></Level>)"), info);
+    EXPECT_FALSE(tiles.HasView(0));
+    EXPECT_EQ(tiles.GetLeft(0), 0);
+    EXPECT_EQ(tiles.GetTotalLeft(), 1);
+    EXPECT_EQ(info.n_puzzles, 1);
+    EXPECT_FALSE(tiles.HitCell(0));
 }
 
 } // namespace

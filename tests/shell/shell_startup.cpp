@@ -198,7 +198,8 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
                                      "<Cell x='0' y='0' active='1'>" + tiles + "</Cell><Cell x='1' y='0'><Group tile='999'/>"
                                      "</Cell></Field></Level>";
     const std::string repeated_ground = level("", "<Group tile='1'/><Group tile='2'/><Group tile='1'/>");
-    const std::string no_picture = level("", "<Group tile='1'/><Group tile='0'/>");
+    const std::string no_picture = level("", "<Group tile='1'/><Group tile='0'/><Group tile='2'/>");
+    const std::string no_picture_on_top = level("", "<Group tile='1'/><Group tile='2'/><Group tile='0'/>");
     const std::string no_ball_types = level("allow_ball_types='0'", tiles);
     const std::string more_bonus_types = level("allow_ball_types='2' allow_bonus_types='3'", tiles);
     const std::string lock_odds = level("ordinary_locked_probability='60' double_locked_probability='50'", tiles);
@@ -207,6 +208,8 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
                                        "<Ball graph_type='1'/></Cell></Balls></Level>";
     const std::string two_balls = level("", tiles, "<Cell x='1' y='0'><Ball graph_type='1'/></Cell><Cell x='1' y='0'>"
                                                    "<Ball graph_type='2'/></Cell>");
+    const std::string unknown_ball = level("", tiles, "<Cell x='1' y='0'><Ball graph_type='99'/></Cell><Cell x='1' y='0'>"
+                                                      "<Ball graph_type='2'/></Cell>");
     const std::string ground_only = level("", "<Group tile='3'/>");
     const std::string tiles_off_cells = "<Level><Config field_width='2' field_height='1'/><State pos='1'/><Field>"
                                         "<Cell x='0' y='0' active='1'/><Cell x='1' y='0' active='0'>" + tiles +
@@ -245,17 +248,19 @@ TEST(StartupEpisodes, EveryLevelFileMustHoldALevel)
          "cannot be played: its Field/Cell (1, 0) has tile 999, which the tile set Settings\\Bases\\Tiles.xml lacks"},
         {"a layer that repeats its ground", repeated_ground.c_str(),
          "cannot be played: its Field/Cell (0, 0) repeats the tile of its ground in its Group 3 (tile 1)"},
-        {"a layer without picture", no_picture.c_str(),
-         "cannot be played: its Field/Cell (0, 0) has a Group 2 without picture (tile 0) above its ground"},
+        {"a layer without picture under a tile", no_picture.c_str(),
+         "cannot be played: its Field/Cell (0, 0) has a Group 2 without picture (tile 0) under a tile"},
+        {"a layer without picture on top", no_picture_on_top.c_str(), "", true},
         {"no ball types", no_ball_types.c_str(),
          "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: allow_ball_types is 0, it must be at least 1"},
         {"more bonus types than ball types", more_bonus_types.c_str(),
          "cannot be played: allow_bonus_types is 3, more than allow_ball_types 2"},
-        {"lock odds of 110", lock_odds.c_str(),
-         "cannot be played: ordinary_locked_probability + double_locked_probability is 110, it must be below 100"},
+        // Odds of 100 or more are played (every new ball locked), the new balls' choice logging them.
+        {"lock odds of 110", lock_odds.c_str(), "", true},
         {"a ball on no active cell", ball_off_cells.c_str(), "cannot be played: its Balls/Cell (1, 0) lies on no active cell"},
         {"two balls on one cell", two_balls.c_str(),
          "cannot be played: its Balls/Cell (1, 0) places a second ball on its cell"},
+        {"a ball of an unknown type, then another on its cell", unknown_ball.c_str(), "", true},
         {"no cells", "<Level><Config field_width='4' field_height='3'/><State pos='1'/><Field/></Level>",
          "Error: level file 'e1l0' of episode #1 (\"E1\") cannot be played: it lays no cell on its field"},
         {"cells only off the field or inactive",

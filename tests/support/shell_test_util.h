@@ -124,8 +124,9 @@ public:
     explicit GameFolder(const std::string& episodes_xml)
     {
         WriteText(_dir / "Settings/Episodes.xml", episodes_xml);
-        // The tile set the levels' tiles are looked up in.
-        WriteText(_dir / "Settings/Bases/Tiles.xml", ReadTextFile(ZF_GAME_DATA_DIR "/Settings/Bases/Tiles.xml"));
+        // The tile set and the ball types the levels' tiles and balls are looked up in.
+        for (const char* file : {"Settings/Bases/Tiles.xml", "Settings/Balls.xml"})
+            WriteText(_dir / file, ReadTextFile(std::string(ZF_GAME_DATA_DIR "/") + file));
         static const std::regex kFile(R"(file\s*=\s*["']([^"']+)["'])");
         for (std::sregex_iterator it(episodes_xml.begin(), episodes_xml.end(), kFile), end; it != end; ++it) {
             std::string file = (*it)[1];

@@ -52,6 +52,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -238,7 +239,7 @@ void CheckFile(const CXMLNode& root, bool bonus, std::vector<std::string>& probl
         if (it != value.end() && (it->second < 0 || it->second > 100))
             problems.push_back(std::string(key) + " is " + std::to_string(it->second) + ", not a percentage");
     }
-    const auto sum = [&](const char* a, const char* b) { return value[a] + value[b]; };
+    const auto sum = [&](const char* a, const char* b) { return int64_t(value[a]) + int64_t(value[b]); };
     if (sum("ordinary_locked_probability", "double_locked_probability") >= 100)
         problems.push_back("the lock odds add up to 100 or more");
     if (sum("ordinary_boxed_probability", "double_boxed_probability") >= 100)
@@ -535,7 +536,7 @@ bool CheckLevel(const LevelEntry& level, const Options& options)
         const CXMLNode root = file.SelectSingleNode("Level");
         if (!root.IsValid()) throw std::runtime_error("no Level element");
         CheckFile(root, level.bonus, problems);
-        const std::string refused = LevelStartProblem(root, level.bonus, CLevelCfg(), GetGraphBase(gbTiles));
+        const std::string refused = LevelStartProblem(root, level.bonus, CLevelCfg(), GetGraphBase(gbTiles), GetBallsDepot());
         if (!refused.empty()) problems.push_back("the game's start refuses it: " + refused);
 
         RandomSeed(1);

@@ -12,17 +12,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
 bool IsDying(int graph_state) { return graph_state == gosDead || graph_state == gosExplosion; }
 
-// A level of lock or box from one draw of 1..100 against the double and ordinary percentages.
-int CoverLevel(int double_percent, int ordinary_percent)
+// The odds of one cover (lock or box), ordinary and double percentages as the level gives them, any
+// int: their sum is taken wide, so that no value makes it wrap.
+struct CoverOdds {
+    int ordinary = 0;
+    int twice = 0;
+    int64_t Sum() const { return int64_t(ordinary) + int64_t(twice); }
+};
+
+// A level of lock or box from one draw of 1..100 against the odds: odds of 100 or more cover every
+// ball.
+int CoverLevel(const CoverOdds& odds)
 {
     const int r = RandomInt(1, 100);
-    if (r <= double_percent) return 2;
-    if (r <= ordinary_percent + double_percent) return 1;
+    if (r <= odds.twice) return 2;
+    if (r <= odds.Sum()) return 1;
     return 0;
 }
 
@@ -180,12 +190,13 @@ void CBallsField::ChooseNewBall(const std::vector<int>& cells, int forced_allowe
 
     const int bonus_probability = g_LevelCfg.GetInt("bonus_probability");
     const int forced_probability = g_LevelCfg.GetInt("forced_match_probability");
-    const int locked = g_LevelCfg.GetInt("ordinary_locked_probability");
-    const int double_locked = g_LevelCfg.GetInt("double_locked_probability");
-    const int boxed = g_LevelCfg.GetInt("ordinary_boxed_probability");
-    const int double_boxed = g_LevelCfg.GetInt("double_boxed_probability");
-    VERIFY_SOFT(locked + double_locked < 100);
-    VERIFY_SOFT(boxed + double_boxed < 100);
+    const CoverOdds locks{g_LevelCfg.GetInt("ordinary_locked_probability"), g_LevelCfg.GetInt("double_locked_probability")};
+    const CoverOdds boxes{g_LevelCfg.GetInt("ordinary_boxed_probability"), g_LevelCfg.GetInt("double_boxed_probability")};
+    // Odds of 100 or more are said and played: every new ball is then locked (or boxed).
+    if (locks.Sum() >= 100)
+        ::zf::ReportFailedCheck("ordinary_locked_probability + double_locked_probability < 100", __FILE__, __LINE__);
+    if (boxes.Sum() >= 100)
+        ::zf::ReportFailedCheck("ordinary_boxed_probability + double_boxed_probability < 100", __FILE__, __LINE__);
     const int state = mode == nbPlainCreate || mode == nbMultiballCreate ? gosCreate : -1;
 
     static const int kDirections[] = {nbUp, nbRight, nbDown, nbLeft};
@@ -210,8 +221,8 @@ void CBallsField::ChooseNewBall(const std::vector<int>& cells, int forced_allowe
             VERIFY_SOFT(ball_type != NULL);
             continue;
         }
-        const int lock = lock_box_allowed == 1 ? CoverLevel(double_locked, locked) : 0;
-        const int box = lock_box_allowed == 1 ? CoverLevel(double_boxed, boxed) : 0;
+        const int lock = lock_box_allowed == 1 ? CoverLevel(locks) : 0;
+        const int box = lock_box_allowed == 1 ? CoverLevel(boxes) : 0;
         PutBall(cell, ball_type, lock, box, gosDefault, state);
     }
 }

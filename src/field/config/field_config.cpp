@@ -285,12 +285,6 @@ std::string LevelKeysProblem(const CVariableRegistry& keys)
 {
     std::string problem = FieldSizeProblem(keys.GetInt("field_width"), keys.GetInt("field_height"));
     if (!problem.empty()) return problem;
-    for (const auto& [ordinary, twice] : {std::pair{"ordinary_locked_probability", "double_locked_probability"},
-                                          std::pair{"ordinary_boxed_probability", "double_boxed_probability"}}) {
-        const int sum = keys.GetInt(ordinary) + keys.GetInt(twice);
-        if (sum >= 100)
-            return std::string(ordinary) + " + " + twice + " is " + std::to_string(sum) + ", it must be below 100";
-    }
     const int ball_types = keys.GetInt("allow_ball_types");
     const int bonus_types = keys.GetInt("allow_bonus_types");
     if (ball_types <= 0) return "allow_ball_types is " + std::to_string(ball_types) + ", it must be at least 1";

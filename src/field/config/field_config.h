@@ -126,8 +126,9 @@ void LevelFieldSize(const CXMLNode& level_root, int& width, int& height);
 // level of a run has none).
 std::string LevelFieldProblem(const CXMLNode& level_root);
 // Why a level's keys (the store CLevelCfg::ReadLevelKeys makes) cannot be played ("" when they can):
-// a field size outside 1..kMaxFieldSide, lock or box odds that add up to 100 or more, no ball type,
-// or more bonus types than ball types. The level's start asks it of the keys it holds.
+// a field size outside 1..kMaxFieldSide, no ball type, or more bonus types than ball types. The
+// level's start asks it of the keys it holds. Lock or box odds that add up to 100 or more are no
+// reason: the new balls' choice logs them and covers every new ball.
 std::string LevelKeysProblem(const CVariableRegistry& keys);
 // The active cells a level root lays on the field it gives (every one where it gives no size), by
 // (x, y), each with the tile layers of its stack; a later cell of the same place replaces an earlier

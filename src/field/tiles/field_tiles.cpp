@@ -8,6 +8,7 @@
 #include "engine/base/engine_registry.h"
 #include "engine/base/engine_xml.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -20,10 +21,14 @@ const CGraphObjBase& Tiles() { return GetGraphBase(gbTiles); }
 TileStackFault FindTileStackFault(const std::vector<int>& tiles, const CGraphObjBase& tile_set)
 {
     TileStackFault fault;
-    // A layer above the ground must differ from the ground and have a picture: a layer without one
-    // could never be hit, and the level never cleared.
+    // A layer above the ground must differ from the ground. A layer without picture (tile 0) above
+    // it is laid only where no picture lies above it: shown, it leaves its cell without a view, which
+    // takes no hit and counts nothing; under a picture it would show once that picture broke, and
+    // the layers it would leave on the field could never be hit.
     for (size_t i = 1; i < tiles.size(); ++i) {
-        if (tiles[i] != tiles.front() && tiles[i] != 0) continue;
+        const bool under_picture =
+            tiles[i] == 0 && std::any_of(tiles.begin() + std::ptrdiff_t(i) + 1, tiles.end(), [](int t) { return t != 0; });
+        if (tiles[i] != tiles.front() && !under_picture) continue;
         fault.kind = TileStackFault::tfInvalidLayer;
         fault.layer = i;
         fault.tile = tiles[i];
@@ -70,8 +75,9 @@ void TileCell::ShowLayer(size_t tile_index, int state)
         layer.obj = new_obj;
         tile_state = state;
     }
-    left = int(current);
     has_view = layer.obj != nullptr;
+    // A cell without a view takes no hit: the layers under its shown one are not left to break.
+    left = has_view ? int(current) : 0;
 }
 
 CTilesField::CTilesField() : _render_manager(std::make_shared<CRenderKeeper>()) {}

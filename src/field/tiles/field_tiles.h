@@ -30,15 +30,16 @@ public:
     std::vector<TileLayer> _tiles;
     size_t current = 0;
     bool has_view = false;
-    int left = 0;            // removable layers left (those above the ground)
+    int left = 0;            // removable layers left (those above the ground; none without a view)
     int pending_hits = 0;    // hits received and not yet peeled
     int tile_state = -1;     // graph state of the shown tile, -1 without view
 };
 
 // The first fault that keeps a stack of tiles (bottom first) from being laid with a tile set: a layer
-// above the ground that has no picture (tile 0) or repeats the ground's tile, or a tile without a look
-// the field shows it in (its normal look; above the ground also hit and glowing). The field's reader
-// asks it of every stack it lays; the start of the game asks it of every level file.
+// above the ground that repeats the ground's tile, or has no picture (tile 0) under a layer that has
+// one, or a tile without a look the field shows it in (its normal look; above the ground also hit and
+// glowing). Layers without picture on top of a stack are laid: the cell shows no tile. The field's
+// reader asks it of every stack it lays; the start of the game asks it of every level file.
 struct TileStackFault {
     enum EKind { tfNone = 0, tfInvalidLayer, tfMissingLook };
     EKind kind = tfNone;
@@ -64,8 +65,8 @@ public:
     CTilesField();
 
     // Reads the tile stacks of the level's "Field" cells; fills n_puzzles and was_double_puzzles.
-    // A layer that repeats the ground's tile, or a layer without picture above the ground, stops
-    // the load with "Found invalid puzzle layer in cell." (logged).
+    // A layer that repeats the ground's tile, or a layer without picture under one with a picture,
+    // stops the load with "Found invalid puzzle layer in cell." (logged).
     void LoadLevel(const CXMLNode& level_root, LevelFieldInfo& info);
     // One hit on the cell's stack; true when it counted.
     bool HitCell(int cell);
