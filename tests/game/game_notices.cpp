@@ -238,6 +238,13 @@ protected:
         CControlKinds::Instance().Reset();
     }
     static void Fail() { NoteUserFileSave(true), NoteUserFileSave(false); }
+    // A save fails on the screen, and the notice is placed once the screen has settled and grown to
+    // its full height.
+    static void FailAndSettle(ShownScreen& screen, CSaveFailureNotice& notice)
+    {
+        Fail();
+        for (int frame = 0; frame < kSettled + 30; ++frame) screen.Frame(notice);
+    }
 
     // What of the screen the notice hides: its box (backing included) against what a player reads
     // or uses there.
@@ -260,9 +267,7 @@ TEST_F(SaveFailureNoticeTest, HidesNothingReadOrUsedOnAnyScreen)
         SCOPED_TRACE(c.name);
         ShownScreen screen(c.file, c.dialogs, c.field);
         CSaveFailureNotice notice;
-        Fail();
-        // Placed on the settled screen and grown to its full height.
-        for (int frame = 0; frame < kSettled + 30; ++frame) screen.Frame(notice);
+        FailAndSettle(screen, notice);
         ASSERT_TRUE(notice.IsShowing());
         ASSERT_TRUE(notice.IsDrawn());
         const FRect box = notice.GetBox();
@@ -325,8 +330,7 @@ TEST_F(SaveFailureNoticeTest, HasOneShapeOnEveryScreen)
         SCOPED_TRACE(c.name);
         ShownScreen screen(c.file, c.dialogs, c.field);
         CSaveFailureNotice notice;
-        Fail();
-        for (int frame = 0; frame < kSettled + 30; ++frame) screen.Frame(notice);
+        FailAndSettle(screen, notice);
         ASSERT_TRUE(notice.IsDrawn());
         const FRect box = notice.GetBox();
         if (first.Width() == 0) first = box;
@@ -410,8 +414,7 @@ TEST_F(SaveFailureNoticeTest, MovesWhenTheScreenChangesUnderIt)
         ShownScreen from(change.from.file, change.from.dialogs, change.from.field);
         ShownScreen to(change.to.file, change.to.dialogs, change.to.field);
         CSaveFailureNotice notice;
-        Fail();
-        for (int frame = 0; frame < kSettled + 30; ++frame) from.Frame(notice);
+        FailAndSettle(from, notice);
         EXPECT_TRUE(notice.IsDrawn());
         EXPECT_TRUE(Hidden(notice, from).empty());
         for (int frame = 0; frame < kSettled; ++frame) {

@@ -287,28 +287,21 @@ void CJobBatch::MoveTo(JobLane lane, unsigned parallel)
     _state->Move(*_jobs, lane, parallel);
 }
 
-bool CJobBatch::Finished(size_t job) const
-{
-    bool finished = false, unlogged = false;
-    {
-        const std::lock_guard lock(_state->mutex);
-        finished = job < _jobs->ended.size() && _jobs->ended[job];
-        unlogged = _jobs->unlogged > 0;
-    }
-    if (unlogged) LogFailures();
-    return finished;
-}
+bool CJobBatch::Finished(size_t job) const { return Says(&Jobs::ended, job); }
 
-bool CJobBatch::Failed(size_t job) const
+bool CJobBatch::Failed(size_t job) const { return Says(&Jobs::failed, job); }
+
+bool CJobBatch::Says(std::vector<bool> Jobs::*flags, size_t job) const
 {
-    bool failed = false, unlogged = false;
+    bool says = false, unlogged = false;
     {
         const std::lock_guard lock(_state->mutex);
-        failed = job < _jobs->failed.size() && _jobs->failed[job];
+        const std::vector<bool>& of = (*_jobs).*flags;
+        says = job < of.size() && of[job];
         unlogged = _jobs->unlogged > 0;
     }
     if (unlogged) LogFailures();
-    return failed;
+    return says;
 }
 
 void CJobBatch::Wait(size_t job)

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 // Where a job runs.
 enum class JobLane {
@@ -80,6 +81,8 @@ public:
     struct Jobs;
 
 private:
+    // The job's flag of those (ended, failed), after logging the failures not logged yet.
+    bool Says(std::vector<bool> Jobs::*flags, size_t job) const;
     // Logs the failures not logged yet (the caller holds no lock).
     void LogFailures() const;
 
