@@ -10,6 +10,25 @@ using namespace fieldtest;
 
 namespace {
 
+// What starting the level file throws; "" when the level starts.
+std::string WhatTheStartThrows(CGameField& field, const std::string& path, bool bonus_level = false)
+{
+    try {
+        field.StartLevel(path, bonus_level);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return std::string();
+}
+
+// What the start check says of the level file as the first level of a run.
+std::string StartCheckOf(const std::string& path, bool bonus_level = false)
+{
+    const CXMLFile file(path);
+    return LevelStartProblem(file.SelectSingleNode("Level"), bonus_level, CLevelCfg(), GetGraphBase(gbTiles),
+                             GetBallsDepot());
+}
+
 // ---- the level file
 
 TEST_F(LevelLife, DamagedLevelFilesFailWithTheirTextAndLeaveTheFieldUsable)
@@ -89,12 +108,7 @@ TEST_F(LevelLife, DamagedLevelFilesFailWithTheirTextAndLeaveTheFieldUsable)
         ASSERT_GT(field.GetStats().n_puzzles, 0) << c.what;
         const std::string path = c.text.empty() ? dir / "Missing.xml" : Write(c.text);
         zftest::LogWatch log;
-        std::string thrown;
-        try {
-            field.StartLevel(path, false);
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
+        const std::string thrown = WhatTheStartThrows(field, path);
         if (*c.thrown) {
             EXPECT_NE(thrown.find(c.thrown), std::string::npos) << c.what << ": " << thrown;
         } else {
@@ -161,17 +175,9 @@ TEST_F(LevelLife, ALevelStartsExactlyWhenTheStartCheckLetsItThrough)
     int refused = 0;
     for (const auto& c : cases) {
         const std::string path = Write(c.text);
-        const CXMLFile file(path);
-        const std::string problem =
-            LevelStartProblem(file.SelectSingleNode("Level"), c.bonus_level, CLevelCfg(), GetGraphBase(gbTiles),
-                              GetBallsDepot());
+        const std::string problem = StartCheckOf(path, c.bonus_level);
         g_LevelCfg = CLevelCfg();   // the first level of a run
-        std::string thrown;
-        try {
-            field.StartLevel(path, c.bonus_level);
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
+        const std::string thrown = WhatTheStartThrows(field, path, c.bonus_level);
         EXPECT_EQ(problem.empty(), thrown.empty()) << c.what << ": the check says \"" << problem << "\", the start \""
                                                    << thrown << "\"";
         refused += !problem.empty();
@@ -229,18 +235,11 @@ TEST_F(LevelLife, TheStartCheckRefusesOnlyWhatCannotBePlayed)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Write(c.text);
-        const CXMLFile file(path);
-        const std::string problem =
-            LevelStartProblem(file.SelectSingleNode("Level"), false, CLevelCfg(), GetGraphBase(gbTiles), GetBallsDepot());
+        const std::string problem = StartCheckOf(path);
         EXPECT_EQ(problem, c.problem);
         g_LevelCfg = CLevelCfg();   // the first level of a run
         zftest::LogWatch log;
-        std::string thrown;
-        try {
-            field.StartLevel(path, false);
-        } catch (const std::exception& e) {
-            thrown = e.what();
-        }
+        const std::string thrown = WhatTheStartThrows(field, path);
         EXPECT_EQ(thrown.empty(), problem.empty()) << thrown;
         if (*c.logged) {
             EXPECT_TRUE(log.Has(c.logged)) << log.Text();
